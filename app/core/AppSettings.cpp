@@ -1,0 +1,166 @@
+#include "AppSettings.h"
+
+#include "d_setINI.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+
+#include <atomic>
+
+namespace {
+
+std::atomic<AppSettings*> g_settings{nullptr};
+
+QString num(int value)
+{
+    return QString::number(value, 10);
+}
+
+// The file the user's own data would live in; on Linux it sits beside the program's other files.
+QString defaultUserDataPath()
+{
+    return QDir::current().absoluteFilePath(QStringLiteral("orbis_db.db3"));
+}
+
+// A 17-key field of the record: its place in the file and how it is read and written as text.
+struct SyncedKey {
+    const char* group;
+    const char* key;
+    int AppSettings::*number;
+    QString AppSettings::*text;
+};
+
+// The keys that load and save carry, in the order they are read and written.
+constexpr SyncedKey kSyncedKeys[] = {
+    {"General", "WindowStart", &AppSettings::WindowStart, nullptr},
+    {"General", "MinStart", &AppSettings::MinStart, nullptr},
+    {"General", "userDFPath", nullptr, &AppSettings::userDFPath},
+    {"General", "LangID", &AppSettings::LangID, nullptr},
+    {"PIN", "PinID", &AppSettings::PinID, nullptr},
+    {"PIN", "PinTxt", nullptr, &AppSettings::PinTxt},
+    {"UPDATE", "autoUpdate", &AppSettings::autoUpdate, nullptr},
+    {"UPDATE", "dayUpdate", &AppSettings::dayUpdate, nullptr},
+    {"UPDATE", "URLTxt", nullptr, &AppSettings::URLTxt},
+    {"UPDATE", "today", &AppSettings::today, nullptr},
+    {"UPDATE", "date", nullptr, &AppSettings::date},
+    {"SMS", "SMSServiceTxt", nullptr, &AppSettings::SMSServiceTxt},
+    {"SMS", "SMSDate", &AppSettings::SMSDate, nullptr},
+    {"SMS", "reportStat", &AppSettings::reportStat, nullptr},
+    {"SMS", "SaveCard", &AppSettings::SaveCard, nullptr},
+    {"SMS", "PlayMusic", &AppSettings::PlayMusic, nullptr},
+    {"SMS", "PlayMedia", &AppSettings::PlayMedia, nullptr},
+};
+
+} // namespace
+
+AppSettings* appSettings()
+{
+    return g_settings.load();
+}
+
+void setAppSettings(AppSettings* settings)
+{
+    g_settings.store(settings);
+}
+
+QString compactDate(const QDate& day)
+{
+    return num(day.year()) + num(day.month()) + num(day.day());
+}
+
+QList<SettingDefault> settingDefaults(const QDate& today)
+{
+    const QString general = QStringLiteral("General");
+    const QString internet = QStringLiteral("Internet");
+    const QString sms = QStringLiteral("SMS");
+    const QString network = QStringLiteral("NetWork");
+    const QString pin = QStringLiteral("PIN");
+    const QString update = QStringLiteral("UPDATE");
+    const QString zero = QStringLiteral("0");
+    return {
+        {general, QStringLiteral("WindowStart"), zero},
+        {general, QStringLiteral("MinStart"), zero},
+        {general, QStringLiteral("userDFPath"), defaultUserDataPath()},
+        {general, QStringLiteral("LangID"), QStringLiteral("2")},
+        {internet, QStringLiteral("autoCon"), zero},
+        {internet, QStringLiteral("autoPro"), zero},
+        {internet, QStringLiteral("ProID"), zero},
+        {internet, QStringLiteral("APN"), zero},
+        {internet, QStringLiteral("APNname"), {}},
+        {internet, QStringLiteral("UName"), {}},
+        {internet, QStringLiteral("UPass"), {}},
+        {sms, QStringLiteral("SMSServiceTxt"), {}},
+        {sms, QStringLiteral("SMSDate"), zero},
+        {sms, QStringLiteral("reportStat"), zero},
+        {sms, QStringLiteral("SaveCard"), zero},
+        {sms, QStringLiteral("PlayMusic"), zero},
+        {sms, QStringLiteral("PlayMedia"), zero},
+        {network, QStringLiteral("registerAuto"), zero},
+        {network, QStringLiteral("NetID"), {}},
+        {network, QStringLiteral("PINDIAN"), {}},
+        {pin, QStringLiteral("PinID"), zero},
+        {pin, QStringLiteral("PinTxt"), {}},
+        {update, QStringLiteral("autoUpdate"), zero},
+        {update, QStringLiteral("dayUpdate"), zero},
+        {update, QStringLiteral("URLTxt"), {}},
+        {update, QStringLiteral("today"), zero},
+        {update, QStringLiteral("date"), compactDate(today)},
+    };
+}
+
+void loadSettings(const d_setINI& store, AppSettings& settings)
+{
+    for (const SyncedKey& field : kSyncedKeys) {
+        const QString text = store.readValue(QLatin1String(field.group), QLatin1String(field.key));
+        if (field.number)
+            settings.*field.number = iniInt(text);
+        else
+            settings.*field.text = text;
+    }
+}
+
+void saveSettings(d_setINI& store, AppSettings& settings)
+{
+    for (const SyncedKey& field : kSyncedKeys) {
+        const QString text = field.number ? num(settings.*field.number) : settings.*field.text;
+        store.writeValue(QLatin1String(field.group), QLatin1String(field.key), text);
+    }
+    store.sync();
+    loadSettings(store, settings);
+}
+
+void writeDefaultProfile(const QString& fileName)
+{
+    QSettings profile(fileName, QSettings::IniFormat);
+    profile.beginGroup(QStringLiteral("Kelmora"));
+    const QString empty;
+    const QString one = QStringLiteral("1");
+    profile.setValue(QStringLiteral("ProfileName"), QStringLiteral("Kelmora"));
+    profile.setValue(QStringLiteral("plmn"), QStringLiteral("69968"));
+    profile.setValue(QStringLiteral("user"), QStringLiteral("marten"));
+    profile.setValue(QStringLiteral("passWord"), QStringLiteral("480317"));
+    profile.setValue(QStringLiteral("autoApn"), one);
+    profile.setValue(QStringLiteral("apn"), empty);
+    profile.setValue(QStringLiteral("authType"), QStringLiteral("4"));
+    profile.setValue(QStringLiteral("default"), one);
+    profile.setValue(QStringLiteral("autoIp"), one);
+    profile.setValue(QStringLiteral("autoDns"), one);
+    profile.setValue(QStringLiteral("autoWins"), one);
+    profile.setValue(QStringLiteral("ip"), empty);
+    profile.setValue(QStringLiteral("dns"), empty);
+    profile.setValue(QStringLiteral("dnsSalt"), empty);
+    profile.setValue(QStringLiteral("wins"), empty);
+    profile.setValue(QStringLiteral("winSalt"), empty);
+    profile.endGroup();
+    profile.sync();
+}
+
+bool createPrivateFile(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return true;
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+class d_setINI;
+
+// The values of AppSetting.ini, one record per process. Field names are the keys of the file.
+struct AppSettings {
+    // General
+    int WindowStart = 0;
+    int MinStart = 0;
+    QString userDFPath;
+    int LangID = 0;
+    // Internet
+    int autoCon = 0;
+    int autoPro = 0;
+    int ProID = 0;
+    int APN = 0;
+    QString APNname;
+    QString UName;
+    QString UPass;
+    // SMS
+    QString SMSServiceTxt;
+    int SMSDate = 0;
+    int reportStat = 0;
+    int SaveCard = 0;
+    int PlayMusic = 0;
+    int PlayMedia = 0;
+    // NetWork
+    int registerAuto = 0;
+    QString NetID;
+    QString PINDIAN;
+    // PIN
+    int PinID = 0;
+    QString PinTxt;
+    // UPDATE
+    int autoUpdate = 0;
+    int dayUpdate = 0;
+    QString URLTxt;
+    int today = 0;
+    QString date;
+    // Not stored: which window the main window shows (0 main, 1 settings, 2 messages, 3 phone book, 4 statistics).
+    int pageIndex = 0;
+};
+
+// The one record of the process, published by the main window; null before that.
+AppSettings* appSettings();
+void setAppSettings(AppSettings* settings);
+
+// The file names the program keeps in its working directory.
+inline constexpr const char* AppSettingFile = "AppSetting.ini";
+inline constexpr const char* ProfileFile = "Profile.ini";
+
+// One first-run value of AppSetting.ini, in the order the file is written.
+struct SettingDefault {
+    QString group;
+    QString key;
+    QString text;
+};
+QList<SettingDefault> settingDefaults(const QDate& today);
+
+// The `date` default: year, month and day in decimal without leading zeros, run together (2012831).
+QString compactDate(const QDate& day);
+
+// Loads and saves the 17 keys the program keeps in sync with the record. Save writes, then loads, so the
+// record ends up holding exactly what the file holds.
+void loadSettings(const d_setINI& store, AppSettings& settings);
+void saveSettings(d_setINI& store, AppSettings& settings);
+
+// Writes the default connection profile (group "Kelmora") into the given INI file.
+void writeDefaultProfile(const QString& fileName);
+
+// Creates an empty file readable by the owner only (these files hold a PIN and dial-up passwords).
+// False when it cannot be created.
+bool createPrivateFile(const QString& fileName);

@@ -1,0 +1,7 @@
+#include "ConnectionFlag.h"
+
+std::atomic_bool& connectionFlag()
+{
+    static std::atomic_bool flag{false};
+    return flag;
+}

@@ -1,0 +1,202 @@
+#include "LangTable.h"
+
+#include "AppSettings.h"
+
+#include <QList>
+
+#include <array>
+
+namespace {
+
+struct Entry {
+    const char* text[LangCount];
+};
+
+// clang-format off
+constexpr Entry kTable[] = {
+    {{"SMS service address", "短信中心號碼", "短信中心号码"}}, // SMSServiceAddress
+    {{"Day", "天", "天"}}, // Day
+    {{"Normal Setup", "常規設置", "常规设置"}}, // NormalSetup
+    {{"Serch", "搜索", "搜索"}}, // Serch
+    {{"       Update", "       升級", "       升级"}}, // Update
+    {{"Register Network", "註冊網絡", "注册网络"}}, // RegisterNetwork
+    {{"Dynamic", "動態", "动态"}}, // Dynamic
+    {{"English", "英語", "英语"}}, // English
+    {{"Save", "保存", "保存"}}, // Save
+    {{"Save", "保存", "保存"}}, // Save2
+    {{"Jian Quan", "鑒權", "鉴权"}}, // JianQuan
+    {{"PUK code", "PUK碼", "PUK码"}}, // PUKCode
+    {{"Calculation", "統計", "统计"}}, // Calculation
+    {{"Year", "本年", "本年"}}, // Year
+    {{"Edit", "編輯", "编辑"}}, // Edit
+    {{"Flow", "流量", "流量"}}, // Flow
+    {{"Setting", "設置", "设置"}}, // Setting
+    {{"Unable to auto Update", "禁止自動升級", "禁止自动升级"}}, // UnableToAutoUpdate
+    {{"Exit", "退出", "退出"}}, // Exit
+    {{"Serch", "查找", "查找"}}, // Serch2
+    {{"Cancel", "取消", "取消"}}, // Cancel
+    {{"Auto", "自動", "自动"}}, // Auto
+    {{"Update Now", "立即升級", "立即升级"}}, // UpdateNow
+    {{"maximization", "最大化", "最大化"}}, // Maximization
+    {{"Pin Dian", "頻點", "频点"}}, // PinDian
+    {{"Dialing", "撥號", "拨号"}}, // Dialing
+    {{"default connect", "默認連接", "默认连接"}}, // DefaultConnect
+    {{"Undo", "撤銷", "撤销"}}, // Undo
+    {{"Speed Flow", "流量信息", "流量信息"}}, // SpeedFlow
+    {{"Phone book", "電話簿", "电话簿"}}, // PhoneBook
+    {{"Per of auto update", "自動升級周期", "自动升级周期"}}, // PerOfAutoUpdate
+    {{"ID of NetWork", "網絡ID", "网络ID"}}, // IDOfNetWork
+    {{"       Network", "       網絡", "       网络"}}, // Network
+    {{"Delete", "刪除", "删除"}}, // Delete
+    {{"help", "幫助", "帮助"}}, // Help
+    {{"Modify PIN", "修改PIN碼", "修改PIN码"}}, // ModifyPIN
+    {{"Office phone", "辦公電話", "办公电话"}}, // OfficePhone
+    {{"Manual selection Profile", "手動選擇配置", "手动选择配置"}}, // ManualSelectionProfile
+    {{"Multiplex", "重撥", "重拨"}}, // Multiplex
+    {{"Add", "添加", "添加"}}, // Add
+    {{"Reset to init", "恢復默認設置", "恢复默认设置"}}, // ResetToInit
+    {{"Network", "網絡", "网络"}}, // Network2
+    {{"Output to local", "導出到本地", "导出到本地"}}, // OutputToLocal
+    {{"Number", "電話號碼", "电话号码"}}, // Number
+    {{"Play sound", "播放提示音", "播放提示音"}}, // PlaySound
+    {{"collectBox", "收藏夾", "收藏夹"}}, // CollectBox
+    {{"SMS save model", "短信保存位置", "短信保存位置"}}, // SMSSaveModel
+    {{"Play media", "播放媒體", "播放媒体"}}, // PlayMedia
+    {{"Day", "本日", "本日"}}, // Day2
+    {{"Traditional Chinese", "繁體中文", "繁体中文"}}, // TraditionalChinese
+    {{"Group", "分組", "分组"}}, // Group
+    {{"Import from Outlook", "從Outlook導入", "从Outlook导入"}}, // ImportFromOutlook
+    {{"Language selection", "語言選擇", "语言选择"}}, // LanguageSelection
+    {{"Add", "新建", "新建"}}, // Add2
+    {{"Enable report of state", "啟用狀態報告", "启用状态报告"}}, // EnableReportOfState
+    {{"Synchronization Contact", "同步聯繫人", "同步联系人"}}, // SynchronizationContact
+    {{"Auto start when the logins", "登錄時自動啟動", "登录时自动启动"}}, // AutoStartWhenTheLogins
+    {{"Connect Fail...", "連接失敗...", "连接失败..."}}, // ConnectFail
+    {{"Select operate", "選擇操作", "选择操作"}}, // SelectOperate
+    {{"Save OK", "保存成功", "保存成功"}}, // SaveOK
+    {{"Save", "保存", "保存"}}, // Save3
+    {{"Connecting...", "正在撥號...", "正在拨号..."}}, // Connecting
+    {{"Disconnected", "網絡已斷開", "网络已断开"}}, // Disconnected
+    {{"Delete Contact", "刪除聯繫人", "删除联系人"}}, // DeleteContact
+    {{"Minimize on startup procedure", "啟動時最小化", "启动时最小化"}}, // MinimizeOnStartupProcedure
+    {{"exit", "退出", "退出"}}, // Exit2
+    {{"Forward", "轉發", "转发"}}, // Forward
+    {{"Open the File", "打開文件", "打开文件"}}, // OpenTheFile
+    {{"Static", "靜態", "静态"}}, // Static
+    {{"User data path settings", "用戶數據路徑設置", "用户数据路径设置"}}, // UserDataPathSettings
+    {{"Update", "升級", "升级"}}, // Update2
+    {{"User Name", "用戶名", "用户名"}}, // UserName
+    {{"Hand", "手動", "手动"}}, // Hand
+    {{"return", "返回", "返回"}}, // Return
+    {{"Unable PIN", "禁用PIN碼", "禁用PIN码"}}, // UnablePIN
+    {{"Serch", "查詢", "查询"}}, // Serch3
+    {{"History", "歷史記錄", "历史记录"}}, // History
+    {{"Replay", "回復", "回复"}}, // Replay
+    {{"Last tims of PIN:", "PIN剩餘次數:", "PIN剩余次数:"}}, // LastTimsOfPIN
+    {{"Automatically connect to the Internet", "自動連接網絡", "自动连接网络"}}, // AutomaticallyConnectToTheInternet
+    {{"Enable PIN", "啟用PIN碼", "启用PIN码"}}, // EnablePIN
+    {{"Last times of PUK:", "PUK剩餘次數:", "PUK剩余次数:"}}, // LastTimesOfPUK
+    {{"Serch Network", "搜索網絡", "搜索网络"}}, // SerchNetwork
+    {{"Content", "內容", "内容"}}, // Content
+    {{"Main Window", "主窗口", "主窗口"}}, // MainWindow
+    {{"Name", "姓名", "姓名"}}, // Name
+    {{"Save to SIM", "保存到SIM卡", "保存到SIM卡"}}, // SaveToSIM
+    {{"Notify of new message", "新短信提醒", "新短信提醒"}}, // NotifyOfNewMessage
+    {{"Cancel", "取消", "取消"}}, // Cancel2
+    {{"Register", "註冊", "注册"}}, // Register
+    {{"Save to local", "保存到本地", "保存到本地"}}, // SaveToLocal
+    {{"input Name or phone number", "輸入姓名或電話號碼", "输入姓名或电话号码"}}, // InputNameOrPhoneNumber
+    {{"Save", "保存", "保存"}}, // Save4
+    {{"Edit Contact", "編輯聯繫人", "编辑联系人"}}, // EditContact
+    {{"Email", "電子郵件", "电子邮件"}}, // Email
+    {{"Boot settings", "啟動設置", "启动设置"}}, // BootSettings
+    {{"User password", "用戶密碼", "用户密码"}}, // UserPassword
+    {{"Out all SMS", "導出所有短信", "导出所有短信"}}, // OutAllSMS
+    {{"close", "關閉", "关闭"}}, // Close
+    {{"InBox", "收件箱", "收件箱"}}, // InBox
+    {{"Home phone", "住宅電話", "住宅电话"}}, // HomePhone
+    {{"Add Contact", "添加聯繫人", "添加联系人"}}, // AddContact
+    {{"Down", "下载", "下载"}}, // Down
+    {{"Auto select Profile", "自動選擇配置", "自动选择配置"}}, // AutoSelectProfile
+    {{"Simplified Chinese", "簡體中文", "简体中文"}}, // SimplifiedChinese
+    {{"Delete", "刪除", "删除"}}, // Delete2
+    {{"Connect time", "連接時間", "连接时间"}}, // ConnectTime
+    {{"No data found card, please insert the data card", "沒有發現數據卡,請插入數據卡", "没有发现数据卡,请插入数据卡"}}, // NoDataFoundCardPleaseInsertTheDataCard
+    {{"sendBox", "發件箱", "发件箱"}}, // SendBox
+    {{"connection", "網絡連接", "网络连接"}}, // Connection
+    {{"SMS enable time", "短信有效期", "短信有效期"}}, // SMSEnableTime
+    {{"Short message", "短消息", "短消息"}}, // ShortMessage
+    {{"Local", "本地", "本地"}}, // Local
+    {{"Browse", "瀏覽", "浏览"}}, // Browse
+    {{"PIN code", "PIN碼", "PIN码"}}, // PINCode
+    {{"minimization", "最小化", "最小化"}}, // Minimization
+    {{"Use it", "應用", "应用"}}, // UseIt
+    {{"Month", "本月", "本月"}}, // Month
+    {{"Save", "保存", "保存"}}, // Save5
+    {{"draftBox", "草稿箱", "草稿箱"}}, // DraftBox
+    {{"Check Pin", "驗證PIN碼", "验证PIN码"}}, // CheckPin
+    {{"Profile Name", "配置名稱", "配置名称"}}, // ProfileName
+    {{"Speed", "速率", "速率"}}, // Speed
+    {{"Reportbox", "報告箱", "报告箱"}}, // Reportbox
+    {{"Connected", "網絡已連接", "网络已连接"}}, // Connected
+    {{"Connect OK...", "連接成功...", "连接成功..."}}, // ConnectOK
+    {{"DustbinBox", "垃圾箱", "垃圾箱"}}, // DustbinBox
+    {{"Time", "時間", "时间"}}, // Time
+    {{"Up", "上傳", "上传"}}, // Up
+    // WebHall
+    {{"Online hall: www.example.com", "網上營業廳: www.example.com", "网上营业厅: www.example.com"}},
+    // ServiceNumbers
+    {{"●Service: 10000 ●Hotline: 10001 ●Top-up: 10002", "●服務電話: 10000 ●客服熱線: 10001 ●充值專線: 10002",
+      "●服务电话: 10000 ●客服热线: 10001 ●充值专线: 10002"}},
+};
+// clang-format on
+
+static_assert(std::size(kTable) == static_cast<std::size_t>(Lang::Count_), "one row per entry");
+
+constexpr OperatorInfo kOperator{"https://www.example.com"};
+
+// The decoded table: built once, on first use, so every later read is a plain copy of a shared QString.
+const QList<std::array<QString, LangCount>>& decodedTable()
+{
+    static const QList<std::array<QString, LangCount>> table = [] {
+        QList<std::array<QString, LangCount>> rows;
+        rows.reserve(static_cast<qsizetype>(std::size(kTable)));
+        for (const Entry& entry : kTable) {
+            std::array<QString, LangCount> row;
+            for (int lang = 0; lang < LangCount; ++lang)
+                row[static_cast<std::size_t>(lang)] = QString::fromUtf8(entry.text[lang]);
+            rows.append(row);
+        }
+        return rows;
+    }();
+    return table;
+}
+
+} // namespace
+
+void initLang()
+{
+    decodedTable();
+}
+
+QString langText(Lang entry, int langId)
+{
+    const auto row = static_cast<qsizetype>(entry);
+    const auto& table = decodedTable();
+    if (row < 0 || row >= table.size())
+        return {};
+    if (langId < 0 || langId >= LangCount)
+        langId = LangEnglish;
+    return table[row][static_cast<std::size_t>(langId)];
+}
+
+QString langText(Lang entry)
+{
+    const AppSettings* settings = appSettings();
+    return langText(entry, settings ? settings->LangID : LangSimplified);
+}
+
+const OperatorInfo& operatorInfo()
+{
+    return kOperator;
+}

@@ -1,0 +1,167 @@
+#pragma once
+
+#include <QString>
+
+// The interface texts of the program, each in English, Traditional Chinese and Simplified Chinese.
+// Entries keep the order of the original table; where one English text occurs several times the
+// entries are distinct (each has its own users) and carry a number in order of appearance.
+enum class Lang : int {
+    SMSServiceAddress,
+    Day,
+    NormalSetup,
+    Serch,
+    Update,
+    RegisterNetwork,
+    Dynamic,
+    English,
+    Save,
+    Save2,
+    JianQuan,
+    PUKCode,
+    Calculation,
+    Year,
+    Edit,
+    Flow,
+    Setting,
+    UnableToAutoUpdate,
+    Exit,
+    Serch2,
+    Cancel,
+    Auto,
+    UpdateNow,
+    Maximization,
+    PinDian,
+    Dialing,
+    DefaultConnect,
+    Undo,
+    SpeedFlow,
+    PhoneBook,
+    PerOfAutoUpdate,
+    IDOfNetWork,
+    Network,
+    Delete,
+    Help,
+    ModifyPIN,
+    OfficePhone,
+    ManualSelectionProfile,
+    Multiplex,
+    Add,
+    ResetToInit,
+    Network2,
+    OutputToLocal,
+    Number,
+    PlaySound,
+    CollectBox,
+    SMSSaveModel,
+    PlayMedia,
+    Day2,
+    TraditionalChinese,
+    Group,
+    ImportFromOutlook,
+    LanguageSelection,
+    Add2,
+    EnableReportOfState,
+    SynchronizationContact,
+    AutoStartWhenTheLogins,
+    ConnectFail,
+    SelectOperate,
+    SaveOK,
+    Save3,
+    Connecting,
+    Disconnected,
+    DeleteContact,
+    MinimizeOnStartupProcedure,
+    Exit2,
+    Forward,
+    OpenTheFile,
+    Static,
+    UserDataPathSettings,
+    Update2,
+    UserName,
+    Hand,
+    Return,
+    UnablePIN,
+    Serch3,
+    History,
+    Replay,
+    LastTimsOfPIN,
+    AutomaticallyConnectToTheInternet,
+    EnablePIN,
+    LastTimesOfPUK,
+    SerchNetwork,
+    Content,
+    MainWindow,
+    Name,
+    SaveToSIM,
+    NotifyOfNewMessage,
+    Cancel2,
+    Register,
+    SaveToLocal,
+    InputNameOrPhoneNumber,
+    Save4,
+    EditContact,
+    Email,
+    BootSettings,
+    UserPassword,
+    OutAllSMS,
+    Close,
+    InBox,
+    HomePhone,
+    AddContact,
+    Down,
+    AutoSelectProfile,
+    SimplifiedChinese,
+    Delete2,
+    ConnectTime,
+    NoDataFoundCardPleaseInsertTheDataCard,
+    SendBox,
+    Connection,
+    SMSEnableTime,
+    ShortMessage,
+    Local,
+    Browse,
+    PINCode,
+    Minimization,
+    UseIt,
+    Month,
+    Save5,
+    DraftBox,
+    CheckPin,
+    ProfileName,
+    Speed,
+    Reportbox,
+    Connected,
+    ConnectOK,
+    DustbinBox,
+    Time,
+    Up,
+    // Footer of every window frame: the operator's online hall and its service numbers.
+    WebHall,
+    ServiceNumbers,
+
+    // Texts added beyond the original table.
+    FirstExtra,
+    Count_ = FirstExtra,
+};
+
+// Language columns, the values of LangID.
+inline constexpr int LangEnglish = 0;
+inline constexpr int LangTraditional = 1;
+inline constexpr int LangSimplified = 2;
+inline constexpr int LangCount = 3;
+
+// Decodes the table once. Safe to call more than once; the first read does it too.
+void initLang();
+
+// The text of an entry in the column LangID; an out-of-range LangID reads the English column.
+QString langText(Lang entry, int langId);
+
+// The text of an entry in the language of the process-wide settings record (Simplified Chinese before
+// the record exists).
+QString langText(Lang entry);
+
+// The operator configuration shown in the footer; one place to change it.
+struct OperatorInfo {
+    const char* webAddress;
+};
+const OperatorInfo& operatorInfo();

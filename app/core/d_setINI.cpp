@@ -1,0 +1,55 @@
+#include "d_setINI.h"
+
+#include "AppSettings.h"
+
+#include <QDate>
+#include <QSettings>
+
+d_setINI::d_setINI(const QString& fileName) : m_settings(std::make_unique<QSettings>(fileName, QSettings::IniFormat)) {}
+
+d_setINI::~d_setINI() = default;
+
+QString d_setINI::readValue(const QString& group, const QString& key) const
+{
+    m_settings->beginGroup(group);
+    QString text;
+    if (m_settings->contains(key)) {
+        text = m_settings->value(key).toString();
+    } else {
+        const QStringList keys = m_settings->childKeys();
+        for (const QString& candidate : keys) {
+            if (candidate.compare(key, Qt::CaseInsensitive) == 0) {
+                text = m_settings->value(candidate).toString();
+                break;
+            }
+        }
+    }
+    m_settings->endGroup();
+    return text;
+}
+
+void d_setINI::writeValue(const QString& group, const QString& key, const QString& text)
+{
+    m_settings->beginGroup(group);
+    m_settings->setValue(key, text);
+    m_settings->endGroup();
+}
+
+void d_setINI::writeDefaults(const QDate& today)
+{
+    for (const SettingDefault& value : settingDefaults(today))
+        writeValue(value.group, value.key, value.text);
+}
+
+bool d_setINI::sync()
+{
+    m_settings->sync();
+    return m_settings->status() == QSettings::NoError;
+}
+
+int iniInt(const QString& text)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok, 10);
+    return ok ? value : 0;
+}

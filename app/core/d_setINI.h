@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QSettings;
+
+// Reads and writes one string value of an INI file per call. Numbers are kept as decimal text by the callers.
+class d_setINI : public QObject
+{
+    Q_OBJECT
+public:
+    explicit d_setINI(const QString& fileName);
+    ~d_setINI() override;
+
+    // The value as text; empty when the key is missing. On Linux INI keys are case-sensitive while the
+    // files we read were written on Windows, where they are not: a key is found in any letter case.
+    QString readValue(const QString& group, const QString& key) const;
+    void writeValue(const QString& group, const QString& key, const QString& text);
+
+    // First-run values of AppSetting.ini; the date default is computed from `today`.
+    void writeDefaults(const QDate& today);
+
+    // Pushes buffered writes to the file; false when the file could not be written.
+    bool sync();
+
+private:
+    std::unique_ptr<QSettings> m_settings;
+};
+
+// Reads a stored integer the way every reader of these files does: missing or non-numeric text is 0.
+int iniInt(const QString& text);

@@ -1,0 +1,114 @@
+#include "Log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+class tst_log : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void lineFormat_data();
+    void lineFormat();
+    void appendsAndKeepsWhatWasThere();
+    void unopenableFileIsReportedAtEveryCall();
+    void concurrentCallsKeepLinesWhole();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void tst_log::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+}
+
+void tst_log::cleanup()
+{
+    setLogClock({});
+    setLogFailureHandler({});
+}
+
+void tst_log::lineFormat_data()
+{
+    QTest::addColumn<QDateTime>("when");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("no leading zeros, no blank before print")
+        << QDateTime(QDate(2012, 8, 31), QTime(9, 5, 7)) << "create contronl OK"
+        << QByteArray("2012/8/31-9:5:7print: create contronl OK\n");
+    QTest::newRow("midnight") << QDateTime(QDate(2026, 1, 1), QTime(0, 0, 0)) << "x"
+                              << QByteArray("2026/1/1-0:0:0print: x\n");
+    QTest::newRow("two-digit fields") << QDateTime(QDate(2026, 12, 12), QTime(23, 59, 58)) << "into show ok"
+                                      << QByteArray("2026/12/12-23:59:58print: into show ok\n");
+    QTest::newRow("message with its own CR LF is kept as given")
+        << QDateTime(QDate(2012, 8, 31), QTime(9, 5, 7)) << "into real dial\r\n"
+        << QByteArray("2012/8/31-9:5:7print: into real dial\r\n\n");
+    QTest::newRow("Chinese is written as UTF-8, not as question marks")
+        << QDateTime(QDate(2012, 8, 31), QTime(9, 5, 7)) << QStringLiteral("设置短信中心成功")
+        << QByteArray("2012/8/31-9:5:7print: ") + QStringLiteral("设置短信中心成功").toUtf8() + "\n";
+}
+
+void tst_log::lineFormat()
+{
+    QFETCH(QDateTime, when);
+    QFETCH(QString, message);
+    QFETCH(QByteArray, line);
+    QCOMPARE(logLine(when, message), line);
+}
+
+void tst_log::appendsAndKeepsWhatWasThere()
+{
+    QFile existing(QString::fromLatin1(LogFile));
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.write("old line\n");
+    existing.close();
+    setLogClock([] { return QDateTime(QDate(2012, 8, 31), QTime(9, 5, 7)); });
+    writeLog(QStringLiteral("one"));
+    writeLog(QStringLiteral("two"));
+    QFile file(QString::fromLatin1(LogFile));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("old line\n2012/8/31-9:5:7print: one\n2012/8/31-9:5:7print: two\n"));
+}
+
+void tst_log::unopenableFileIsReportedAtEveryCall()
+{
+    QVERIFY(QDir().mkdir(QString::fromLatin1(LogFile))); // a folder in its place cannot be opened for appending
+    int reports = 0;
+    setLogFailureHandler([&reports] { ++reports; });
+    writeLog(QStringLiteral("a"));
+    writeLog(QStringLiteral("b"));
+    QCOMPARE(reports, 2);
+}
+
+void tst_log::concurrentCallsKeepLinesWhole()
+{
+    setLogClock([] { return QDateTime(QDate(2012, 8, 31), QTime(9, 5, 7)); });
+    constexpr int kThreads = 4;
+    constexpr int kLines = 200;
+    QList<QThread*> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.append(QThread::create([t] {
+            for (int i = 0; i < kLines; ++i)
+                writeLog(QStringLiteral("thread %1 line %2").arg(t).arg(i));
+        }));
+        threads.last()->start();
+    }
+    for (QThread* thread : threads) {
+        QVERIFY(thread->wait(10000));
+        delete thread;
+    }
+    QFile file(QString::fromLatin1(LogFile));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    QCOMPARE(lines.size(), kThreads * kLines + 1);
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i)
+        QVERIFY2(lines[i].startsWith("2012/8/31-9:5:7print: thread "), lines[i].constData());
+}
+
+QTEST_GUILESS_MAIN(tst_log)
+#include "tst_log.moc"

@@ -1,0 +1,230 @@
+#include "AppSettings.h"
+#include "d_setINI.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+class tst_settings : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void defaultsOfAppSetting();
+    void compactDate_data();
+    void compactDate();
+    void defaultProfile();
+    void saveThenLoadGivesWhatTheFileHolds();
+    void integers_data();
+    void integers();
+    void keysAreFoundInAnyCase();
+    void privateFilesKeepTheirModeThroughRewrites();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void tst_settings::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+}
+
+void tst_settings::defaultsOfAppSetting()
+{
+    {
+        d_setINI store(QStringLiteral("AppSetting.ini"));
+        store.writeDefaults(QDate(2012, 8, 31));
+    }
+    QSettings file(QStringLiteral("AppSetting.ini"), QSettings::IniFormat);
+    QCOMPARE(file.childGroups(), (QStringList{"General", "Internet", "NetWork", "PIN", "SMS", "UPDATE"}));
+    const QList<std::pair<const char*, QString>> expected = {
+        {"General/WindowStart", "0"},
+        {"General/MinStart", "0"},
+        {"General/LangID", "2"},
+        {"Internet/autoCon", "0"},
+        {"Internet/autoPro", "0"},
+        {"Internet/ProID", "0"},
+        {"Internet/APN", "0"},
+        {"Internet/APNname", ""},
+        {"Internet/UName", ""},
+        {"Internet/UPass", ""},
+        {"SMS/SMSServiceTxt", ""},
+        {"SMS/SMSDate", "0"},
+        {"SMS/reportStat", "0"},
+        {"SMS/SaveCard", "0"},
+        {"SMS/PlayMusic", "0"},
+        {"SMS/PlayMedia", "0"},
+        {"NetWork/registerAuto", "0"},
+        {"NetWork/NetID", ""},
+        {"NetWork/PINDIAN", ""},
+        {"PIN/PinID", "0"},
+        {"PIN/PinTxt", ""},
+        {"UPDATE/autoUpdate", "0"},
+        {"UPDATE/dayUpdate", "0"},
+        {"UPDATE/URLTxt", ""},
+        {"UPDATE/today", "0"},
+        {"UPDATE/date", "2012831"},
+    };
+    for (const auto& [key, value] : expected) {
+        QVERIFY2(file.contains(QLatin1String(key)), key);
+        QCOMPARE(file.value(QLatin1String(key)).toString(), value);
+    }
+    QCOMPARE(file.value("General/userDFPath").toString(), QDir::current().absoluteFilePath("orbis_db.db3"));
+    QCOMPARE(file.allKeys().size(), expected.size() + 1);
+}
+
+void tst_settings::compactDate_data()
+{
+    QTest::addColumn<QDate>("day");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("single-digit month and day have no leading zeros") << QDate(2012, 8, 1) << "201281";
+    QTest::newRow("two-digit month and day") << QDate(2026, 12, 12) << "20261212";
+    QTest::newRow("the example date") << QDate(2012, 8, 31) << "2012831";
+}
+
+void tst_settings::compactDate()
+{
+    QFETCH(QDate, day);
+    QFETCH(QString, text);
+    QCOMPARE(::compactDate(day), text);
+}
+
+void tst_settings::defaultProfile()
+{
+    writeDefaultProfile(QStringLiteral("Profile.ini"));
+    QSettings file(QStringLiteral("Profile.ini"), QSettings::IniFormat);
+    QCOMPARE(file.childGroups(), QStringList{"Kelmora"});
+    file.beginGroup("Kelmora");
+    const QList<std::pair<const char*, QString>> expected = {
+        {"ProfileName", "Kelmora"},
+        {"plmn", "69968"},
+        {"user", "marten"},
+        {"passWord", "480317"},
+        {"autoApn", "1"},
+        {"apn", ""},
+        {"authType", "4"},
+        {"default", "1"},
+        {"autoIp", "1"},
+        {"autoDns", "1"},
+        {"autoWins", "1"},
+        {"ip", ""},
+        {"dns", ""},
+        {"dnsSalt", ""},
+        {"wins", ""},
+        {"winSalt", ""},
+    };
+    QCOMPARE(file.childKeys().size(), expected.size());
+    for (const auto& [key, value] : expected)
+        QCOMPARE(file.value(QLatin1String(key)).toString(), value);
+}
+
+void tst_settings::saveThenLoadGivesWhatTheFileHolds()
+{
+    d_setINI store(QStringLiteral("AppSetting.ini"));
+    store.writeDefaults(QDate(2012, 8, 31));
+    AppSettings record;
+    loadSettings(store, record);
+    QCOMPARE(record.LangID, 2);
+    QCOMPARE(record.date, QStringLiteral("2012831"));
+
+    record.WindowStart = 1;
+    record.MinStart = 1;
+    record.userDFPath = QStringLiteral("/home/user/数据/orbis_db.db3");
+    record.LangID = 0;
+    record.PinID = 3;
+    record.PinTxt = QStringLiteral("1234,5678");
+    record.autoUpdate = 1;
+    record.dayUpdate = 15;
+    record.URLTxt = QStringLiteral("ftp.example.com");
+    record.today = -7;
+    record.date = QStringLiteral("20261212");
+    record.SMSServiceTxt = QStringLiteral("+8613800100500");
+    record.SMSDate = 4;
+    record.reportStat = 1;
+    record.SaveCard = 1;
+    record.PlayMusic = 1;
+    record.PlayMedia = 1;
+    record.autoCon = 9; // not one of the 17 keys: never written by save
+    saveSettings(store, record);
+
+    QSettings file(QStringLiteral("AppSetting.ini"), QSettings::IniFormat);
+    QCOMPARE(file.value("General/userDFPath").toString(), record.userDFPath);
+    QCOMPARE(file.value("PIN/PinTxt").toString(), QStringLiteral("1234,5678"));
+    QCOMPARE(file.value("UPDATE/today").toString(), QStringLiteral("-7"));
+    QCOMPARE(file.value("SMS/SMSDate").toString(), QStringLiteral("4"));
+    QCOMPARE(file.value("Internet/autoCon").toString(), QStringLiteral("0"));
+
+    AppSettings fresh;
+    loadSettings(d_setINI(QStringLiteral("AppSetting.ini")), fresh);
+    QCOMPARE(fresh.userDFPath, record.userDFPath);
+    QCOMPARE(fresh.LangID, 0);
+    QCOMPARE(fresh.PinID, 3);
+    QCOMPARE(fresh.dayUpdate, 15);
+    QCOMPARE(fresh.today, -7);
+    QCOMPARE(fresh.SMSServiceTxt, record.SMSServiceTxt);
+    QCOMPARE(fresh.PlayMedia, 1);
+    QCOMPARE(fresh.autoCon, 0);
+}
+
+void tst_settings::integers_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("value");
+    QTest::newRow("decimal") << "15" << 15;
+    QTest::newRow("negative") << "-3" << -3;
+    QTest::newRow("non-numeric text reads as 0") << "abc" << 0;
+    QTest::newRow("trailing garbage reads as 0") << "12abc" << 0;
+    QTest::newRow("empty reads as 0") << "" << 0;
+    QTest::newRow("hex is not decimal") << "0x10" << 0;
+    QTest::newRow("out of int range reads as 0") << "99999999999" << 0;
+}
+
+void tst_settings::integers()
+{
+    QFETCH(QString, text);
+    QFETCH(int, value);
+    {
+        QSettings file(QStringLiteral("AppSetting.ini"), QSettings::IniFormat);
+        file.setValue("General/LangID", text);
+        file.setValue("SMS/SMSDate", text);
+    }
+    AppSettings record;
+    record.LangID = 42;
+    loadSettings(d_setINI(QStringLiteral("AppSetting.ini")), record);
+    QCOMPARE(record.LangID, value);
+    QCOMPARE(record.SMSDate, value);
+}
+
+void tst_settings::keysAreFoundInAnyCase()
+{
+    QFile file(QStringLiteral("Profile.ini"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[Kelmora]\npassWord=secret\nautoApn=1\n");
+    file.close();
+    d_setINI store(QStringLiteral("Profile.ini"));
+    QCOMPARE(store.readValue("Kelmora", "password"), QStringLiteral("secret"));
+    QCOMPARE(store.readValue("Kelmora", "autoapn"), QStringLiteral("1"));
+    QCOMPARE(store.readValue("Kelmora", "missing"), QString());
+}
+
+void tst_settings::privateFilesKeepTheirModeThroughRewrites()
+{
+    QVERIFY(createPrivateFile(QStringLiteral("AppSetting.ini")));
+    {
+        d_setINI store(QStringLiteral("AppSetting.ini"));
+        store.writeDefaults(QDate(2012, 8, 31));
+        QVERIFY(store.sync());
+        store.writeValue("PIN", "PinTxt", "1234");
+        QVERIFY(store.sync());
+    }
+    const auto perms = QFile::permissions(QStringLiteral("AppSetting.ini"));
+    QVERIFY(perms & QFileDevice::ReadOwner);
+    QVERIFY(!(perms & (QFileDevice::ReadGroup | QFileDevice::ReadOther)));
+}
+
+QTEST_GUILESS_MAIN(tst_settings)
+#include "tst_settings.moc"
