@@ -85,6 +85,19 @@ enum {
     DEV_SET_PIN_REQUEST_ON = 0x30013   /* arg: const char* PIN */
 };
 
+/* Results: 0 success; positive numbers are the card's own error numbers; negative ones are faults on the
+ * way to the card. */
+enum {
+    DEV_OK = 0,
+    DEV_ERR_NO_CARD = -1,       /* no card found, or its port cannot be opened */
+    DEV_ERR_PORT_BUSY = -2,     /* another program holds the card's port */
+    DEV_ERR_TIMEOUT = -3,       /* the card did not answer in time */
+    DEV_ERR_CARD_GONE = -4,     /* the card vanished while a command was under way */
+    DEV_ERR_NOT_SUPPORTED = -5, /* this card has no way to do that */
+    DEV_ERR_PERMISSION = -6,    /* the port or the dialler may not be used by this user */
+    DEV_ERR_BAD_ARGUMENT = -7   /* the request itself is malformed */
+};
+
 DEVCOMMAND_EXPORT int DEVCOMMAND_CALL CMDRead(int cmd, void* a, void* b);
 DEVCOMMAND_EXPORT int DEVCOMMAND_CALL CMDWrite(int cmd, void* a, int b);
 DEVCOMMAND_EXPORT int DEVCOMMAND_CALL CMDSystemSetting(int cmd, void* arg);
