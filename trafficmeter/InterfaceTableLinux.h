@@ -1,0 +1,14 @@
+#pragma once
+
+#include "InterfaceTable.h"
+
+// The kernel's interface list and byte counters, read over rtnetlink (RTM_GETLINK dump) in the network
+// namespace of the calling thread.
+class InterfaceTableLinux final : public InterfaceTable
+{
+public:
+    bool read(QList<InterfaceRow>& rows) const override;
+};
+
+// How a link of this ARPHRD type and name is described in the table.
+QByteArray describeLink(unsigned short type, const QByteArray& name);
