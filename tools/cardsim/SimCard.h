@@ -1,0 +1,157 @@
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+// One message slot of the card's storage: the 27.005 PDU-mode status (0 unread, 1 read, 2 unsent, 3 sent)
+// and the PDU as hex, with its SMSC field.
+struct SimMessage {
+    int index = 0;
+    int stat = 0;
+    QByteArray pdu;
+};
+
+struct SimContact {
+    int index = 0;
+    QString number;
+    int type = 129;
+    QString name;
+};
+
+// An operator as +COPS=? lists it: status 1 available, 2 current, 3 forbidden; act 0 GSM, 2 UTRAN.
+struct SimOperator {
+    QString numeric;
+    QString longName;
+    QString shortName;
+    int status = 1;
+    int act = 2;
+};
+
+// What a command produced: information lines, then one final result (empty when the card says nothing
+// more, e.g. after the "> " prompt). `delayMs` holds the whole reply back, as a network scan does.
+struct SimReply {
+    QList<QByteArray> lines;
+    QByteArray final = "OK";
+    bool prompt = false;
+    int delayMs = 0;
+};
+
+// An argument without its surrounding quotes.
+QString unquote(const QByteArray& arg);
+
+// The state of a data card and its SIM, and how it answers AT commands (3GPP TS 27.007 / 27.005).
+class SimCard : public QObject
+{
+    Q_OBJECT
+public:
+    enum class SimState { Ready, NeedPin, NeedPuk, Blocked };
+
+    SimCard();
+
+    // Identity
+    QString manufacturer = QStringLiteral("QEL");
+    QString model = QStringLiteral("QEL H21 HSPA USB Modem");
+    QString revision = QStringLiteral("11.608.13.02.00");
+    QString imei = QStringLiteral("356938035643809");
+    QString imsi = QStringLiteral("460001234567890");
+    QString ownNumber = QStringLiteral("+8613912345678");
+    QString smsc = QStringLiteral("+8613800100500");
+    int signal = 22; // +CSQ rssi, 0..31
+
+    // SIM
+    QString pin = QStringLiteral("1234");
+    QString puk = QStringLiteral("12345678");
+    bool pinEnabled = false;
+    int pinLeft = 3;
+    int pukLeft = 10;
+    int busySeconds = 0; // the SIM answers "SIM busy" for this long after power-up
+    SimState simState = SimState::Ready;
+
+    // Storage and phone book
+    QList<SimMessage> messages;
+    int storageSize = 50;
+    QList<SimContact> contacts;
+    int phonebookSize = 250;
+
+    // Network
+    QList<SimOperator> operators;
+    int registration = 1; // +CREG stat: 0 none, 1 home, 2 searching, 3 denied, 5 roaming
+    int scanMs = 2000;
+    QString apn = QStringLiteral("cmnet");
+    QString ussdReply = QStringLiteral("Your balance is 12.50 CNY.");
+    bool ussdUcs2 = false;
+    int frequency = 0;
+
+    // Timing of what the network sends back
+    int deliverMs = 400;
+    int reportMs = 1200;
+
+    // Dialling on the modem port: what ATD*99# answers.
+    QByteArray dialResult = "CONNECT 7200000";
+
+    // Called once the scenario is loaded: the SIM asks for its PIN when the request is on.
+    void powerUp();
+
+    // Executes one command (the text after "AT", e.g. "+CPIN?" or "E0") of a port.
+    SimReply execute(const QByteArray& command);
+    // The PDU typed after the "> " prompt of +CMGS / +CMGW (without Ctrl-Z).
+    SimReply finishPrompt(const QByteArray& pdu);
+    // A message arriving from the network: stored unread, announced with +CMTI.
+    void receive(const QByteArray& pduHex);
+
+signals:
+    // An unsolicited result code for the control port (+CMTI, +CDSI, +CDS, +CUSD, +CREG, ...).
+    void unsolicited(const QByteArray& line);
+
+private:
+    using Args = QList<QByteArray>;
+    SimReply dispatch(const QByteArray& name, char kind, const Args& args);
+    SimReply identity(const QByteArray& name);
+    SimReply pinCommand(const QByteArray& name, char kind, const Args& args);
+    SimReply phonebookCommand(const QByteArray& name, char kind, const Args& args);
+    SimReply smsCommand(const QByteArray& name, char kind, const Args& args);
+    SimReply networkCommand(const QByteArray& name, char kind, const Args& args);
+    SimReply cpin(char kind, const Args& args);
+    SimReply clck(char kind, const Args& args);
+    SimReply cpwd(const Args& args);
+    SimReply cpbr(const Args& args);
+    SimReply cpbw(const Args& args);
+    SimReply cmgl(const Args& args);
+    SimReply cmgr(const Args& args);
+    SimReply cmgd(const Args& args);
+    SimReply cops(char kind, const Args& args);
+    SimReply cusd(const Args& args);
+    SimReply submitted(const QByteArray& pdu);
+
+    SimReply cmeError(int code) const;
+    SimReply cmsError(int code) const;
+    // The error a SIM command gets before the SIM is usable, or none.
+    std::optional<int> simNotReady(bool sms) const;
+    bool checkPin(const QString& code);
+    bool checkPuk(const QString& code);
+    QString pinStateText() const;
+    QString decodeText(const QByteArray& quoted) const;
+    QByteArray encodeText(const QString& text) const;
+    SimOperator* currentOperator();
+    int storeMessage(int stat, const QByteArray& pdu);
+    void later(int ms, std::function<void()> action);
+
+    int m_cmee = 0;
+    QString m_charset = QStringLiteral("IRA");
+    int m_cregMode = 0;
+    int m_cgregMode = 0;
+    int m_copsFormat = 0;
+    int m_copsMode = 0;
+    int m_cnmiDs = 0;
+    int m_cnmiMt = 0;
+    int m_pendingLength = -1;
+    quint8 m_nextReference = 0;
+    QElapsedTimer m_sinceStart;
+};

@@ -1,0 +1,184 @@
+// Message storage and sending: +CMGF, +CPMS, +CMGL, +CMGR, +CMGD, +CMGS, +CNMI, +CSCA (3GPP TS 27.005).
+#include "SimCard.h"
+#include "SimPdu.h"
+
+#include <QDateTime>
+
+namespace {
+
+QByteArray quoted(const QString& text)
+{
+    return '"' + text.toUtf8() + '"';
+}
+
+} // namespace
+
+int SimCard::storeMessage(int stat, const QByteArray& pdu)
+{
+    int index = 1;
+    while (std::any_of(messages.begin(), messages.end(), [index](const SimMessage& m) { return m.index == index; }))
+        ++index;
+    messages.append(SimMessage{index, stat, pdu});
+    std::sort(messages.begin(), messages.end(),
+              [](const SimMessage& a, const SimMessage& b) { return a.index < b.index; });
+    return index;
+}
+
+void SimCard::receive(const QByteArray& pduHex)
+{
+    if (messages.size() >= storageSize)
+        return; // a full store drops what arrives, as the network retries later
+    const int index = storeMessage(0, pduHex.toUpper());
+    if (m_cnmiMt != 0)
+        emit unsolicited("+CMTI: \"SM\"," + QByteArray::number(index));
+}
+
+SimReply SimCard::smsCommand(const QByteArray& name, char kind, const Args& args)
+{
+    SimReply reply;
+    if (name == "+CMGF") {
+        if (kind == '?')
+            reply.lines = {"+CMGF: 0"};
+        else if (kind == 't')
+            reply.lines = {"+CMGF: (0)"};
+        else if (kind == '=' && args.value(0).toInt() != 0)
+            return cmsError(303); // text mode is not offered: PDU mode only
+        return reply;
+    }
+    if (name == "+CNMI") {
+        if (kind == '=') {
+            m_cnmiMt = args.value(1).toInt();
+            m_cnmiDs = args.value(3).toInt();
+        } else if (kind == '?') {
+            reply.lines = {"+CNMI: 2," + QByteArray::number(m_cnmiMt) + ",0," + QByteArray::number(m_cnmiDs) + ",0"};
+        }
+        return reply;
+    }
+    if (name == "+CSMS" || name == "+CSMP")
+        return reply;
+    if (const auto error = simNotReady(true))
+        return cmsError(*error);
+    if (name == "+CSCA") {
+        if (kind == '?')
+            reply.lines = {"+CSCA: " + quoted(smsc) + (smsc.startsWith(QLatin1Char('+')) ? ",145" : ",129")};
+        else if (kind == '=')
+            smsc = QString::fromUtf8(args.value(0)).remove(QLatin1Char('"'));
+        return reply;
+    }
+    if (name == "+CPMS") {
+        const QByteArray counts = QByteArray::number(messages.size()) + "," + QByteArray::number(storageSize);
+        if (kind == '?')
+            reply.lines = {"+CPMS: \"SM\"," + counts + ",\"SM\"," + counts + ",\"SM\"," + counts};
+        else if (kind == 't')
+            reply.lines = {"+CPMS: (\"SM\"),(\"SM\"),(\"SM\")"};
+        else
+            reply.lines = {"+CPMS: " + counts + "," + counts + "," + counts};
+        return reply;
+    }
+    if (name == "+CMGL")
+        return cmgl(args);
+    if (name == "+CMGR")
+        return cmgr(args);
+    if (name == "+CMGD")
+        return cmgd(args);
+    if (kind != '=' || args.isEmpty() || args[0].toInt() < 1)
+        return cmsError(304);
+    // +CMGS=<length> / +CMGW=<length>: the PDU follows the prompt.
+    m_pendingLength = args[0].toInt();
+    reply.prompt = true;
+    reply.final.clear();
+    return reply;
+}
+
+SimReply SimCard::cmgl(const Args& args)
+{
+    const int wanted = args.isEmpty() ? 0 : args[0].toInt();
+    if (wanted < 0 || wanted > 4)
+        return cmsError(302);
+    SimReply reply;
+    for (SimMessage& message : messages) {
+        if (wanted != 4 && message.stat != wanted)
+            continue;
+        reply.lines.append("+CMGL: " + QByteArray::number(message.index) + "," + QByteArray::number(message.stat) +
+                           ",," + QByteArray::number(simpdu::tpduLength(message.pdu)));
+        reply.lines.append(message.pdu);
+        if (message.stat == 0)
+            message.stat = 1; // listing an unread message reads it
+    }
+    return reply;
+}
+
+SimReply SimCard::cmgr(const Args& args)
+{
+    const int index = args.value(0).toInt();
+    for (SimMessage& message : messages) {
+        if (message.index != index)
+            continue;
+        SimReply reply;
+        reply.lines = {"+CMGR: " + QByteArray::number(message.stat) + ",," +
+                           QByteArray::number(simpdu::tpduLength(message.pdu)),
+                       message.pdu};
+        if (message.stat == 0)
+            message.stat = 1;
+        return reply;
+    }
+    return cmsError(321);
+}
+
+SimReply SimCard::cmgd(const Args& args)
+{
+    const int index = args.value(0).toInt();
+    const int flag = args.value(1).toInt();
+    if (flag == 4) {
+        messages.clear();
+        return {};
+    }
+    if (index < 1 || index > storageSize)
+        return cmsError(321);
+    messages.removeIf([index](const SimMessage& m) { return m.index == index; });
+    return {};
+}
+
+SimReply SimCard::finishPrompt(const QByteArray& pdu)
+{
+    const int length = m_pendingLength;
+    m_pendingLength = -1;
+    if (length < 0)
+        return cmsError(302);
+    QString why;
+    if (!simpdu::parseSubmit(pdu.trimmed(), length, &why))
+        return cmsError(304);
+    return submitted(pdu.trimmed().toUpper());
+}
+
+SimReply SimCard::submitted(const QByteArray& pdu)
+{
+    const auto submit = simpdu::parseSubmit(pdu, simpdu::tpduLength(pdu), nullptr);
+    if (registration != 1 && registration != 5)
+        return cmsError(331); // no network service
+    if (messages.size() >= storageSize)
+        return cmsError(322);
+    storeMessage(3, pdu);
+    const quint8 reference = m_nextReference++;
+    const QDateTime sentAt = QDateTime::currentDateTime();
+    if (submit->destination == ownNumber) {
+        const QByteArray deliver = simpdu::deliverFrom(*submit, ownNumber, smsc, sentAt);
+        later(deliverMs, [this, deliver] { receive(deliver); });
+    }
+    if (submit->statusReportRequested) {
+        const QString recipient = submit->destination;
+        later(reportMs, [this, reference, recipient, sentAt] {
+            const QByteArray report =
+                simpdu::statusReport(reference, recipient, smsc, sentAt, QDateTime::currentDateTime());
+            if (m_cnmiDs == 1) {
+                emit unsolicited("+CDS: " + QByteArray::number(simpdu::tpduLength(report)) + "\r\n" + report);
+            } else if (m_cnmiDs == 2 && messages.size() < storageSize) {
+                const int index = storeMessage(0, report);
+                emit unsolicited("+CDSI: \"SM\"," + QByteArray::number(index));
+            }
+        });
+    }
+    SimReply reply;
+    reply.lines = {"+CMGS: " + QByteArray::number(reference)};
+    return reply;
+}

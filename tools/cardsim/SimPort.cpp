@@ -1,0 +1,255 @@
+#include "SimPort.h"
+
+#include "SimCard.h"
+
+#include <QRandomGenerator>
+#include <QSocketNotifier>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <cstring>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char kCtrlZ = 0x1A;
+constexpr char kEscape = 0x1B;
+
+// Information lines as cards send them: one CR LF before the first, one after each.
+QByteArray informationText(const QList<QByteArray>& lines)
+{
+    if (lines.isEmpty())
+        return {};
+    QByteArray text = "\r\n";
+    for (const QByteArray& line : lines)
+        text += line + "\r\n";
+    return text;
+}
+
+} // namespace
+
+SimPort::SimPort(Kind kind, SimCard& card, SimFaults& faults, QObject* parent)
+    : QObject(parent), m_kind(kind), m_card(card), m_faults(faults)
+{
+}
+
+SimPort::~SimPort()
+{
+    vanish();
+}
+
+bool SimPort::open(QString* error)
+{
+    char name[256];
+    if (::openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0) {
+        *error = QStringLiteral("cannot create a pseudo-terminal: %1").arg(QString::fromLocal8Bit(strerror(errno)));
+        return false;
+    }
+    // Raw on our side too: the line discipline must not echo or edit what the program writes.
+    termios tio{};
+    ::tcgetattr(m_slave, &tio);
+    ::cfmakeraw(&tio);
+    ::tcsetattr(m_slave, TCSANOW, &tio);
+    ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    ::fcntl(m_master, F_SETFD, FD_CLOEXEC);
+    ::fcntl(m_slave, F_SETFD, FD_CLOEXEC);
+    m_slavePath = QString::fromLocal8Bit(name);
+    m_notifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &SimPort::readMaster);
+    return true;
+}
+
+bool SimPort::listenTcp(quint16 port, QString* error)
+{
+    m_tcp = new QTcpServer(this);
+    if (!m_tcp->listen(QHostAddress::LocalHost, port)) {
+        *error = m_tcp->errorString();
+        return false;
+    }
+    connect(m_tcp, &QTcpServer::newConnection, this, [this] {
+        QTcpSocket* next = m_tcp->nextPendingConnection();
+        if (m_client) {
+            next->disconnectFromHost(); // one program at a time, as on a serial port
+            return;
+        }
+        m_client = next;
+        connect(m_client, &QTcpSocket::readyRead, this, [this] { feed(m_client->readAll()); });
+        connect(m_client, &QTcpSocket::disconnected, this, [this] {
+            m_client->deleteLater();
+            m_client = nullptr;
+        });
+    });
+    return true;
+}
+
+void SimPort::readMaster()
+{
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+        if (n <= 0)
+            return;
+        feed(QByteArray(buffer, n));
+    }
+}
+
+void SimPort::send(const QByteArray& bytes)
+{
+    if (m_client)
+        m_client->write(bytes);
+    if (m_master < 0)
+        return;
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(m_master, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n <= 0)
+            return; // nobody reads and the buffer is full: the bytes are lost, as on a real line
+        done += n;
+    }
+}
+
+void SimPort::feed(const QByteArray& bytes)
+{
+    for (const char c : bytes) {
+        if (m_dataMode) {
+            // In data mode everything is payload; "+++" alone returns to command mode.
+            m_escape = c == '+' ? m_escape + c : QByteArray();
+            if (m_escape == "+++") {
+                m_escape.clear();
+                m_dataMode = false;
+                reply("\r\nOK\r\n", 0);
+            }
+            continue;
+        }
+        if (m_prompt) {
+            if (c == kCtrlZ) {
+                m_prompt = false;
+                const QByteArray pdu = m_buffer;
+                m_buffer.clear();
+                emit commandReceived();
+                const SimReply r = m_card.finishPrompt(pdu);
+                reply(informationText(r.lines) + "\r\n" + r.final + "\r\n", r.delayMs);
+            } else if (c == kEscape) {
+                m_prompt = false;
+                m_buffer.clear();
+                reply("\r\nOK\r\n", 0);
+            } else if (c != '\r' && c != '\n') {
+                m_buffer.append(c);
+            }
+            continue;
+        }
+        if (m_echo)
+            send(QByteArray(1, c));
+        if (c == '\r' || c == '\n') {
+            const QByteArray line = m_buffer.trimmed();
+            m_buffer.clear();
+            if (!line.isEmpty())
+                handleLine(line);
+        } else {
+            m_buffer.append(c);
+        }
+    }
+}
+
+void SimPort::handleLine(const QByteArray& line)
+{
+    if (!line.toUpper().startsWith("AT"))
+        return; // not a command: a real card ignores the line
+    emit commandReceived();
+    if (m_faults.noReply || m_master < 0)
+        return;
+    handleCommand(line.mid(2));
+}
+
+void SimPort::handleCommand(const QByteArray& command)
+{
+    const QByteArray upper = command.toUpper();
+    if (upper == "E0" || upper == "E1")
+        m_echo = upper == "E1";
+    if (upper.startsWith('D')) {
+        if (m_kind != Kind::Modem || !(upper.startsWith("D*99") || upper.startsWith("D*98"))) {
+            reply("\r\nNO CARRIER\r\n", 0);
+            return;
+        }
+        const QByteArray result = m_card.dialResult;
+        m_dataMode = result.startsWith("CONNECT");
+        reply("\r\n" + result + "\r\n", 0);
+        return;
+    }
+    if (upper == "H" || upper == "H0" || upper == "O") {
+        m_dataMode = upper == "O";
+        reply(upper == "O" ? QByteArray("\r\nCONNECT\r\n") : QByteArray("\r\nOK\r\n"), 0);
+        return;
+    }
+    // Several extended commands may share a line: AT+CMEE=1;+CREG=2
+    QByteArray text;
+    int delay = 0;
+    QList<QByteArray> parts = command.split(';');
+    for (const QByteArray& part : parts) {
+        const SimReply r = m_card.execute(part.trimmed());
+        text += informationText(r.lines);
+        delay = std::max(delay, r.delayMs);
+        if (r.prompt) {
+            m_prompt = true;
+            m_buffer.clear();
+            reply(text + "\r\n> ", delay);
+            return;
+        }
+        if (r.final != "OK") {
+            reply(text + "\r\n" + r.final + "\r\n", delay);
+            return;
+        }
+    }
+    reply(text + "\r\nOK\r\n", delay);
+}
+
+void SimPort::reply(const QByteArray& text, int delayMs)
+{
+    QByteArray bytes = text;
+    if (m_faults.garbage) {
+        QByteArray noise(8, '\0');
+        for (char& c : noise)
+            c = char(QRandomGenerator::global()->bounded(1, 256));
+        bytes = noise.replace('\r', '#').replace('\n', '#') + "\r\n#?%GARBAGE&\r\n" + bytes;
+    }
+    const int wait = delayMs + m_faults.slowMs;
+    if (wait <= 0) {
+        send(bytes);
+        return;
+    }
+    QTimer::singleShot(wait, this, [this, bytes] { send(bytes); });
+}
+
+void SimPort::sendUnsolicited(const QByteArray& line)
+{
+    if (m_prompt || m_dataMode)
+        return; // held back while the port is busy; a real card buffers them, the test does not need that
+    send("\r\n" + line + "\r\n");
+}
+
+void SimPort::dropCarrier()
+{
+    if (!m_dataMode)
+        return;
+    m_dataMode = false;
+    send("\r\nNO CARRIER\r\n");
+}
+
+void SimPort::vanish()
+{
+    delete m_notifier;
+    m_notifier = nullptr;
+    if (m_master >= 0)
+        ::close(m_master);
+    if (m_slave >= 0)
+        ::close(m_slave);
+    m_master = -1;
+    m_slave = -1;
+    if (m_client)
+        m_client->abort();
+}
