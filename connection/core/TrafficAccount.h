@@ -1,0 +1,51 @@
+#pragma once
+
+#include "TrafficTotals.h"
+
+#include <QDateTime>
+#include <QMap>
+
+#include <cstdint>
+
+// What one tick of the statistics shows.
+struct TrafficFigures {
+    qint64 runDownBytes = 0; // gained since the program started
+    qint64 runUpBytes = 0;
+    double downSpeed = 0; // bytes per millisecond (shown as kb/s) over the last interval
+    double upSpeed = 0;
+};
+
+// Turns the interface's byte counters, read at every tick, into speeds and traffic gained, and hands the
+// gains to the totals of the month and year they happened in.
+//
+// The counters are 32-bit and belong to the dial-up link: they start again at 0 when the link is dialled
+// anew and wrap at 4 GiB. A counter that falls therefore starts a new run (what it reads now is what the new
+// run gained) instead of being subtracted. A counter of -1 means the table could not be read: nothing is
+// gained in that interval.
+class TrafficAccount
+{
+public:
+    // One reading, `elapsedMs` after the program started, at wall-clock time `now`.
+    TrafficFigures tick(qint64 elapsedMs, const QDateTime& now, int inCounter, int outCounter);
+
+    // Moves what was gained since the last credit into `totals`, in whole seconds and whole megabytes; the
+    // fractions stay here for the next credit, so frequent saves lose nothing to rounding.
+    void credit(TrafficTotals& totals);
+
+    const TrafficFigures& figures() const { return m_figures; }
+
+private:
+    struct Pending {
+        qint64 ms = 0;
+        qint64 downBytes = 0;
+        qint64 upBytes = 0;
+    };
+    static qint64 gained(std::uint32_t previous, std::uint32_t now);
+
+    std::uint32_t m_lastIn = 0;
+    std::uint32_t m_lastOut = 0;
+    qint64 m_lastElapsed = 0;
+    TrafficFigures m_figures;
+    // Gains not yet credited, by (year, month) of the tick that saw them.
+    QMap<std::pair<int, int>, Pending> m_pending;
+};

@@ -1,0 +1,58 @@
+#include "drawCurve.h"
+
+#include <QPainter>
+
+drawCurve::drawCurve(QWidget* parent) : QWidget(parent) {}
+
+void drawCurve::addSample(int downSpeed, int upSpeed)
+{
+    const int base = m_height - kBaseOffset;
+    m_down.append(QPoint(m_nextX, int(float(base) - float(downSpeed) * m_scale)));
+    m_up.append(QPoint(m_nextX, int(float(base) - float(upSpeed) * m_scale)));
+    m_nextX += kSampleStep;
+    // Past the right edge every new sample pushes the oldest one out. Done here rather than at paint
+    // time, so that repaints (a hover, an expose) never eat the curve.
+    if (m_width > 0 && m_nextX > m_width - kRightMargin)
+        scrollOneSample();
+    update();
+}
+
+// The oldest point goes; every other point moves into the place of the one before it.
+void drawCurve::scrollOneSample()
+{
+    for (QList<QPoint>* points : {&m_down, &m_up}) {
+        if (points->isEmpty())
+            continue;
+        int x = points->first().x();
+        points->removeFirst();
+        for (QPoint& p : *points)
+            std::swap(x, p.rx());
+    }
+    m_nextX -= kSampleStep;
+}
+
+void drawCurve::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    m_width = width();
+    m_height = height();
+    painter.fillRect(0, 0, m_width - 1, m_height - 1, Qt::black);
+    painter.setPen(Qt::green);
+
+    // A grid line every thirteenth of the height, labelled in steps of 50 speed units.
+    const int step = std::max(m_height / 13, 1);
+    m_scale = float(step) / 50.0f;
+    int value = 0;
+    for (int y = m_height - kBaseOffset; y > 0; y -= step, value += 50) {
+        painter.drawLine(30, y, m_width - kRightMargin, y);
+        painter.drawText(10, y, QStringLiteral("%1").arg(value, 0, 10, QLatin1Char(' ')));
+    }
+    painter.drawLine(30, m_height - kBaseOffset, 30, 0);
+
+    if (m_down.size() < 2 || m_up.size() < 2)
+        return;
+    painter.setPen(Qt::red);
+    painter.drawPolyline(m_down.constData(), int(m_down.size()));
+    painter.setPen(Qt::green);
+    painter.drawPolyline(m_up.constData(), int(m_up.size()));
+}
