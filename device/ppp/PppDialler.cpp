@@ -1,0 +1,240 @@
+#include "PppDialler.h"
+
+#include "Log.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+
+namespace {
+
+// pppd's exit codes (pppd(8), EXIT STATUS).
+enum PppdExit {
+    OptionError = 2,
+    NotPrivileged = 3,
+    NoKernelSupport = 4,
+    LockFailed = 6,
+    OpenFailed = 7,
+    ConnectFailed = 8,
+    NegotiationFailed = 10,
+    PeerAuthFailed = 11,
+    Hangup = 16,
+    AuthFailed = 19,
+};
+
+// Quoted for a pppd options file: inside double quotes a backslash escapes the next character.
+QByteArray optionWord(const QString& text)
+{
+    QByteArray out = "\"";
+    for (const char c : text.toUtf8()) {
+        if (c == '"' || c == '\\')
+            out.append('\\');
+        out.append(c);
+    }
+    return out + "\"";
+}
+
+bool printable(const QString& text)
+{
+    return std::none_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+}
+
+} // namespace
+
+PppDialler::PppDialler(QString pppdPath, QObject* parent) : QObject(parent), m_pppd(std::move(pppdPath))
+{
+    if (m_pppd.isEmpty())
+        m_pppd = qEnvironmentVariable("CARDSUITE_PPPD", QStringLiteral("/usr/sbin/pppd"));
+}
+
+PppDialler::~PppDialler()
+{
+    if (m_process && m_process->state() != QProcess::NotRunning)
+        hangUp();
+}
+
+bool PppDialler::validApn(const QString& apn)
+{
+    // An APN is labels of letters, digits and hyphens separated by dots (3GPP TS 23.003).
+    static const QRegularExpression shape(QStringLiteral("^[A-Za-z0-9-]+(\\.[A-Za-z0-9-]+)*$"));
+    return apn.isEmpty() || (apn.size() <= 100 && shape.match(apn).hasMatch());
+}
+
+QString PppDialler::chatScript(const QString& apn)
+{
+    QString script = QStringLiteral("ABORT 'NO CARRIER'\nABORT 'NO DIALTONE'\nABORT 'ERROR'\nABORT 'NO ANSWER'\n"
+                                    "ABORT 'BUSY'\nTIMEOUT 30\n'' 'AT'\n");
+    if (!apn.isEmpty())
+        script += QStringLiteral("OK 'AT+CGDCONT=1,\"IP\",\"%1\"'\n").arg(apn);
+    script += QStringLiteral("OK 'ATD*99#'\nCONNECT ''\n");
+    return script;
+}
+
+QStringList PppDialler::arguments(const QString& modemPort, const QString& chat, const QString& options) const
+{
+    QStringList args = {modemPort,
+                        QStringLiteral("460800"),
+                        QStringLiteral("nodetach"),
+                        QStringLiteral("lock"),
+                        QStringLiteral("crtscts"),
+                        QStringLiteral("modem"),
+                        QStringLiteral("noauth"),
+                        QStringLiteral("noipdefault"),
+                        QStringLiteral("defaultroute"),
+                        QStringLiteral("usepeerdns"),
+                        QStringLiteral("novj"),
+                        QStringLiteral("lcp-echo-interval"),
+                        QStringLiteral("30"),
+                        QStringLiteral("lcp-echo-failure"),
+                        QStringLiteral("4"),
+                        QStringLiteral("connect"),
+                        QStringLiteral("/usr/sbin/chat -v -s -f ") + chat};
+    if (!options.isEmpty())
+        args << QStringLiteral("file") << options;
+    return args;
+}
+
+bool PppDialler::writePrivateFile(const QString& path, const QByteArray& contents) const
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return file.write(contents) == contents.size();
+}
+
+DialFailure PppDialler::connectLink(const QString& modemPort, const DialProfile& profile, int timeoutMs)
+{
+    if (isUp())
+        return DialFailure::AlreadyUp;
+    if (!validApn(profile.apn) || !printable(profile.user) || !printable(profile.password))
+        return DialFailure::BadProfile;
+    const QFileInfo pppd(m_pppd);
+    if (!pppd.exists())
+        return DialFailure::PppdMissing;
+    if (!pppd.isExecutable())
+        return DialFailure::NoPermission;
+
+    // The chat script and the credentials live in a private folder of our own, which pppd's connect
+    // command names; its path is ours, made of safe characters only.
+    m_workDir = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/cardsuite-ppp-XXXXXX"));
+    if (!m_workDir->isValid())
+        return DialFailure::Other;
+    const QString chat = m_workDir->filePath(QStringLiteral("chat"));
+    QString options;
+    if (!writePrivateFile(chat, chatScript(profile.apn).toUtf8()))
+        return DialFailure::Other;
+    if (!profile.user.isEmpty() || !profile.password.isEmpty()) {
+        options = m_workDir->filePath(QStringLiteral("options"));
+        const QByteArray text =
+            "user " + optionWord(profile.user) + "\npassword " + optionWord(profile.password) + "\n";
+        if (!writePrivateFile(options, text))
+            return DialFailure::Other;
+    }
+
+    m_output.clear();
+    m_up = false;
+    m_hangingUp = false;
+    m_process = std::make_unique<QProcess>();
+    m_process->setProcessChannelMode(QProcess::MergedChannels);
+    connect(m_process.get(), &QProcess::readyRead, this, &PppDialler::readOutput);
+    connect(m_process.get(), &QProcess::finished, this, [this] {
+        readOutput();
+        const bool wasUp = m_up;
+        m_up = false;
+        if (wasUp && !m_hangingUp)
+            emit linkDown();
+    });
+    writeLog(QStringLiteral("pppd: dialling on %1").arg(modemPort));
+    m_process->start(m_pppd, arguments(modemPort, chat, options));
+    if (!m_process->waitForStarted(10000))
+        return m_process->error() == QProcess::FailedToStart ? DialFailure::NoPermission : DialFailure::Other;
+
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!m_up && m_process->state() == QProcess::Running && !deadline.hasExpired())
+        m_process->waitForReadyRead(int(std::min<qint64>(deadline.remainingTime(), 500)));
+    readOutput();
+    if (m_up)
+        return DialFailure::None;
+    if (m_process->state() == QProcess::Running) {
+        hangUp();
+        return DialFailure::Timeout;
+    }
+    return failureFromExit(m_process->exitCode());
+}
+
+void PppDialler::readOutput()
+{
+    if (!m_process)
+        return;
+    while (m_process->canReadLine() || (m_process->state() != QProcess::Running && m_process->bytesAvailable())) {
+        const QString line = QString::fromLocal8Bit(m_process->readLine()).trimmed();
+        if (line.isEmpty())
+            continue;
+        writeLog(QStringLiteral("pppd: ") + line);
+        m_output.append(line);
+        if (m_output.size() > 50)
+            m_output.removeFirst();
+        // pppd announces the link with its addresses, then runs the ip-up scripts.
+        if (line.startsWith(QLatin1String("local  IP address")) || line.contains(QLatin1String("/etc/ppp/ip-up")))
+            m_up = true;
+    }
+}
+
+DialFailure PppDialler::failureFromExit(int exitCode) const
+{
+    const QString output = m_output.join(QLatin1Char('\n'));
+    switch (exitCode) {
+    case OptionError:
+        return output.contains(QLatin1String("privilege")) || output.contains(QLatin1String("root"))
+                   ? DialFailure::NoPermission
+                   : DialFailure::Other;
+    case NotPrivileged:
+        return DialFailure::NoPermission;
+    case NoKernelSupport:
+        return DialFailure::KernelLacksPpp;
+    case LockFailed:
+        return DialFailure::PortBusy;
+    case OpenFailed:
+        return DialFailure::PortFailed;
+    case ConnectFailed:
+    case Hangup:
+        return DialFailure::NoCarrier;
+    case NegotiationFailed:
+        return DialFailure::Negotiation;
+    case PeerAuthFailed:
+    case AuthFailed:
+        return DialFailure::Authentication;
+    default:
+        return DialFailure::Other;
+    }
+}
+
+DialFailure PppDialler::hangUp(int timeoutMs)
+{
+    if (!m_process || m_process->state() == QProcess::NotRunning)
+        return DialFailure::NotConnected;
+    m_hangingUp = true;
+    writeLog(QStringLiteral("pppd: hanging up"));
+    m_process->terminate();
+    if (!m_process->waitForFinished(timeoutMs)) {
+        m_process->kill();
+        m_process->waitForFinished(2000);
+    }
+    readOutput();
+    m_up = false;
+    m_workDir.reset();
+    return DialFailure::None;
+}
+
+bool PppDialler::isUp() const
+{
+    return m_up && m_process && m_process->state() == QProcess::Running;
+}
+
+QString PppDialler::lastOutput() const
+{
+    return m_output.join(QLatin1Char('\n'));
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "DialProfile.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class QProcess;
+
+// Why a dial or hang-up did not succeed.
+enum class DialFailure {
+    None,
+    PppdMissing,    // pppd is not installed (Debian package "ppp")
+    NoPermission,   // pppd is for root and group dip; or a privileged option was refused
+    NoCarrier,      // the network did not connect the call (NO CARRIER, BUSY, ...)
+    Authentication, // the network refused the user name or password
+    KernelLacksPpp, // the kernel has no PPP support
+    PortBusy,       // another program holds the modem port
+    PortFailed,     // the modem port could not be opened or set up
+    Negotiation,    // the link came up but PPP negotiation failed
+    Timeout,        // the link did not come up in time
+    BadProfile,     // the profile holds an APN, user or password that cannot be used
+    AlreadyUp,      // a connection already stands
+    NotConnected,   // hang-up without a connection
+    Other
+};
+
+// Dials the card's packet service with pppd on the modem port and hangs up again.
+//
+// pppd runs with its arguments as a list (no shell of ours in between), in the foreground ("nodetach"),
+// with a chat script that dials "*99#" (after setting the APN when the profile has one). The user name and
+// password go into an options file readable by the owner only, never onto the command line. Every line pppd
+// prints goes to the log. Runs on the card thread: connect() blocks until the link is up or has failed.
+class PppDialler : public QObject
+{
+    Q_OBJECT
+public:
+    // `pppdPath` empty: $CARDSUITE_PPPD when set, else /usr/sbin/pppd.
+    explicit PppDialler(QString pppdPath = {}, QObject* parent = nullptr);
+    ~PppDialler() override;
+
+    DialFailure connectLink(const QString& modemPort, const DialProfile& profile, int timeoutMs = 90000);
+    DialFailure hangUp(int timeoutMs = 10000);
+    bool isUp() const;
+
+    // The last lines pppd printed, for the reason shown to the user.
+    QString lastOutput() const;
+    // The argument list pppd gets for a dial (tests check it).
+    QStringList arguments(const QString& modemPort, const QString& chatScript, const QString& optionsFile) const;
+    static QString chatScript(const QString& apn);
+    static bool validApn(const QString& apn);
+
+signals:
+    // The link went down without a hang-up (the network dropped it, the card was pulled out).
+    void linkDown();
+
+private:
+    DialFailure failureFromExit(int exitCode) const;
+    void readOutput();
+    bool writePrivateFile(const QString& path, const QByteArray& contents) const;
+
+    QString m_pppd;
+    std::unique_ptr<QProcess> m_process;
+    std::unique_ptr<QTemporaryDir> m_workDir;
+    QStringList m_output;
+    bool m_up = false;
+    bool m_hangingUp = false;
+};

@@ -1,0 +1,168 @@
+#include "PppDialler.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+class tst_ppp : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void defaultProfile();
+    void dialAndHangUp();
+    void failures_data();
+    void failures();
+    void badProfilesNeverReachPppd_data();
+    void badProfilesNeverReachPppd();
+    void missingOrForbiddenPppd();
+    void timeoutEndsPppd();
+    void droppedLinkIsReported();
+
+private:
+    QString fakePppd() const { return qEnvironmentVariable("CARDSUITE_SOURCE_DIR") + "/tests/ppp/fake-pppd"; }
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_port;
+};
+
+void tst_ppp::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    m_port = m_dir->filePath("ttyUSB0");
+    QFile port(m_port);
+    QVERIFY(port.open(QIODevice::WriteOnly));
+    qputenv("FAKE_PPPD_ARGS", m_dir->filePath("args").toLocal8Bit());
+    qputenv("FAKE_PPPD_MODE", "up");
+}
+
+void tst_ppp::defaultProfile()
+{
+    {
+        QSettings file("Profile.ini", QSettings::IniFormat);
+        file.setValue("Kelmora/passWord", "480317");
+        file.setValue("Kelmora/user", "marten");
+        file.setValue("Kelmora/autoApn", "1");
+        file.setValue("Kelmora/apn", "ignored.when.auto");
+        file.setValue("Kelmora/default", "0");
+        file.setValue("Work/default", "1");
+        file.setValue("Work/user", "office");
+        file.setValue("Work/password", "pa ss\"word");
+        file.setValue("Work/autoApn", "0");
+        file.setValue("Work/apn", "corp.example");
+    }
+    DialProfile profile = readDefaultProfile("Profile.ini");
+    QCOMPARE(profile.name, QStringLiteral("Work"));
+    QCOMPARE(profile.apn, QStringLiteral("corp.example"));
+    QCOMPARE(profile.password, QStringLiteral("pa ss\"word"));
+    QSettings("Profile.ini", QSettings::IniFormat).setValue("Work/default", "0");
+    profile = readDefaultProfile("Profile.ini");
+    QCOMPARE(profile.name, QStringLiteral("Kelmora")); // no default: the first profile
+    QCOMPARE(profile.password, QStringLiteral("480317"));
+    QCOMPARE(profile.apn, QString());
+    QCOMPARE(readDefaultProfile("absent.ini").name, QString());
+}
+
+void tst_ppp::dialAndHangUp()
+{
+    PppDialler dialler(fakePppd());
+    DialProfile profile{"Work", "corp.example", "office", "pa ss\"word"};
+    QCOMPARE(dialler.connectLink(m_port, profile), DialFailure::None);
+    QVERIFY(dialler.isUp());
+    QCOMPARE(dialler.connectLink(m_port, profile), DialFailure::AlreadyUp);
+
+    QFile argsFile(m_dir->filePath("args"));
+    QVERIFY(argsFile.open(QIODevice::ReadOnly));
+    const QList<QByteArray> args = argsFile.readAll().split('\n');
+    QCOMPARE(args.first(), m_port.toLocal8Bit());
+    QVERIFY(!args.contains("pa ss\"word")); // credentials never on the command line
+    QVERIFY(!args.contains("office"));
+
+    QFile log("logs.txt");
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray logged = log.readAll();
+    QVERIFY(logged.contains("print: pppd: local  IP address 10.64.64.64"));
+    QVERIFY(!logged.contains("pa ss"));
+
+    QCOMPARE(dialler.hangUp(), DialFailure::None);
+    QVERIFY(!dialler.isUp());
+    QCOMPARE(dialler.hangUp(), DialFailure::NotConnected);
+}
+
+void tst_ppp::failures_data()
+{
+    QTest::addColumn<QByteArray>("mode");
+    QTest::addColumn<DialFailure>("failure");
+    QTest::newRow("no carrier") << QByteArray("nocarrier") << DialFailure::NoCarrier;
+    QTest::newRow("authentication refused") << QByteArray("auth") << DialFailure::Authentication;
+    QTest::newRow("privileged option refused") << QByteArray("perm") << DialFailure::NoPermission;
+    QTest::newRow("kernel without PPP") << QByteArray("nokernel") << DialFailure::KernelLacksPpp;
+    QTest::newRow("port locked by another program") << QByteArray("busy") << DialFailure::PortBusy;
+}
+
+void tst_ppp::failures()
+{
+    QFETCH(QByteArray, mode);
+    QFETCH(DialFailure, failure);
+    qputenv("FAKE_PPPD_MODE", mode);
+    PppDialler dialler(fakePppd());
+    QCOMPARE(dialler.connectLink(m_port, DialProfile{}), failure);
+    QVERIFY(!dialler.isUp());
+    QVERIFY(!dialler.lastOutput().isEmpty());
+}
+
+void tst_ppp::badProfilesNeverReachPppd_data()
+{
+    QTest::addColumn<DialProfile>("profile");
+    QTest::newRow("APN with a quote") << DialProfile{"p", "evil\"apn", "", ""};
+    QTest::newRow("APN with a space") << DialProfile{"p", "my apn", "", ""};
+    QTest::newRow("APN with a shell character") << DialProfile{"p", "apn;reboot", "", ""};
+    QTest::newRow("user with a line break") << DialProfile{"p", "", "a\nnoauth", "x"};
+    QTest::newRow("password with a control character") << DialProfile{"p", "", "a", QString("x\x01y")};
+}
+
+void tst_ppp::badProfilesNeverReachPppd()
+{
+    QFETCH(DialProfile, profile);
+    PppDialler dialler(fakePppd());
+    QCOMPARE(dialler.connectLink(m_port, profile), DialFailure::BadProfile);
+    QVERIFY(!QFile::exists(m_dir->filePath("args")));
+}
+
+void tst_ppp::missingOrForbiddenPppd()
+{
+    QCOMPARE(PppDialler(m_dir->filePath("no-pppd")).connectLink(m_port, {}), DialFailure::PppdMissing);
+    QFile notExecutable(m_dir->filePath("pppd"));
+    QVERIFY(notExecutable.open(QIODevice::WriteOnly));
+    notExecutable.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QCOMPARE(PppDialler(notExecutable.fileName()).connectLink(m_port, {}), DialFailure::NoPermission);
+}
+
+void tst_ppp::timeoutEndsPppd()
+{
+    qputenv("FAKE_PPPD_MODE", "silent");
+    PppDialler dialler(fakePppd());
+    QCOMPARE(dialler.connectLink(m_port, {}, 800), DialFailure::Timeout);
+    QVERIFY(!dialler.isUp());
+}
+
+void tst_ppp::droppedLinkIsReported()
+{
+    PppDialler dialler(fakePppd());
+    QSignalSpy down(&dialler, &PppDialler::linkDown);
+    QCOMPARE(dialler.connectLink(m_port, {}), DialFailure::None);
+    // The network drops the call: pppd ends on its own.
+    QFile pidFile(m_dir->filePath("args.pid"));
+    QVERIFY(pidFile.open(QIODevice::ReadOnly));
+    QVERIFY(::kill(pidFile.readAll().trimmed().toInt(), SIGTERM) == 0);
+    QVERIFY(down.wait(5000));
+    QVERIFY(!dialler.isUp());
+}
+
+QTEST_GUILESS_MAIN(tst_ppp)
+#include "tst_ppp.moc"
