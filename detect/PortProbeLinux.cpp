@@ -1,4 +1,4 @@
-#include "CardPorts.h"
+#include "DetectedPorts.h"
 
 #include <QElapsedTimer>
 

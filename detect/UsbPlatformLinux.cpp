@@ -1,6 +1,6 @@
 #include "UsbPlatformLinux.h"
 
-#include "CardPorts.h"
+#include "DetectedPorts.h"
 
 #include <QDir>
 #include <QFile>

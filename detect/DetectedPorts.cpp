@@ -1,4 +1,4 @@
-#include "CardPorts.h"
+#include "DetectedPorts.h"
 #include "detect.h"
 
 namespace {
@@ -6,13 +6,13 @@ namespace {
 const QString kControlName = QStringLiteral("qel control port");
 const QString kModemName = QStringLiteral("qel hspa modem");
 
-CardPort portOf(const QString& devicePath, int number)
+DetectedPort portOf(const QString& devicePath, int number)
 {
-    return CardPort{number, devicePath, {}};
+    return DetectedPort{number, devicePath, {}};
 }
 
 struct NameMatcher {
-    CardPorts ports;
+    DetectedPorts ports;
 
     bool bothKnown() const { return ports.modem && ports.control; }
 
@@ -46,7 +46,7 @@ QList<ProbeCandidate> serialPortsOf(const DeviceRecord& device)
     return ports;
 }
 
-CardPorts probePorts(const QList<DeviceRecord>& devices, const AtProbe& probe)
+DetectedPorts probePorts(const QList<DeviceRecord>& devices, const AtProbe& probe)
 {
     for (const DeviceRecord& device : devices) {
         QList<ProbeCandidate> answering;
@@ -56,7 +56,7 @@ CardPorts probePorts(const QList<DeviceRecord>& devices, const AtProbe& probe)
         }
         if (answering.isEmpty())
             continue;
-        CardPorts ports;
+        DetectedPorts ports;
         ports.modem = portOf(answering.first().path, answering.first().number);
         ports.control = portOf(answering.last().path, answering.last().number);
         return ports;
@@ -66,7 +66,7 @@ CardPorts probePorts(const QList<DeviceRecord>& devices, const AtProbe& probe)
 
 } // namespace
 
-CardPorts matchPortsByName(const QList<DeviceRecord>& devices)
+DetectedPorts matchPortsByName(const QList<DeviceRecord>& devices)
 {
     NameMatcher matcher;
     for (const DeviceRecord& device : devices) {
@@ -86,20 +86,20 @@ CardPorts matchPortsByName(const QList<DeviceRecord>& devices)
     return matcher.ports;
 }
 
-CardPorts findCardPorts(const UsbPlatform& platform, const AtProbe& probe)
+DetectedPorts findCardPorts(const UsbPlatform& platform, const AtProbe& probe)
 {
     const QList<DeviceRecord> devices = platform.devices();
-    CardPorts ports = matchPortsByName(devices);
+    DetectedPorts ports = matchPortsByName(devices);
     if (!ports.found() && probe)
         ports = probePorts(devices, probe);
-    for (std::optional<CardPort>* port : {&ports.modem, &ports.control}) {
+    for (std::optional<DetectedPort>* port : {&ports.modem, &ports.control}) {
         if (*port)
             (*port)->stableName = platform.stableName((*port)->devicePath);
     }
     return ports;
 }
 
-CardPorts detectCardPorts()
+DetectedPorts detectCardPorts()
 {
     return findCardPorts(systemUsbPlatform(), probeSerialPortForAt);
 }
@@ -110,7 +110,7 @@ int DeviceDetect(DetectResult* result)
         return 0;
     result->modemPort = 0;
     result->controlPort = 0;
-    const CardPorts ports = matchPortsByName(systemUsbPlatform().devices());
+    const DetectedPorts ports = matchPortsByName(systemUsbPlatform().devices());
     if (ports.modem)
         result->modemPort = ports.modem->number;
     if (ports.control)

@@ -6,33 +6,33 @@
 #include <optional>
 
 // One of the card's serial ports.
-struct CardPort {
+struct DetectedPort {
     int number = 0;
     QString devicePath; // /dev/ttyUSB2
     QString stableName; // its /dev/serial/by-id name where the system made one, else empty
 };
 
 // The card's modem port (the one pppd dials on) and control port (the one AT commands go to).
-struct CardPorts {
-    std::optional<CardPort> modem;
-    std::optional<CardPort> control;
+struct DetectedPorts {
+    std::optional<DetectedPort> modem;
+    std::optional<DetectedPort> control;
     bool found() const { return modem && control; }
 };
 
 // The port choice by friendly names: a function named "... Control Port ..." is the control port, one named
 // "... HSPA Modem ..." the modem port, in any letter case, after the maker word "QEL"; a later match wins;
 // the walk stops once both are known.
-CardPorts matchPortsByName(const QList<DeviceRecord>& devices);
+DetectedPorts matchPortsByName(const QList<DeviceRecord>& devices);
 
 // Tells whether a serial port answers "AT" with "OK".
 using AtProbe = std::function<bool(const QString& devicePath)>;
 
 // Finds the card's ports: by friendly names first; where names do not tell, among the serial ports of one
 // USB device the first port that answers AT is the modem port and the last one the control port.
-CardPorts findCardPorts(const UsbPlatform& platform, const AtProbe& probe);
+DetectedPorts findCardPorts(const UsbPlatform& platform, const AtProbe& probe);
 
 // The ports of the card attached to this machine (Linux: sysfs under $CARDSUITE_SYSFS_ROOT or /).
-CardPorts detectCardPorts();
+DetectedPorts detectCardPorts();
 
 // The platform layer of this machine, and the AT probe over real serial ports.
 const UsbPlatform& systemUsbPlatform();
