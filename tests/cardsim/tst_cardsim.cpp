@@ -1,0 +1,160 @@
+// The simulator is what the card library's end-to-end tests and the demo stand on: these tests hold it to
+// the 3GPP behaviour those rely on, talking raw AT over its pseudo-terminal.
+#include "CardSimProcess.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// A bare AT client on a pseudo-terminal.
+class RawPort
+{
+public:
+    explicit RawPort(const QString& path) : m_fd(::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY))
+    {
+        termios tio{};
+        ::tcgetattr(m_fd, &tio);
+        ::cfmakeraw(&tio);
+        ::tcsetattr(m_fd, TCSANOW, &tio);
+    }
+    ~RawPort() { ::close(m_fd); }
+    bool isOpen() const { return m_fd >= 0; }
+
+    // Sends a command and collects what comes back until a final result or `ms` pass.
+    QByteArray command(const QByteArray& text, int ms = 3000)
+    {
+        (void)!::write(m_fd, text.constData(), size_t(text.size()));
+        return readUntilFinal(ms);
+    }
+
+    QByteArray readUntilFinal(int ms)
+    {
+        QByteArray got;
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < ms) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
+            if (p.revents & (POLLHUP | POLLERR))
+                return got + "<hangup>";
+            char buffer[4096];
+            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+            if (n <= 0)
+                return got + "<hangup>";
+            got.append(buffer, n);
+            if (got.endsWith("OK\r\n") || got.contains("ERROR") || got.endsWith("> "))
+                return got;
+        }
+        return got;
+    }
+
+private:
+    int m_fd;
+};
+
+} // namespace
+
+class tst_cardsim : public QObject
+{
+    Q_OBJECT
+private slots:
+    void pinAndPukLifecycle();
+    void messageToOwnNumberComesBack();
+    void faultsCanBeSwitchedOff();
+    void vanishingPortsHangUp();
+    void badScenarioIsRefused();
+};
+
+void tst_cardsim::pinAndPukLifecycle()
+{
+    QTemporaryDir dir;
+    QFile scenario(dir.filePath("pin.scn"));
+    QVERIFY(scenario.open(QIODevice::WriteOnly));
+    scenario.write("[sim]\npin = 1234\npuk = 12345678\npin_enabled = 1\n");
+    scenario.close();
+    CardSimProcess sim;
+    QVERIFY(sim.start(scenario.fileName()));
+    RawPort port(sim.controlPort());
+    QVERIFY(port.isOpen());
+    QVERIFY(port.command("ATE0\r").contains("OK"));
+    QVERIFY(port.command("AT+CMEE=1\r").contains("OK"));
+    QVERIFY(port.command("AT+CPIN?\r").contains("+CPIN: SIM PIN"));
+    QVERIFY(port.command("AT+CMGL=4\r").contains("+CMS ERROR: 311"));
+    QVERIFY(port.command("AT+CPIN=\"0000\"\r").contains("+CME ERROR: 16"));
+    QVERIFY(port.command("AT+CPINR\r").contains("+CPINR: SIM PIN,2,3"));
+    QVERIFY(port.command("AT+CPIN=\"0000\"\r").contains("+CME ERROR: 16"));
+    QVERIFY(port.command("AT+CPIN=\"0000\"\r").contains("+CME ERROR: 12"));
+    QVERIFY(port.command("AT+CPIN?\r").contains("+CPIN: SIM PUK"));
+    QVERIFY(port.command("AT^CPIN?\r").contains("^CPIN: SIM PUK,10,10,0,10,3"));
+    QVERIFY(port.command("AT+CPIN=\"11111111\",\"4321\"\r").contains("+CME ERROR: 16"));
+    QVERIFY(port.command("AT+CPIN=\"12345678\",\"4321\"\r").endsWith("OK\r\n"));
+    QVERIFY(port.command("AT+CPIN?\r").contains("+CPIN: READY"));
+    QVERIFY(port.command("AT+CLCK=\"SC\",2\r").contains("+CLCK: 1"));
+    QVERIFY(port.command("AT+CPWD=\"SC\",\"4321\",\"5555\"\r").endsWith("OK\r\n"));
+    QVERIFY(port.command("AT+CLCK=\"SC\",0,\"5555\"\r").endsWith("OK\r\n"));
+    QVERIFY(port.command("AT+CLCK=\"SC\",2\r").contains("+CLCK: 0"));
+}
+
+void tst_cardsim::messageToOwnNumberComesBack()
+{
+    CardSimProcess sim;
+    QVERIFY(sim.start({})); // built-in card: own number +8613912345678
+    RawPort port(sim.controlPort());
+    QVERIFY(port.command("ATE0;+CMEE=1;+CNMI=2,1,0,2,0\r").endsWith("OK\r\n"));
+    // SUBMIT, report requested, to +8613912345678, 7-bit "hi"
+    const QByteArray pdu = "0031000D91683119325476F8000000026834";
+    QVERIFY(port.command("AT+CMGS=" + QByteArray::number(pdu.size() / 2 - 1) + "\r").endsWith("> "));
+    const QByteArray sent = port.command(pdu + "\x1a", 3000);
+    QVERIFY2(sent.contains("+CMGS: "), sent.constData());
+    QByteArray later = port.readUntilFinal(3000);
+    QVERIFY2(later.contains("+CMTI: \"SM\","), later.constData());
+    if (!later.contains("+CDSI"))
+        later += port.readUntilFinal(3000);
+    QVERIFY2(later.contains("+CDSI: \"SM\","), later.constData());
+    const QByteArray list = port.command("AT+CMGL=0\r");
+    QVERIFY2(list.contains("+CMGL: 2,0,,"), list.constData());
+    QVERIFY(list.contains("6834")); // the text came back
+}
+
+void tst_cardsim::faultsCanBeSwitchedOff()
+{
+    CardSimProcess sim;
+    QVERIFY(sim.start({}, {"noreply"}));
+    RawPort port(sim.controlPort());
+    QCOMPARE(port.command("AT\r", 500), QByteArray("AT\r")); // echo only, no result
+    QVERIFY(sim.steer("fault noreply=off"));
+    QVERIFY(port.command("AT\r").endsWith("OK\r\n"));
+}
+
+void tst_cardsim::vanishingPortsHangUp()
+{
+    CardSimProcess sim;
+    QVERIFY(sim.start({}, {"vanish=1"}));
+    RawPort port(sim.controlPort());
+    QVERIFY(port.command("ATE0\r").endsWith("OK\r\n"));
+    QVERIFY(port.command("AT+CSQ\r").endsWith("<hangup>"));
+}
+
+void tst_cardsim::badScenarioIsRefused()
+{
+    QTemporaryDir dir;
+    QFile scenario(dir.filePath("bad.scn"));
+    QVERIFY(scenario.open(QIODevice::WriteOnly));
+    scenario.write("[sim]\npin_attempts = many\n");
+    scenario.close();
+    QProcess sim;
+    sim.start(CARDSIM_PATH, {"--scenario", scenario.fileName()});
+    QVERIFY(sim.waitForFinished(5000));
+    QCOMPARE(sim.exitCode(), 2);
+    QVERIFY(sim.readAllStandardError().contains("bad.scn:2: cannot use"));
+}
+
+QTEST_GUILESS_MAIN(tst_cardsim)
+#include "tst_cardsim.moc"
