@@ -86,7 +86,7 @@ DetectedPorts matchPortsByName(const QList<DeviceRecord>& devices)
     return matcher.ports;
 }
 
-DetectedPorts findCardPorts(const UsbPlatform& platform, const AtProbe& probe)
+DetectedPorts locateCardPorts(const UsbPlatform& platform, const AtProbe& probe)
 {
     const QList<DeviceRecord> devices = platform.devices();
     DetectedPorts ports = matchPortsByName(devices);
@@ -101,7 +101,7 @@ DetectedPorts findCardPorts(const UsbPlatform& platform, const AtProbe& probe)
 
 DetectedPorts detectCardPorts()
 {
-    return findCardPorts(systemUsbPlatform(), probeSerialPortForAt);
+    return locateCardPorts(systemUsbPlatform(), probeSerialPortForAt);
 }
 
 int DeviceDetect(DetectResult* result)

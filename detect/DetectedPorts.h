@@ -29,7 +29,7 @@ using AtProbe = std::function<bool(const QString& devicePath)>;
 
 // Finds the card's ports: by friendly names first; where names do not tell, among the serial ports of one
 // USB device the first port that answers AT is the modem port and the last one the control port.
-DetectedPorts findCardPorts(const UsbPlatform& platform, const AtProbe& probe);
+DetectedPorts locateCardPorts(const UsbPlatform& platform, const AtProbe& probe);
 
 // The ports of the card attached to this machine (Linux: sysfs under $CARDSUITE_SYSFS_ROOT or /).
 DetectedPorts detectCardPorts();

@@ -136,7 +136,7 @@ void tst_detect::inputDevicesAndHubsGiveNoRecords()
     sys.device("1-4", "05e3", "0610", "09", "Genesys", "USB2.0 Hub");
     sys.interface("1-4", 0, "09");
     QCOMPARE(UsbPlatformLinux(m_root->path()).devices().size(), 0);
-    const DetectedPorts ports = findCardPorts(UsbPlatformLinux(m_root->path()), [](const QString&) { return true; });
+    const DetectedPorts ports = locateCardPorts(UsbPlatformLinux(m_root->path()), [](const QString&) { return true; });
     QVERIFY(!ports.modem && !ports.control);
 }
 
@@ -176,7 +176,7 @@ void tst_detect::fourPortCardFoundByProbing()
         probed.append(path);
         return path == QLatin1String("/dev/ttyUSB0") || path == QLatin1String("/dev/ttyUSB2");
     };
-    const DetectedPorts ports = findCardPorts(UsbPlatformLinux(m_root->path()), probe);
+    const DetectedPorts ports = locateCardPorts(UsbPlatformLinux(m_root->path()), probe);
     QVERIFY(ports.found());
     QCOMPARE(ports.modem->devicePath, QStringLiteral("/dev/ttyUSB0"));
     QCOMPARE(ports.modem->number, 0);
@@ -192,7 +192,7 @@ void tst_detect::stableNameFromSerialById()
     sys.interface("1-2", 2, "ff", "HSPA Modem", "ttyUSB8");
     QVERIFY(QDir().mkpath(m_root->path() + "/dev/serial/by-id"));
     QVERIFY(QFile::link("../../ttyUSB7", m_root->path() + "/dev/serial/by-id/usb-QEL_QEL_0123456789-if01-port0"));
-    const DetectedPorts ports = findCardPorts(UsbPlatformLinux(m_root->path()), {});
+    const DetectedPorts ports = locateCardPorts(UsbPlatformLinux(m_root->path()), {});
     QVERIFY(ports.found());
     QCOMPARE(ports.control->stableName, QStringLiteral("/dev/serial/by-id/usb-QEL_QEL_0123456789-if01-port0"));
     QCOMPARE(ports.modem->stableName, QString());
