@@ -1,19 +1,40 @@
 #include "d_mainWindow.h"
 
 #include "AppSettings.h"
+#include "CardApi.h"
+#include "CardThread.h"
 #include "ConnectionFlag.h"
+#include "DeviceMonitor.h"
 #include "LangTable.h"
 #include "Log.h"
 #include "MessageBox.h"
+#include "Picture.h"
+#include "WindowFrame.h"
+#include "connectedState.h"
+#include "connectingDlg.h"
+#include "d_label.h"
+#include "d_phone.h"
 #include "d_setINI.h"
+#include "d_settingWin.h"
+#include "d_thread.h"
+#include "devcommand.h"
+#include "smsManage.h"
 
+#include <QAction>
 #include <QDate>
 #include <QFile>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+Q_LOGGING_CATEGORY(lcDevice, "cardsuite.device", QtInfoMsg)
 
 namespace {
 
-constexpr int kWidth = 800;
-constexpr int kHeight = 534;
+constexpr int kSmsCheckMs = 3000;
 
 bool readable(const QString& fileName)
 {
@@ -21,28 +42,94 @@ bool readable(const QString& fileName)
     return file.open(QIODevice::ReadOnly);
 }
 
+// The large buttons in the order of their kinds (2 to 7), with their captions and object names.
+struct NavButton {
+    int kind;
+    Lang caption;
+    const char* name;
+};
+constexpr NavButton kNavButtons[6] = {
+    {d_label::Connect, Lang::Connection, "connectButton"}, {d_label::Messages, Lang::ShortMessage, "messageButton"},
+    {d_label::PhoneBook, Lang::PhoneBook, "phoneButton"},  {d_label::Settings, Lang::Setting, "settingButton"},
+    {d_label::Statistics, Lang::Help, "helpButton"},       {d_label::Exit, Lang::Exit2, "exitButton"},
+};
+
 } // namespace
 
 d_mainWindow::d_mainWindow(QWidget* parent) : QMainWindow(parent)
 {
     initLang();
-    setFixedSize(kWidth, kHeight);
+    setFixedSize(NormalWindowSize);
     setWindowFlags(Qt::FramelessWindowHint);
+    setPictureBackground(this, QStringLiteral(":mainWinBg"), size());
     writeLog(QStringLiteral("create contronl OK"));
     writeLog(QStringLiteral("create popmenu OK"));
+
+    m_statusWorker = new d_thread(this);
+    connect(m_statusWorker, &d_thread::connectionChanged, this, &d_mainWindow::showConnectionState);
+    m_statusWorker->start(QThread::InheritPriority);
 
     connectionFlag() = false;
     m_settings = std::make_unique<AppSettings>();
     openSettingFiles();
     SignalReadPara();
-
+    // The frame's texts are taken in the language of the record, so it is published before they are built.
     setAppSettings(m_settings.get());
+
+    buildFrame();
+    connect(m_frame->maximiseLabel(), &d_label::setWin, this, &d_mainWindow::setWinstat);
+    setWindowIcon(QIcon(QPixmap::fromImage(loadPicture(QStringLiteral(":logo")))));
     setWindowTitle(QStringLiteral("LinkDesk"));
+
+    d_label* const connectBtn = m_navigation[0];
+    d_label* const smsBtn = m_navigation[1];
+    d_label* const phoneBtn = m_navigation[2];
+    d_label* const settingBtn = m_navigation[3];
+    d_label* const helpBtn = m_navigation[4];
+
+    m_settingWin = new d_settingWin(this);
+    m_settingWin->setSettings(m_settings.get());
+    connect(settingBtn, &d_label::showSetDlg, this, &d_mainWindow::showSetDlg);
+    connect(settingBtn, &d_label::showSetDlg, m_settingWin, &d_settingWin::d_resh);
+    connect(m_settingWin->maximiseLabel(), &d_label::setWin, this, &d_mainWindow::setWinstat);
+    connect(m_settingWin->maximiseLabel(), &d_label::setWin, m_settingWin, &d_settingWin::setWinstat);
+
+    buildTray();
+
+    m_smsManage = new smsManage(this);
+    m_smsManage->hide();
+    connect(smsBtn, &d_label::showSmsDlg, this, &d_mainWindow::showSmsDlg);
+    connect(m_smsManage->maximiseLabel(), &d_label::setWin, this, &d_mainWindow::setWinstat);
+    connect(m_smsManage->maximiseLabel(), &d_label::setWin, m_smsManage, &smsManage::setWinstat);
+
+    m_connectedState = new connectedState(this);
+    m_connectedState->hide();
+    connect(helpBtn, &d_label::showHelpDlg, this, &d_mainWindow::showHelp);
+    connect(m_connectedState->maximiseLabel(), &d_label::setWin, this, &d_mainWindow::setWinstat);
+    connect(m_connectedState->maximiseLabel(), &d_label::setWin, m_connectedState, &connectedState::setWinstat);
+
+    m_connectingDlg = new connectingDlg(this);
+    connect(connectBtn, &d_label::showNetConnect, this, &d_mainWindow::showNetConnectDlg);
+
+    m_phone = new d_phone(this);
+    connect(phoneBtn, &d_label::showPhoneDlg, this, &d_mainWindow::showPhoneDlg);
+    connect(phoneBtn, &d_label::showPhoneDlg, m_phone, &d_phone::d_resh);
+    connect(m_phone->maximiseLabel(), &d_label::setWin, this, &d_mainWindow::setWinstat);
+    connect(m_phone->maximiseLabel(), &d_label::setWin, m_phone, &d_phone::setWinstat);
+
+    connect(m_settingWin, &d_settingWin::d_writeSign, this, &d_mainWindow::SignalSavePara);
+
+    // A card's ports coming and going are noted for debugging only; nothing here depends on them.
+    m_deviceMonitor = new DeviceMonitor(this);
+    connect(m_deviceMonitor, &DeviceMonitor::deviceChanged, this, &d_mainWindow::deviceChanged);
+
+    m_settings->pageIndex = 0;
     move(200, 100);
 }
 
 d_mainWindow::~d_mainWindow()
 {
+    m_statusWorker->stop();
     if (appSettings() == m_settings.get())
         setAppSettings(nullptr);
 }
@@ -67,6 +154,219 @@ void d_mainWindow::openSettingFiles()
         createPrivateFile(profileFile);
         writeDefaultProfile(profileFile);
     }
+}
+
+void d_mainWindow::buildFrame()
+{
+    m_frame = std::make_unique<WindowFrame>(this, QStringLiteral(":mainWinBg"), QStringLiteral(":mainMaxWinBg"));
+    for (int i = 0; i < 6; ++i) {
+        const NavButton& nav = kNavButtons[i];
+        m_navigation[i] = new d_label(nav.kind, langText(nav.caption), this);
+        m_navigation[i]->setObjectName(QLatin1String(nav.name));
+    }
+    m_noCard = new QLabel(langText(Lang::NoDataFoundCardPleaseInsertTheDataCard), this);
+    m_noCard->setObjectName(QStringLiteral("noCardNotice"));
+    m_noCard->setStyleSheet(QStringLiteral("color:White"));
+    // The English notice is longer than the 200 pixels it has: it takes a second line instead of being cut.
+    m_noCard->setWordWrap(true);
+    m_noCard->setFixedSize(200, 32);
+    m_noCard->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    layoutNavigation(false);
+}
+
+void d_mainWindow::buildTray()
+{
+    const Lang texts[3] = {Lang::MainWindow, Lang::SpeedFlow, Lang::Exit};
+    for (int i = 0; i < 3; ++i)
+        m_trayActions[i] = new QAction(langText(texts[i]), this);
+    connect(m_trayActions[0], &QAction::triggered, this, &d_mainWindow::showOrHideWin);
+    connect(m_trayActions[1], &QAction::triggered, this, &d_mainWindow::showHelp);
+    connect(m_trayActions[2], &QAction::triggered, this, &d_mainWindow::exitWin);
+
+    m_trayMenu = new QMenu(this);
+    m_trayMenu->addAction(m_trayActions[0]);
+    m_trayMenu->addAction(m_trayActions[1]);
+    m_trayMenu->addSeparator();
+    m_trayMenu->addAction(m_trayActions[2]);
+
+    m_tray = new QSystemTrayIcon(this);
+    m_tray->setObjectName(QStringLiteral("trayIcon"));
+    m_tray->setContextMenu(m_trayMenu);
+    m_tray->setIcon(QIcon(QPixmap::fromImage(loadPicture(QStringLiteral(":logoP")))));
+    m_tray->setToolTip(QStringLiteral("LinkDesk"));
+    // Without a tray host (a bare X server, a headless run) there is nothing to show the icon in.
+    if (QSystemTrayIcon::isSystemTrayAvailable())
+        m_tray->setVisible(true);
+}
+
+int d_mainWindow::pageIndex() const
+{
+    return m_settings->pageIndex;
+}
+
+bool d_mainWindow::isMaximised() const
+{
+    return m_maximised;
+}
+
+void d_mainWindow::layoutNavigation(bool maximised)
+{
+    const FramePositions p = framePositions(maximised, size());
+    for (int i = 0; i < 6; ++i)
+        m_navigation[i]->move(p.navigation[i]);
+    m_noCard->move(p.noCard);
+}
+
+void d_mainWindow::setWinstat(bool maximised)
+{
+    m_maximised = maximised;
+    m_frame->switchState(maximised);
+    layoutNavigation(maximised);
+    repaint();
+}
+
+void d_mainWindow::checkNewSms()
+{
+    writeLog(QStringLiteral("d_mainWindow::checkNewSms()"));
+    // A slow card must not pile up reads: the next check waits for the previous one.
+    if (m_smsCheckRunning)
+        return;
+    m_smsCheckRunning = true;
+    CardThread::instance().run(
+        this,
+        [] {
+            DevMessageRecord* records = nullptr;
+            int count = 0;
+            const int result = cardApi().read(DEV_READ_MESSAGES, &records, &count);
+            return result == DEV_OK ? count : 0;
+        },
+        [this](int count) {
+            m_smsCheckRunning = false;
+            if (count > 0)
+                MessageBox::information(this, QStringLiteral("提示'"), QStringLiteral("收到新短信！"), QMessageBox::Ok);
+        });
+}
+
+void d_mainWindow::StartCheckSmsTimer()
+{
+    if (!m_smsTimer) {
+        m_smsTimer = new QTimer(this);
+        connect(m_smsTimer, &QTimer::timeout, this, &d_mainWindow::checkNewSms);
+    }
+    m_smsTimer->start(kSmsCheckMs);
+}
+
+void d_mainWindow::showOrHideWin()
+{
+    const bool showIt = m_trayToggle;
+    m_trayToggle = !showIt;
+    if (showIt) {
+        // A minimised window is brought back too, or "Main Window" would seem to do nothing.
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        show();
+        raise();
+        activateWindow();
+    } else {
+        hide();
+    }
+}
+
+void d_mainWindow::hideEvent(QHideEvent* event)
+{
+    // Hidden by any road (the close button too): the next "Main Window" from the tray shows it again.
+    if (!isVisible())
+        m_trayToggle = true;
+    QMainWindow::hideEvent(event);
+}
+
+void d_mainWindow::exitWin()
+{
+    close();
+}
+
+void d_mainWindow::bringUp(FramedWindow* child, int page)
+{
+    if (!child)
+        return;
+    child->move(0, 0);
+    child->show();
+    // Another view may still be up (the tray opens the statistics over anything): the new one goes on top.
+    child->raise();
+    child->setWinstat(m_maximised);
+    child->setConnected(connectionFlag().load());
+    m_settings->pageIndex = page;
+}
+
+void d_mainWindow::showSetDlg()
+{
+    bringUp(m_settingWin, 1);
+}
+
+void d_mainWindow::showSmsDlg()
+{
+    bringUp(m_smsManage, 2);
+}
+
+void d_mainWindow::showPhoneDlg()
+{
+    bringUp(m_phone, 3);
+}
+
+void d_mainWindow::showHelp()
+{
+    bringUp(m_connectedState, 4);
+}
+
+void d_mainWindow::hideSetDlg()
+{
+    m_settingWin->hide();
+}
+
+void d_mainWindow::showNetConnectDlg()
+{
+    if (!m_connectingDlg)
+        return;
+    m_connectingDlg->show();
+    if (!connectionFlag().load())
+        m_connectingDlg->netDial();
+    else
+        m_connectingDlg->disDial();
+}
+
+void d_mainWindow::showConnectionState(bool connected)
+{
+    // Every frame's status line follows the connection, the views that are up as well as the main window.
+    m_frame->setConnected(connected);
+    for (FramedWindow* child : {static_cast<FramedWindow*>(m_settingWin), static_cast<FramedWindow*>(m_smsManage),
+                                static_cast<FramedWindow*>(m_phone), static_cast<FramedWindow*>(m_connectedState)}) {
+        if (child)
+            child->setConnected(connected);
+    }
+}
+
+void d_mainWindow::deviceChanged(const QString& action, const QString& node)
+{
+    qCDebug(lcDevice) << "device change:" << action << node;
+}
+
+void d_mainWindow::mousePressEvent(QMouseEvent* event)
+{
+    m_dragOffset = event->globalPosition().toPoint() - pos();
+    m_dragging = true;
+    QMainWindow::mousePressEvent(event);
+}
+
+void d_mainWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_dragging)
+        move(event->globalPosition().toPoint() - m_dragOffset);
+    QMainWindow::mouseMoveEvent(event);
+}
+
+void d_mainWindow::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_dragging = false;
+    QMainWindow::mouseReleaseEvent(event);
 }
 
 void d_mainWindow::SignalReadPara()

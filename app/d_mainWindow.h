@@ -6,8 +6,24 @@
 
 struct AppSettings;
 class d_setINI;
+class d_label;
+class d_settingWin;
+class d_phone;
+class d_thread;
+class smsManage;
+class connectedState;
+class connectingDlg;
+class DeviceMonitor;
+class FramedWindow;
+class QAction;
+class QLabel;
+class QMenu;
+class QSystemTrayIcon;
+class QTimer;
+class WindowFrame;
 
-// The program's one top-level window: it owns the settings record and store and every other window.
+// The program's one top-level window: a picture with six large buttons, the frame and the footer. It owns
+// the settings record and store and every other window, which it brings up over itself one at a time.
 class d_mainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -15,17 +31,71 @@ public:
     explicit d_mainWindow(QWidget* parent = nullptr);
     ~d_mainWindow() override;
 
+    // Which view is up: 0 main, 1 settings, 2 messages, 3 phone book, 4 statistics.
+    int pageIndex() const;
+    bool isMaximised() const;
+
+    d_settingWin* settingWindow() const { return m_settingWin; }
+    smsManage* messageWindow() const { return m_smsManage; }
+    d_phone* phoneWindow() const { return m_phone; }
+    connectedState* statisticsWindow() const { return m_connectedState; }
+    connectingDlg* dialDialog() const { return m_connectingDlg; }
+    QSystemTrayIcon* trayIcon() const { return m_tray; }
+    DeviceMonitor* deviceMonitor() const { return m_deviceMonitor; }
+
 signals:
     void setStat(bool);
 
 public slots:
+    void checkNewSms();
+    void StartCheckSmsTimer();
+    void setWinstat(bool maximised);
+    void showOrHideWin();
+    void exitWin();
+    void showSetDlg();
+    void showSmsDlg();
+    void showPhoneDlg();
+    void showNetConnectDlg();
+    void showHelp();
+    void hideSetDlg();
     void SignalReadPara();
     void SignalSavePara();
     void initLang();
 
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void openSettingFiles();
+    void buildFrame();
+    void buildTray();
+    void layoutNavigation(bool maximised);
+    void bringUp(FramedWindow* child, int page);
+    void showConnectionState(bool connected);
+    void deviceChanged(const QString& action, const QString& node);
 
-    std::unique_ptr<AppSettings> m_settings;
+    std::unique_ptr<WindowFrame> m_frame;
+    d_label* m_navigation[6] = {};
+    QLabel* m_noCard = nullptr;
+    QAction* m_trayActions[3] = {};
+    QMenu* m_trayMenu = nullptr;
+    QSystemTrayIcon* m_tray = nullptr;
+    QTimer* m_smsTimer = nullptr;
+    bool m_smsCheckRunning = false;
+    QPoint m_dragOffset;
+    bool m_dragging = false;
+    d_settingWin* m_settingWin = nullptr;
+    smsManage* m_smsManage = nullptr;
+    d_phone* m_phone = nullptr;
+    connectedState* m_connectedState = nullptr;
+    connectingDlg* m_connectingDlg = nullptr;
+    d_thread* m_statusWorker = nullptr;
+    DeviceMonitor* m_deviceMonitor = nullptr;
     std::unique_ptr<d_setINI> m_store;
+    bool m_maximised = false;
+    std::unique_ptr<AppSettings> m_settings;
+    bool m_trayToggle = true;
 };

@@ -1,3 +1,4 @@
+#include "CardThread.h"
 #include "DataDir.h"
 #include "Log.h"
 #include "MessageBox.h"
@@ -35,5 +36,8 @@ int main(int argc, char* argv[])
 
     d_mainWindow window;
     window.show();
-    return QApplication::exec();
+    const int result = QApplication::exec();
+    // A card command still under way finishes before the program leaves, so the card is left in order.
+    CardThread::instance().shutdown();
+    return result;
 }

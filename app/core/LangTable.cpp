@@ -144,7 +144,7 @@ constexpr Entry kTable[] = {
     {{"Time", "時間", "时间"}}, // Time
     {{"Up", "上傳", "上传"}}, // Up
     // WebHall
-    {{"Online hall: www.example.com", "網上營業廳: www.example.com", "网上营业厅: www.example.com"}},
+    {{"Online hall", "網上營業廳", "网上营业厅"}},
     // ServiceNumbers
     {{"●Service: 10000 ●Hotline: 10001 ●Top-up: 10002", "●服務電話: 10000 ●客服熱線: 10001 ●充值專線: 10002",
       "●服务电话: 10000 ●客服热线: 10001 ●充值专线: 10002"}},

@@ -1,0 +1,99 @@
+#include "Picture.h"
+
+#include <QFile>
+#include <QHash>
+#include <QPainter>
+#include <QPalette>
+#include <QSvgRenderer>
+#include <QWidget>
+
+// The artwork is compiled into this library; a static library's resources must be registered by hand.
+static void registerArtwork()
+{
+    static const bool done = [] {
+        Q_INIT_RESOURCE(artwork);
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
+namespace {
+
+bool isSvg(const QByteArray& head)
+{
+    return head.contains("<svg");
+}
+
+QImage renderSvg(const QByteArray& data, const QSize& size)
+{
+    QSvgRenderer renderer(data);
+    if (!renderer.isValid())
+        return {};
+    const QSize target = size.isValid() ? size : renderer.defaultSize();
+    QImage image(target, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(target)));
+    painter.end();
+    return image;
+}
+
+QImage readPicture(const QString& name, const QSize& size)
+{
+    registerArtwork();
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray data = file.readAll();
+    if (isSvg(data.left(512)))
+        return renderSvg(data, size);
+    QImage image = QImage::fromData(data);
+    if (!image.isNull() && size.isValid() && image.size() != size)
+        image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+} // namespace
+
+QImage loadPicture(const QString& name, const QSize& size)
+{
+    // Buttons load their strip on every hover; drawing a vector picture once per size is enough.
+    static QHash<QString, QImage> cache;
+    const QString key =
+        name + QLatin1Char('@') + QString::number(size.width()) + QLatin1Char('x') + QString::number(size.height());
+    auto it = cache.constFind(key);
+    if (it != cache.constEnd())
+        return *it;
+    QImage image = readPicture(name, size);
+    if (cache.size() > 64)
+        cache.clear();
+    cache.insert(key, image);
+    return image;
+}
+
+QImage keyOut(const QImage& image, QRgb key)
+{
+    // Compare in straight ARGB: a premultiplied format would turn the key into another value first.
+    QImage out = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < out.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            if (line[x] == key)
+                line[x] = qRgba(0, 0, 0, 0);
+        }
+    }
+    return out;
+}
+
+QPixmap stripFrame(const QString& name, int x, int w, int h)
+{
+    return QPixmap::fromImage(keyOut(loadPicture(name).copy(x, 0, w, h), MagentaKey));
+}
+
+void setPictureBackground(QWidget* window, const QString& name, const QSize& size)
+{
+    QPalette palette = window->palette();
+    palette.setBrush(QPalette::All, QPalette::Window, QBrush(loadPicture(name, size)));
+    window->setPalette(palette);
+}

@@ -1,0 +1,151 @@
+#include "WindowFrame.h"
+
+#include "ConnectionFlag.h"
+#include "LangTable.h"
+#include "Picture.h"
+#include "d_label.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QWidget>
+
+namespace {
+
+constexpr QSize kSignalFrame(30, 29);
+constexpr QSize kStatusFrame(40, 27);
+// Room the maximised window leaves for the desktop's panel.
+constexpr int kPanelHeight = 25;
+// The footer's lines are drawn at one readable size; the old "font-size:3" had no unit and meant nothing.
+const char* const kFooterStyle = "color:White;font-size:12px";
+
+QLabel* footerLabel(QWidget* parent, const QString& name, int width)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setStyleSheet(QLatin1String(kFooterStyle));
+    label->setFixedWidth(width);
+    return label;
+}
+
+QString webLinkText()
+{
+    return QStringLiteral("<a href=\"%1\" style=\"text-decoration:none\"><font color=White>%2</font></a>")
+        .arg(QLatin1String(operatorInfo().webAddress), langText(Lang::WebHall).toHtmlEscaped());
+}
+
+} // namespace
+
+FramePositions framePositions(bool maximised, const QSize& size)
+{
+    FramePositions p;
+    const int w = size.width();
+    const int h = size.height();
+    if (!maximised) {
+        p.minimise = {670, 10};
+        p.maximise = {700, 10};
+        p.close = {730, 10};
+        p.signal = {223, 23};
+        p.noCard = {50, 440};
+        p.statusIcon = {665, 465};
+        p.statusText = {660, 490};
+        p.webLink = {37, 474};
+        p.serviceNumbers = {215, 474};
+        const QPoint nav[6] = {{530, 150}, {480, 200}, {450, 260}, {490, 310}, {530, 360}, {570, 410}};
+        std::copy(std::begin(nav), std::end(nav), p.navigation);
+        return p;
+    }
+    p.minimise = {w - 100, 10};
+    p.maximise = {w - 70, 10};
+    p.close = {w - 40, 10};
+    p.signal = {223, 10};
+    p.noCard = {50, h - 75};
+    p.statusIcon = {w - 115, h - 60};
+    p.statusText = {w - 120, h - 35};
+    p.webLink = {37, h - 45};
+    p.serviceNumbers = {215, h - 45};
+    const QPoint nav[6] = {{w - 200, 230}, {w - 250, 290}, {w - 300, 360},
+                           {w - 250, 430}, {w - 200, 490}, {w - 150, 550}};
+    std::copy(std::begin(nav), std::end(nav), p.navigation);
+    return p;
+}
+
+WindowFrame::WindowFrame(QWidget* host, QString normalPicture, QString maximisedPicture)
+    : m_host(host), m_normalPicture(std::move(normalPicture)), m_maximisedPicture(std::move(maximisedPicture))
+{
+    m_min = new d_label(d_label::Minimise, host);
+    m_min->setObjectName(QStringLiteral("minLabel"));
+    m_max = new d_label(d_label::Maximise, host);
+    m_max->setObjectName(QStringLiteral("maxLabel"));
+    m_close = new d_label(d_label::Close, host);
+    m_close->setObjectName(QStringLiteral("closeLabel"));
+
+    m_signal = new QLabel(host);
+    m_signal->setObjectName(QStringLiteral("signalIcon"));
+    m_signal->setPixmap(stripFrame(QStringLiteral(":signalStatic"), 0, kSignalFrame.width(), kSignalFrame.height()));
+    m_signal->setFixedSize(kSignalFrame);
+
+    m_statusIcon = new QLabel(host);
+    m_statusIcon->setObjectName(QStringLiteral("statusIcon"));
+    m_statusIcon->setFixedSize(kStatusFrame);
+    m_statusText = footerLabel(host, QStringLiteral("statusText"), 100);
+
+    m_webLink = footerLabel(host, QStringLiteral("webLink"), 200);
+    m_webLink->setTextFormat(Qt::RichText);
+    m_webLink->setOpenExternalLinks(true);
+    m_webLink->setText(webLinkText());
+    m_serviceNumbers = footerLabel(host, QStringLiteral("serviceNumbers"), 400);
+    m_serviceNumbers->setText(langText(Lang::ServiceNumbers));
+
+    setConnected(connectionFlag().load());
+    layout(false);
+}
+
+void WindowFrame::setConnected(bool connected)
+{
+    // ":disconnect" holds the disconnected picture first and the connected one beside it.
+    const int x = connected ? kStatusFrame.width() : 0;
+    m_statusIcon->setPixmap(stripFrame(QStringLiteral(":disconnect"), x, kStatusFrame.width(), kStatusFrame.height()));
+    setStatusText(langText(connected ? Lang::Connected : Lang::Disconnected));
+}
+
+void WindowFrame::setStatusText(const QString& text)
+{
+    m_statusText->setText(text);
+}
+
+void WindowFrame::switchState(bool maximised)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    m_host->setAutoFillBackground(true);
+    if (maximised) {
+        // A second maximise must not forget where the normal window stood.
+        if (!m_maximised)
+            m_restorePos = m_host->pos();
+        m_host->setFixedSize(screen.width(), screen.height() - kPanelHeight);
+        setPictureBackground(m_host, m_maximisedPicture, m_host->size());
+        m_host->move(0, 0);
+    } else {
+        m_host->setFixedSize(NormalWindowSize);
+        if (m_host->isWindow())
+            m_host->setWindowFlags(Qt::FramelessWindowHint);
+        setPictureBackground(m_host, m_normalPicture, m_host->size());
+        m_host->move(m_restorePos);
+    }
+    m_maximised = maximised;
+    m_host->show();
+    layout(maximised);
+}
+
+void WindowFrame::layout(bool maximised)
+{
+    const FramePositions p = framePositions(maximised, m_host->size());
+    m_min->move(p.minimise);
+    m_max->move(p.maximise);
+    m_close->move(p.close);
+    m_signal->move(p.signal);
+    m_statusIcon->move(p.statusIcon);
+    m_statusText->move(p.statusText);
+    m_webLink->move(p.webLink);
+    m_serviceNumbers->move(p.serviceNumbers);
+}

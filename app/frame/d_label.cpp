@@ -1,0 +1,187 @@
+#include "d_label.h"
+
+#include "LangTable.h"
+#include "Picture.h"
+
+#include <QEnterEvent>
+#include <QMouseEvent>
+#include <QSystemTrayIcon>
+
+#include <array>
+
+namespace {
+
+// Where the caption of a captioned button sits; the connect button nudges it left while hovered.
+constexpr QPoint kCaptionPos(37, 10);
+constexpr QPoint kConnectHoverCaptionPos(35, 10);
+
+// clang-format off
+constexpr std::array<d_label::Strip, 10> kStrips{{
+    {":minBtnImg", 30, 29, {0, 29, 58}},
+    {":closeBtnImg", 30, 29, {0, 29, 58}},
+    {":connectBtnImg", 85, 39, {0, 139, 275}},
+    {":messageBtnImg", 85, 39, {0, 123, 246}},
+    {":phoneBtnImg", 85, 39, {0, 123, 246}},
+    {":settingBtnImg", 85, 39, {0, 123, 246}},
+    {":helpBtnImg", 85, 39, {0, 123, 246}},
+    {":exitBtnImg", 85, 39, {0, 123, 246}},
+    {":back", 25, 25, {0, 25, 50}},
+    {":maxBtnImg", 30, 29, {0, 29, 58}},
+}};
+constexpr std::array<Lang, 10> kToolTips{
+    Lang::Minimization, Lang::Close, Lang::Connection, Lang::ShortMessage, Lang::PhoneBook,
+    Lang::Setting, Lang::Help, Lang::Exit2, Lang::Return, Lang::Maximization,
+};
+// clang-format on
+
+bool g_maximiseToggle = true;
+int g_trayOverride = -1;
+
+int validKind(int kind)
+{
+    return kind >= 0 && kind < static_cast<int>(kStrips.size()) ? kind : d_label::Minimise;
+}
+
+} // namespace
+
+const d_label::Strip& d_label::strip(int kind)
+{
+    return kStrips[static_cast<std::size_t>(validKind(kind))];
+}
+
+d_label::d_label(int kind, QWidget* parent) : QLabel(parent), m_kind(validKind(kind))
+{
+    build(QString(), false);
+}
+
+d_label::d_label(int kind, const QString& text, QWidget* parent) : QLabel(parent), m_kind(validKind(kind))
+{
+    setText(text);
+    build(text, true);
+}
+
+void d_label::build(const QString& text, bool styled)
+{
+    const Strip& s = strip(m_kind);
+    int width = s.width;
+    if (m_kind > Close) {
+        m_caption = new QLabel(text, this);
+        m_caption->setObjectName(QStringLiteral("caption"));
+        QFont font = m_caption->font();
+        font.setPixelSize(13);
+        m_caption->setFont(font);
+        if (styled)
+            m_caption->setStyleSheet(QStringLiteral("color:White"));
+        m_caption->adjustSize();
+        m_caption->move(kCaptionPos);
+        // A caption longer than the frame stays clickable and is not cut off.
+        if (!text.isEmpty())
+            width = std::max(width, kCaptionPos.x() + m_caption->width() + 6);
+    }
+    setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setFixedSize(width, s.height);
+    showFrame(Frame::Normal);
+}
+
+void d_label::showFrame(Frame frame)
+{
+    const Strip& s = strip(m_kind);
+    setPixmap(stripFrame(QLatin1String(s.picture), s.x[static_cast<int>(frame)], s.width, s.height));
+}
+
+bool d_label::maximiseToggle()
+{
+    return g_maximiseToggle;
+}
+
+void d_label::setMaximiseToggle(bool value)
+{
+    g_maximiseToggle = value;
+}
+
+void d_label::enterEvent(QEnterEvent* event)
+{
+    showFrame(Frame::Hover);
+    setToolTip(langText(kToolTips[static_cast<std::size_t>(m_kind)]));
+    if (m_kind == Connect)
+        m_caption->move(kConnectHoverCaptionPos);
+    QLabel::enterEvent(event);
+}
+
+void d_label::leaveEvent(QEvent* event)
+{
+    showFrame(Frame::Normal);
+    QLabel::leaveEvent(event);
+}
+
+void d_label::mousePressEvent(QMouseEvent* event)
+{
+    showFrame(Frame::Pressed);
+    if (m_kind == Connect)
+        m_caption->move(kCaptionPos);
+    event->accept();
+}
+
+void d_label::mouseReleaseEvent(QMouseEvent* event)
+{
+    showFrame(Frame::Normal);
+    event->accept();
+    perform();
+}
+
+void d_label::perform()
+{
+    switch (m_kind) {
+    case Minimise:
+        window()->setWindowState(Qt::WindowMinimized);
+        break;
+    case Close:
+        // Without a tray the hidden window could never be brought back: it is minimised instead.
+        if (trayHostAvailable())
+            window()->hide();
+        else
+            window()->setWindowState(Qt::WindowMinimized);
+        break;
+    case Connect:
+        emit showNetConnect();
+        break;
+    case Messages:
+        emit showSmsDlg();
+        break;
+    case PhoneBook:
+        emit showPhoneDlg();
+        break;
+    case Settings:
+        emit showSetDlg();
+        break;
+    case Statistics:
+        emit showHelpDlg();
+        break;
+    case Exit:
+        if (parentWidget())
+            parentWidget()->close();
+        break;
+    case Back:
+        if (parentWidget())
+            parentWidget()->hide();
+        break;
+    case Maximise: {
+        const bool maximise = g_maximiseToggle;
+        g_maximiseToggle = !g_maximiseToggle;
+        emit setWin(maximise);
+        break;
+    }
+    }
+}
+
+bool trayHostAvailable()
+{
+    if (g_trayOverride >= 0)
+        return g_trayOverride == 1;
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void setTrayHostAvailableForTest(int available)
+{
+    g_trayOverride = available;
+}

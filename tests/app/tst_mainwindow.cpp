@@ -1,0 +1,451 @@
+#include "AppSettings.h"
+#include "CardThread.h"
+#include "ConnectionFlag.h"
+#include "DeviceMonitor.h"
+#include "FakeCard.h"
+#include "LangTable.h"
+#include "MessageBox.h"
+#include "connectedState.h"
+#include "connectingDlg.h"
+#include "d_label.h"
+#include "d_mainWindow.h"
+#include "d_phone.h"
+#include "d_setINI.h"
+#include "d_settingWin.h"
+#include "d_thread.h"
+#include "smsManage.h"
+
+#include <QAction>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QTest>
+
+class tst_mainwindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void frameLayout_data();
+    void frameLayout();
+    void frameTextsFollowTheLanguage();
+    void maximiseIsSharedWithTheChildren();
+    void childButtonsActOnTheMainWindow();
+    void trayToggle();
+    void trayMenu();
+    void childrenShowTheConnectionState_data();
+    void childrenShowTheConnectionState();
+    void broughtUpChildGoesOnTop();
+    void statusFollowsTheConnectionFlag();
+    void deviceChangesChangeNothing();
+    void connectButtonOpensTheDialDialog();
+    void dialDialogForm();
+    void newMessageCheck_data();
+    void newMessageCheck();
+    void exitClosesTheWindow();
+    void dragMovesTheWindow();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+namespace {
+
+void writeSettings(int langId)
+{
+    d_setINI store(QStringLiteral("AppSetting.ini"));
+    store.writeDefaults(QDate::currentDate());
+    store.writeValue(QStringLiteral("General"), QStringLiteral("LangID"), QString::number(langId));
+    QVERIFY(store.sync());
+    writeDefaultProfile(QStringLiteral("Profile.ini"));
+}
+
+template <typename T> T* child(QObject* parent, const char* name)
+{
+    return parent->findChild<T*>(QLatin1String(name), Qt::FindDirectChildrenOnly);
+}
+
+void click(QWidget* w)
+{
+    QVERIFY(w);
+    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(5, 5));
+}
+
+} // namespace
+
+void tst_mainwindow::initTestCase()
+{
+    // Slots bound by name fail silently when a form widget is renamed; here that fails the test.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("connectSlotsByName")));
+}
+
+void tst_mainwindow::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    writeSettings(LangEnglish);
+    connectionFlag() = false;
+    d_label::setMaximiseToggle(true);
+    setTrayHostAvailableForTest(1);
+}
+
+void tst_mainwindow::cleanup()
+{
+    connectionFlag() = false;
+    setTrayHostAvailableForTest(-1);
+}
+
+void tst_mainwindow::frameLayout_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QPoint>("normal");
+    // Maximised position: x is W - right when right > 0, else left; y is H - bottom when bottom > 0, else top.
+    QTest::addColumn<QPoint>("leftTop");
+    QTest::addColumn<QPoint>("rightBottom");
+    QTest::newRow("minimise") << "minLabel" << QPoint(670, 10) << QPoint(0, 10) << QPoint(100, 0);
+    QTest::newRow("maximise") << "maxLabel" << QPoint(700, 10) << QPoint(0, 10) << QPoint(70, 0);
+    QTest::newRow("close") << "closeLabel" << QPoint(730, 10) << QPoint(0, 10) << QPoint(40, 0);
+    QTest::newRow("connect") << "connectButton" << QPoint(530, 150) << QPoint(0, 230) << QPoint(200, 0);
+    QTest::newRow("messages") << "messageButton" << QPoint(480, 200) << QPoint(0, 290) << QPoint(250, 0);
+    QTest::newRow("phone book") << "phoneButton" << QPoint(450, 260) << QPoint(0, 360) << QPoint(300, 0);
+    QTest::newRow("settings") << "settingButton" << QPoint(490, 310) << QPoint(0, 430) << QPoint(250, 0);
+    QTest::newRow("statistics") << "helpButton" << QPoint(530, 360) << QPoint(0, 490) << QPoint(200, 0);
+    QTest::newRow("exit") << "exitButton" << QPoint(570, 410) << QPoint(0, 550) << QPoint(150, 0);
+    QTest::newRow("signal icon") << "signalIcon" << QPoint(223, 23) << QPoint(223, 10) << QPoint(0, 0);
+    QTest::newRow("no-card notice") << "noCardNotice" << QPoint(50, 440) << QPoint(50, 0) << QPoint(0, 75);
+    QTest::newRow("status icon") << "statusIcon" << QPoint(665, 465) << QPoint(0, 0) << QPoint(115, 60);
+    QTest::newRow("status text") << "statusText" << QPoint(660, 490) << QPoint(0, 0) << QPoint(120, 35);
+    QTest::newRow("web link") << "webLink" << QPoint(37, 474) << QPoint(37, 0) << QPoint(0, 45);
+    QTest::newRow("service numbers") << "serviceNumbers" << QPoint(215, 474) << QPoint(215, 0) << QPoint(0, 45);
+}
+
+void tst_mainwindow::frameLayout()
+{
+    QFETCH(QString, item);
+    QFETCH(QPoint, normal);
+    QFETCH(QPoint, leftTop);
+    QFETCH(QPoint, rightBottom);
+    d_mainWindow window;
+    window.show();
+    auto* widget = window.findChild<QWidget*>(item, Qt::FindDirectChildrenOnly);
+    QVERIFY(widget);
+    QCOMPARE(widget->pos(), normal);
+
+    window.setWinstat(true);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QCOMPARE(window.size(), QSize(screen.width(), screen.height() - 25));
+    QCOMPARE(window.pos(), QPoint(0, 0));
+    const int w = window.width();
+    const int h = window.height();
+    QCOMPARE(widget->pos(), QPoint(rightBottom.x() ? w - rightBottom.x() : leftTop.x(),
+                                   rightBottom.y() ? h - rightBottom.y() : leftTop.y()));
+
+    window.setWinstat(false);
+    QCOMPARE(widget->pos(), normal);
+    QCOMPARE(window.size(), QSize(800, 534));
+    QCOMPARE(window.pos(), QPoint(200, 100));
+}
+
+void tst_mainwindow::frameTextsFollowTheLanguage()
+{
+    {
+        d_mainWindow english;
+        QCOMPARE(child<d_label>(&english, "connectButton")->caption()->text(), QStringLiteral("connection"));
+        QCOMPARE(child<d_label>(&english, "exitButton")->caption()->text(), QStringLiteral("exit"));
+        QCOMPARE(child<QLabel>(&english, "statusText")->text(), QStringLiteral("Disconnected"));
+        QCOMPARE(child<QLabel>(&english, "noCardNotice")->text(),
+                 QStringLiteral("No data found card, please insert the data card"));
+        QVERIFY(child<QLabel>(&english, "webLink")->text().contains(QLatin1String(operatorInfo().webAddress)));
+        QVERIFY(child<QLabel>(&english, "webLink")->openExternalLinks());
+        QCOMPARE(english.settingWindow()->titleLabel()->text(), QStringLiteral("Setting"));
+    }
+    writeSettings(LangSimplified);
+    d_mainWindow chinese;
+    QCOMPARE(child<d_label>(&chinese, "connectButton")->caption()->text(), QStringLiteral("网络连接"));
+    QCOMPARE(child<QLabel>(&chinese, "statusText")->text(), QStringLiteral("网络已断开"));
+    QCOMPARE(chinese.phoneWindow()->titleLabel()->text(), QStringLiteral("电话簿"));
+}
+
+void tst_mainwindow::maximiseIsSharedWithTheChildren()
+{
+    d_mainWindow window;
+    window.show();
+    click(child<QWidget>(&window, "maxLabel"));
+    QVERIFY(window.isMaximised());
+    const QSize full = window.size();
+    QVERIFY(full != QSize(800, 534));
+
+    // A child brought up while maximised comes up maximised too.
+    window.showSetDlg();
+    QVERIFY(window.settingWindow()->isMaximised());
+    QCOMPARE(window.settingWindow()->size(), full);
+
+    // The next maximise click, in the child, restores both.
+    click(window.settingWindow()->maximiseLabel());
+    QVERIFY(!window.isMaximised());
+    QVERIFY(!window.settingWindow()->isMaximised());
+    QCOMPARE(window.size(), QSize(800, 534));
+    QCOMPARE(window.settingWindow()->size(), QSize(800, 534));
+    QCOMPARE(window.pos(), QPoint(200, 100));
+
+    // And the next one, in yet another window, maximises again.
+    window.showPhoneDlg();
+    click(window.phoneWindow()->maximiseLabel());
+    QVERIFY(window.isMaximised());
+    QVERIFY(window.phoneWindow()->isMaximised());
+}
+
+void tst_mainwindow::childButtonsActOnTheMainWindow()
+{
+    d_mainWindow window;
+    window.show();
+    window.showSmsDlg();
+    click(window.messageWindow()->minimiseLabel());
+    QVERIFY(window.windowState() & Qt::WindowMinimized);
+
+    window.showOrHideWin(); // brings the window back
+    QVERIFY(!(window.windowState() & Qt::WindowMinimized));
+    QVERIFY(window.isVisible());
+    click(window.messageWindow()->closeLabel());
+    QVERIFY(!window.isVisible());
+    QVERIFY(window.trayIcon());
+}
+
+void tst_mainwindow::trayToggle()
+{
+    d_mainWindow window;
+    window.show();
+    // The first "Main Window" on a visible window shows it (no change), the next one hides it.
+    window.showOrHideWin();
+    QVERIFY(window.isVisible());
+    window.showOrHideWin();
+    QVERIFY(!window.isVisible());
+    window.showOrHideWin();
+    QVERIFY(window.isVisible());
+
+    // Hidden through the close button: the next "Main Window" brings it back at once.
+    window.showOrHideWin();
+    window.showOrHideWin();
+    QVERIFY(window.isVisible());
+    click(child<QWidget>(&window, "closeLabel"));
+    QVERIFY(!window.isVisible());
+    window.showOrHideWin();
+    QVERIFY(window.isVisible());
+}
+
+void tst_mainwindow::trayMenu()
+{
+    d_mainWindow window;
+    QMenu* menu = window.trayIcon()->contextMenu();
+    QVERIFY(menu);
+    const QList<QAction*> actions = menu->actions();
+    QCOMPARE(actions.size(), 4);
+    QCOMPARE(actions[0]->text(), QStringLiteral("Main Window"));
+    QCOMPARE(actions[1]->text(), QStringLiteral("Speed Flow"));
+    QVERIFY(actions[2]->isSeparator());
+    QCOMPARE(actions[3]->text(), QStringLiteral("Exit"));
+
+    window.show();
+    actions[1]->trigger();
+    QVERIFY(window.statisticsWindow()->isVisible());
+    QCOMPARE(window.pageIndex(), 4);
+    actions[3]->trigger();
+    QVERIFY(!window.isVisible());
+}
+
+void tst_mainwindow::childrenShowTheConnectionState_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("childName");
+    QTest::addColumn<int>("page");
+    QTest::newRow("settings") << "settingButton"
+                              << "d_settingWin" << 1;
+    QTest::newRow("messages") << "messageButton"
+                              << "smsManage" << 2;
+    QTest::newRow("phone book") << "phoneButton"
+                                << "d_phone" << 3;
+    QTest::newRow("statistics") << "helpButton"
+                                << "connectedState" << 4;
+}
+
+void tst_mainwindow::childrenShowTheConnectionState()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, childName);
+    QFETCH(int, page);
+    d_mainWindow window;
+    window.show();
+    auto* view = window.findChild<FramedWindow*>(childName);
+    QVERIFY(view);
+    QVERIFY(!view->isVisible());
+    QCOMPARE(window.pageIndex(), 0);
+
+    view->setStatusText(QStringLiteral("stale"));
+    click(window.findChild<QWidget*>(button));
+    QVERIFY(view->isVisible());
+    QCOMPARE(view->pos(), QPoint(0, 0));
+    QCOMPARE(view->statusText(), QStringLiteral("Disconnected"));
+    QCOMPARE(window.pageIndex(), page);
+
+    click(view->backLabel());
+    QVERIFY(!view->isVisible());
+    connectionFlag() = true;
+    click(window.findChild<QWidget*>(button));
+    QCOMPARE(view->statusText(), QStringLiteral("Connected"));
+}
+
+void tst_mainwindow::broughtUpChildGoesOnTop()
+{
+    d_mainWindow window;
+    window.show();
+    window.showPhoneDlg();
+    window.showHelp(); // the tray's "Speed Flow" while the phone book is up
+    QWidget* top = window.childAt(400, 300);
+    QVERIFY(top);
+    QVERIFY(top == window.statisticsWindow() || window.statisticsWindow()->isAncestorOf(top));
+}
+
+void tst_mainwindow::statusFollowsTheConnectionFlag()
+{
+    d_mainWindow window;
+    window.show();
+    window.showSmsDlg();
+    auto* status = child<QLabel>(&window, "statusText");
+    QCOMPARE(status->text(), QStringLiteral("Disconnected"));
+
+    connectionFlag() = true;
+    QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("Connected"), 1000);
+    QCOMPARE(window.messageWindow()->statusText(), QStringLiteral("Connected"));
+
+    // After a hang-up the windows must not go on claiming a connection.
+    connectionFlag() = false;
+    QTRY_COMPARE_WITH_TIMEOUT(status->text(), QStringLiteral("Disconnected"), 1000);
+    QCOMPARE(window.messageWindow()->statusText(), QStringLiteral("Disconnected"));
+}
+
+void tst_mainwindow::deviceChangesChangeNothing()
+{
+    d_mainWindow window;
+    window.show();
+    window.showPhoneDlg();
+    const QRect geometry = window.geometry();
+    const QString status = child<QLabel>(&window, "statusText")->text();
+
+    DeviceMonitor* monitor = window.deviceMonitor();
+    QVERIFY(monitor);
+    emit monitor->deviceChanged(QStringLiteral("add"), QStringLiteral("/dev/ttyUSB2"));
+    emit monitor->deviceChanged(QStringLiteral("remove"), QStringLiteral("/dev/ttyUSB2"));
+    QCoreApplication::processEvents();
+
+    QCOMPARE(window.geometry(), geometry);
+    QVERIFY(window.isVisible());
+    QVERIFY(window.phoneWindow()->isVisible());
+    QVERIFY(!window.messageWindow()->isVisible());
+    QCOMPARE(window.pageIndex(), 3);
+    QCOMPARE(child<QLabel>(&window, "statusText")->text(), status);
+    QCOMPARE(connectionFlag().load(), false);
+}
+
+void tst_mainwindow::connectButtonOpensTheDialDialog()
+{
+    d_mainWindow window;
+    window.show();
+    QVERIFY(!window.dialDialog()->isVisible());
+    click(child<QWidget>(&window, "connectButton"));
+    QVERIFY(window.dialDialog()->isVisible());
+    QCOMPARE(connectionFlag().load(), false);
+
+    window.dialDialog()->close();
+    connectionFlag() = true;
+    click(child<QWidget>(&window, "connectButton"));
+    QVERIFY(window.dialDialog()->isVisible());
+    QCOMPARE(connectionFlag().load(), true);
+}
+
+void tst_mainwindow::dialDialogForm()
+{
+    d_mainWindow window;
+    connectingDlg* dialog = window.dialDialog();
+    QVERIFY(dialog->findChild<QLabel*>(QStringLiteral("label")));
+    QVERIFY(!dialog->findChild<QLabel*>(QStringLiteral("label"))->pixmap().isNull());
+    QVERIFY(dialog->findChild<QLabel*>(QStringLiteral("lbShow")));
+    auto* redial = dialog->findChild<QPushButton*>(QStringLiteral("pbRedial"));
+    auto* cancel = dialog->findChild<QPushButton*>(QStringLiteral("pbCannel"));
+    QVERIFY(redial);
+    QVERIFY(cancel);
+    QCOMPARE(redial->text(), QStringLiteral("Multiplex"));
+    QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
+    dialog->show();
+    cancel->click();
+    QVERIFY(!dialog->isVisible());
+    redial->click();
+    QVERIFY(dialog->isVisible());
+}
+
+void tst_mainwindow::newMessageCheck_data()
+{
+    QTest::addColumn<int>("readResult");
+    QTest::addColumn<int>("pending");
+    QTest::addColumn<bool>("notice");
+    QTest::newRow("new messages are announced") << 0 << 2 << true;
+    QTest::newRow("nothing new stays quiet") << 0 << 0 << false;
+    QTest::newRow("a failed read stays quiet") << -1 << 3 << false;
+}
+
+void tst_mainwindow::newMessageCheck()
+{
+    QFETCH(int, readResult);
+    QFETCH(int, pending);
+    QFETCH(bool, notice);
+    FakeCard card;
+    card.readResult = readResult;
+    card.pendingMessages = pending;
+    d_mainWindow window;
+    MessageBox::answeredBoxes().clear();
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+
+    window.checkNewSms();
+    // Card commands run in order and report in order: once a later one has reported, the check has too.
+    bool flushed = false;
+    CardThread::instance().run(
+        &window, [] { return 0; }, [&flushed](int) { flushed = true; });
+    QTRY_VERIFY(flushed);
+    QCOMPARE(card.reads, QList<int>{DEV_READ_MESSAGES});
+    QCOMPARE(MessageBox::answeredBoxes().size(), notice ? 1 : 0);
+    if (notice)
+        QCOMPARE(MessageBox::answeredBoxes().first(), QStringLiteral("提示'|收到新短信！"));
+    else
+        MessageBox::information(nullptr, QString(), QString()); // uses up the prepared answer
+}
+
+void tst_mainwindow::exitClosesTheWindow()
+{
+    d_mainWindow window;
+    window.show();
+    click(child<QWidget>(&window, "exitButton"));
+    QVERIFY(!window.isVisible());
+}
+
+void tst_mainwindow::dragMovesTheWindow()
+{
+    d_mainWindow window;
+    window.show();
+    const QPoint start = window.pos();
+    QTest::mousePress(&window, Qt::LeftButton, {}, QPoint(100, 300));
+    QMouseEvent move(QEvent::MouseMove, QPointF(140, 330), window.mapToGlobal(QPointF(140, 330)), Qt::NoButton,
+                     Qt::LeftButton, {});
+    QCoreApplication::sendEvent(&window, &move);
+    QTest::mouseRelease(&window, Qt::LeftButton, {}, QPoint(140, 330));
+    QCOMPARE(window.pos(), start + QPoint(40, 30));
+}
+
+QTEST_MAIN(tst_mainwindow)
+#include "tst_mainwindow.moc"

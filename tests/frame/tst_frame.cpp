@@ -1,0 +1,468 @@
+#include "AppSettings.h"
+#include "FramedWindow.h"
+#include "LangTable.h"
+#include "Picture.h"
+#include "WindowFrame.h"
+#include "d_label.h"
+#include "unableWidget.h"
+
+#include <QEnterEvent>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QSet>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+class tst_frame : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void keyOutHidesExactlyTheKey_data();
+    void keyOutHidesExactlyTheKey();
+    void stripFrameCutsAndKeysAFrame();
+
+    void artworkHasTheFrameGeometry_data();
+    void artworkHasTheFrameGeometry();
+    void navigationIconsKeepTheirPixels();
+
+    void buttonFramesFollowTheMouse_data();
+    void buttonFramesFollowTheMouse();
+    void toolTipFollowsTheLanguage_data();
+    void toolTipFollowsTheLanguage();
+    void connectCaptionMovesOnHoverAndPress();
+    void captionedButtonsEmitTheirSignal_data();
+    void captionedButtonsEmitTheirSignal();
+    void maximiseToggleIsSharedByAllButtons();
+
+    void childFrameLayout_data();
+    void childFrameLayout();
+    void childButtonsActOnTheTopWindow_data();
+    void childButtonsActOnTheTopWindow();
+    void backHidesOnlyTheChild();
+
+    void unableWidgetForm();
+
+private:
+    AppSettings m_settings;
+};
+
+namespace {
+
+void enter(QWidget* w)
+{
+    QEnterEvent event(QPointF(5, 5), QPointF(5, 5), w->mapToGlobal(QPointF(5, 5)));
+    QCoreApplication::sendEvent(w, &event);
+}
+
+void leave(QWidget* w)
+{
+    QEvent event(QEvent::Leave);
+    QCoreApplication::sendEvent(w, &event);
+}
+
+QImage shown(const QLabel* label)
+{
+    return label->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+QImage expectedFrame(const char* picture, int x, int w, int h)
+{
+    return keyOut(loadPicture(QLatin1String(picture)).copy(x, 0, w, h), MagentaKey);
+}
+
+} // namespace
+
+void tst_frame::initTestCase()
+{
+    // The frame has no generated forms with by-name slots, but the veil does: a renamed widget must fail here.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("connectSlotsByName")));
+}
+
+void tst_frame::init()
+{
+    m_settings = AppSettings();
+    m_settings.LangID = LangEnglish;
+    setAppSettings(&m_settings);
+    d_label::setMaximiseToggle(true);
+}
+
+void tst_frame::cleanup()
+{
+    setAppSettings(nullptr);
+    setTrayHostAvailableForTest(-1);
+}
+
+void tst_frame::keyOutHidesExactlyTheKey_data()
+{
+    QTest::addColumn<QRgb>("colour");
+    QTest::addColumn<bool>("transparent");
+    QTest::newRow("opaque magenta is the key") << QRgb(0xFFFF00FF) << true;
+    QTest::newRow("red one step off stays") << QRgb(0xFFFE00FF) << false;
+    QTest::newRow("green one step off stays") << QRgb(0xFFFF01FF) << false;
+    QTest::newRow("blue one step off stays") << QRgb(0xFFFF00FE) << false;
+    QTest::newRow("half-transparent magenta stays") << QRgb(0x80FF00FF) << false;
+    QTest::newRow("black stays") << QRgb(0xFF000000) << false;
+    QTest::newRow("white stays") << QRgb(0xFFFFFFFF) << false;
+    QTest::newRow("artwork blue stays") << QRgb(0xFF2F7CF6) << false;
+}
+
+void tst_frame::keyOutHidesExactlyTheKey()
+{
+    QFETCH(QRgb, colour);
+    QFETCH(bool, transparent);
+    QImage image(2, 1, QImage::Format_ARGB32);
+    image.setPixel(0, 0, colour);
+    image.setPixel(1, 0, 0xFF123456);
+    const QImage keyed = keyOut(image, MagentaKey);
+    if (transparent)
+        QCOMPARE(qAlpha(keyed.pixel(0, 0)), 0);
+    else
+        QCOMPARE(keyed.pixel(0, 0), colour);
+    QCOMPARE(keyed.pixel(1, 0), QRgb(0xFF123456));
+}
+
+// A bitmap strip with a magenta background, as old artwork has it: the frame keeps its picture and loses
+// only the background.
+void tst_frame::stripFrameCutsAndKeysAFrame()
+{
+    QTemporaryDir dir;
+    QImage strip(9, 3, QImage::Format_RGB32);
+    strip.fill(MagentaKey);
+    strip.setPixel(4, 1, 0xFF00FF00);
+    strip.setPixel(5, 1, 0xFFFF00FE);
+    const QString path = dir.filePath(QStringLiteral("strip.png"));
+    QVERIFY(strip.save(path));
+
+    const QImage frame = stripFrame(path, 3, 3, 3).toImage().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(frame.size(), QSize(3, 3));
+    QCOMPARE(frame.pixel(1, 1), QRgb(0xFF00FF00));
+    QCOMPARE(frame.pixel(2, 1), QRgb(0xFFFF00FE));
+    QCOMPARE(qAlpha(frame.pixel(0, 0)), 0);
+    QCOMPARE(qAlpha(frame.pixel(2, 2)), 0);
+}
+
+void tst_frame::artworkHasTheFrameGeometry_data()
+{
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<QSize>("atLeast");
+    QTest::addColumn<int>("height");
+    for (int kind = 0; kind <= d_label::Maximise; ++kind) {
+        const d_label::Strip& s = d_label::strip(kind);
+        QTest::newRow(s.picture) << QString::fromLatin1(s.picture) << QSize(s.x[2] + s.width, s.height) << s.height;
+    }
+    const struct {
+        const char* name;
+        QSize size;
+    } others[] = {
+        {":mainWinBg", {800, 534}},
+        {":mainMaxWinBg", {800, 534}},
+        {":settingBack", {800, 534}},
+        {":setMaxWinBg", {800, 534}},
+        {":/images/level2_bg.BMP", {800, 534}},
+        {":signalStatic", {30, 29}},
+        {":disconnect", {80, 27}},
+        {":logo", {32, 32}},
+        {":logoP", {16, 16}},
+        {":itemBg", {200, 40}},
+        {":generalP", {16, 16}},
+        {":internetP", {16, 16}},
+        {":smsP", {16, 16}},
+        {":networkP", {16, 16}},
+        {":pinP", {16, 16}},
+        {":downloadP", {16, 16}},
+        {":/images/netconnected.jpg", {100, 60}},
+    };
+    for (const auto& other : others)
+        QTest::newRow(other.name) << QString::fromLatin1(other.name) << other.size << -1;
+}
+
+void tst_frame::artworkHasTheFrameGeometry()
+{
+    QFETCH(QString, picture);
+    QFETCH(QSize, atLeast);
+    QFETCH(int, height);
+    const QImage image = loadPicture(picture);
+    QVERIFY2(!image.isNull(), qPrintable(picture));
+    QVERIFY(image.width() >= atLeast.width());
+    QVERIFY(image.height() >= atLeast.height());
+    if (height > 0)
+        QCOMPARE(image.height(), height);
+    // A picture, not a plain rectangle.
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height() && colours.size() < 8; ++y)
+        for (int x = 0; x < image.width() && colours.size() < 8; ++x)
+            colours.insert(image.pixel(x, y));
+    QVERIFY(colours.size() >= 3);
+}
+
+// The settings navigation makes grey 128 transparent in its icons: the icons must not use that colour.
+void tst_frame::navigationIconsKeepTheirPixels()
+{
+    for (const char* name : {":generalP", ":internetP", ":smsP", ":networkP", ":pinP", ":downloadP"}) {
+        const QImage image = loadPicture(QLatin1String(name)).convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                QVERIFY2(image.pixel(x, y) != 0xFF808080, name);
+    }
+}
+
+void tst_frame::buttonFramesFollowTheMouse_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("hoverX");
+    QTest::addColumn<int>("pressedX");
+    QTest::newRow("minimise") << int(d_label::Minimise) << 29 << 58;
+    QTest::newRow("close") << int(d_label::Close) << 29 << 58;
+    QTest::newRow("connect uses 139 and 275") << int(d_label::Connect) << 139 << 275;
+    QTest::newRow("messages") << int(d_label::Messages) << 123 << 246;
+    QTest::newRow("phone book") << int(d_label::PhoneBook) << 123 << 246;
+    QTest::newRow("settings") << int(d_label::Settings) << 123 << 246;
+    QTest::newRow("statistics") << int(d_label::Statistics) << 123 << 246;
+    QTest::newRow("exit") << int(d_label::Exit) << 123 << 246;
+    QTest::newRow("back") << int(d_label::Back) << 25 << 50;
+    QTest::newRow("maximise") << int(d_label::Maximise) << 29 << 58;
+}
+
+void tst_frame::buttonFramesFollowTheMouse()
+{
+    QFETCH(int, kind);
+    QFETCH(int, hoverX);
+    QFETCH(int, pressedX);
+    QWidget top;
+    QWidget host(&top);
+    d_label label(kind, QStringLiteral("Text"), &host);
+    setTrayHostAvailableForTest(1);
+    const d_label::Strip& s = d_label::strip(kind);
+
+    QCOMPARE(shown(&label), expectedFrame(s.picture, 0, s.width, s.height));
+    enter(&label);
+    QCOMPARE(shown(&label), expectedFrame(s.picture, hoverX, s.width, s.height));
+    QTest::mousePress(&label, Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(shown(&label), expectedFrame(s.picture, pressedX, s.width, s.height));
+    QTest::mouseRelease(&label, Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(shown(&label), expectedFrame(s.picture, 0, s.width, s.height));
+    enter(&label);
+    leave(&label);
+    QCOMPARE(shown(&label), expectedFrame(s.picture, 0, s.width, s.height));
+    // The three frames really differ, so a user sees hover and press.
+    QVERIFY(expectedFrame(s.picture, 0, s.width, s.height) != expectedFrame(s.picture, hoverX, s.width, s.height));
+    QVERIFY(expectedFrame(s.picture, hoverX, s.width, s.height) !=
+            expectedFrame(s.picture, pressedX, s.width, s.height));
+}
+
+void tst_frame::toolTipFollowsTheLanguage_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("english");
+    QTest::addColumn<QString>("simplified");
+    QTest::newRow("minimise") << int(d_label::Minimise) << "minimization"
+                              << "最小化";
+    QTest::newRow("close") << int(d_label::Close) << "close"
+                           << "关闭";
+    QTest::newRow("connect") << int(d_label::Connect) << "connection"
+                             << "网络连接";
+    QTest::newRow("messages") << int(d_label::Messages) << "Short message"
+                              << "短消息";
+    QTest::newRow("phone book") << int(d_label::PhoneBook) << "Phone book"
+                                << "电话簿";
+    QTest::newRow("settings") << int(d_label::Settings) << "Setting"
+                              << "设置";
+    QTest::newRow("statistics") << int(d_label::Statistics) << "help"
+                                << "帮助";
+    QTest::newRow("exit") << int(d_label::Exit) << "exit"
+                          << "退出";
+    QTest::newRow("back") << int(d_label::Back) << "return"
+                          << "返回";
+    QTest::newRow("maximise") << int(d_label::Maximise) << "maximization"
+                              << "最大化";
+}
+
+void tst_frame::toolTipFollowsTheLanguage()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, english);
+    QFETCH(QString, simplified);
+    QWidget host;
+    d_label label(kind, &host);
+    enter(&label);
+    QCOMPARE(label.toolTip(), english);
+    // The language is read at each hover, so a change in the settings shows at once.
+    m_settings.LangID = LangSimplified;
+    leave(&label);
+    enter(&label);
+    QCOMPARE(label.toolTip(), simplified);
+}
+
+void tst_frame::connectCaptionMovesOnHoverAndPress()
+{
+    QWidget host;
+    d_label connect(d_label::Connect, QStringLiteral("connection"), &host);
+    d_label sms(d_label::Messages, QStringLiteral("Short message"), &host);
+    QCOMPARE(connect.caption()->pos(), QPoint(37, 10));
+    QCOMPARE(connect.caption()->text(), QStringLiteral("connection"));
+    QCOMPARE(connect.caption()->styleSheet(), QStringLiteral("color:White"));
+    enter(&connect);
+    QCOMPARE(connect.caption()->pos(), QPoint(35, 10));
+    QTest::mousePress(&connect, Qt::LeftButton, {}, QPoint(5, 5));
+    QCOMPARE(connect.caption()->pos(), QPoint(37, 10));
+    enter(&sms);
+    QCOMPARE(sms.caption()->pos(), QPoint(37, 10));
+    // A caption wider than the frame is not cut off.
+    QVERIFY(sms.width() >= sms.caption()->x() + sms.caption()->width());
+    QVERIFY(d_label(d_label::Close, &host).caption() == nullptr);
+}
+
+void tst_frame::captionedButtonsEmitTheirSignal_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("signal");
+    QTest::newRow("connect") << int(d_label::Connect) << QByteArray(SIGNAL(showNetConnect()));
+    QTest::newRow("messages") << int(d_label::Messages) << QByteArray(SIGNAL(showSmsDlg()));
+    QTest::newRow("phone book") << int(d_label::PhoneBook) << QByteArray(SIGNAL(showPhoneDlg()));
+    QTest::newRow("settings") << int(d_label::Settings) << QByteArray(SIGNAL(showSetDlg()));
+    QTest::newRow("statistics") << int(d_label::Statistics) << QByteArray(SIGNAL(showHelpDlg()));
+}
+
+void tst_frame::captionedButtonsEmitTheirSignal()
+{
+    QFETCH(int, kind);
+    QFETCH(QByteArray, signal);
+    QWidget host;
+    d_label label(kind, QStringLiteral("x"), &host);
+    const QList<QByteArray> all{SIGNAL(showSetDlg()),  SIGNAL(showSmsDlg()),     SIGNAL(showPhoneDlg()),
+                                SIGNAL(showHelpDlg()), SIGNAL(showNetConnect()), SIGNAL(setWin(bool))};
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    for (const QByteArray& s : all)
+        spies.push_back(std::make_unique<QSignalSpy>(&label, s.constData()));
+    QTest::mouseClick(&label, Qt::LeftButton);
+    for (qsizetype i = 0; i < all.size(); ++i)
+        QCOMPARE(spies[static_cast<std::size_t>(i)]->count(), all[i] == signal ? 1 : 0);
+}
+
+void tst_frame::maximiseToggleIsSharedByAllButtons()
+{
+    QWidget first;
+    QWidget second;
+    d_label a(d_label::Maximise, &first);
+    d_label b(d_label::Maximise, &second);
+    QSignalSpy spyA(&a, &d_label::setWin);
+    QSignalSpy spyB(&b, &d_label::setWin);
+    QTest::mouseClick(&a, Qt::LeftButton);
+    QTest::mouseClick(&b, Qt::LeftButton);
+    QTest::mouseClick(&b, Qt::LeftButton);
+    QCOMPARE(spyA.count(), 1);
+    QCOMPARE(spyA.at(0).at(0).toBool(), true);
+    QCOMPARE(spyB.count(), 2);
+    QCOMPARE(spyB.at(0).at(0).toBool(), false);
+    QCOMPARE(spyB.at(1).at(0).toBool(), true);
+}
+
+void tst_frame::childFrameLayout_data()
+{
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<QPoint>("normal");
+    QTest::addColumn<QPoint>("fromRightBottom"); // maximised: (W - x, H - y) when negative-free, see below
+    QTest::addColumn<QPoint>("maximisedFixed");
+    // Maximised positions are given as (W - a, b) or (a, H - b); a zero part means "fixed".
+    QTest::newRow("minimise") << "minLabel" << QPoint(670, 10) << QPoint(100, 0) << QPoint(0, 10);
+    QTest::newRow("maximise") << "maxLabel" << QPoint(700, 10) << QPoint(70, 0) << QPoint(0, 10);
+    QTest::newRow("close") << "closeLabel" << QPoint(730, 10) << QPoint(40, 0) << QPoint(0, 10);
+    QTest::newRow("signal icon") << "signalIcon" << QPoint(223, 23) << QPoint(0, 0) << QPoint(223, 10);
+    QTest::newRow("status icon") << "statusIcon" << QPoint(665, 465) << QPoint(115, 60) << QPoint(0, 0);
+    QTest::newRow("status text") << "statusText" << QPoint(660, 490) << QPoint(120, 35) << QPoint(0, 0);
+    QTest::newRow("web link") << "webLink" << QPoint(37, 474) << QPoint(0, 45) << QPoint(37, 0);
+    QTest::newRow("service numbers") << "serviceNumbers" << QPoint(215, 474) << QPoint(0, 45) << QPoint(215, 0);
+}
+
+void tst_frame::childFrameLayout()
+{
+    QFETCH(QString, item);
+    QFETCH(QPoint, normal);
+    QFETCH(QPoint, fromRightBottom);
+    QFETCH(QPoint, maximisedFixed);
+    QWidget top;
+    top.resize(800, 534);
+    FramedWindow child(QStringLiteral("Title"), QStringLiteral(":settingBack"), &top);
+    auto* widget = child.findChild<QWidget*>(item);
+    QVERIFY(widget);
+    QCOMPARE(widget->pos(), normal);
+
+    child.setWinstat(true);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QCOMPARE(child.size(), QSize(screen.width(), screen.height() - 25));
+    const int w = child.width();
+    const int h = child.height();
+    const QPoint expected(fromRightBottom.x() ? w - fromRightBottom.x() : maximisedFixed.x(),
+                          fromRightBottom.y() ? h - fromRightBottom.y() : maximisedFixed.y());
+    QCOMPARE(widget->pos(), expected);
+    QVERIFY(child.isMaximised());
+
+    child.setWinstat(false);
+    QCOMPARE(widget->pos(), normal);
+    QCOMPARE(child.size(), QSize(800, 534));
+    QCOMPARE(child.pos(), QPoint(0, 0));
+}
+
+void tst_frame::childButtonsActOnTheTopWindow_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("trayHost");
+    QTest::addColumn<bool>("topVisible");
+    QTest::addColumn<bool>("topMinimised");
+    QTest::newRow("minimise minimises the top window") << "minLabel" << 1 << true << true;
+    QTest::newRow("close hides the top window when a tray can bring it back") << "closeLabel" << 1 << false << false;
+    QTest::newRow("close minimises the top window when there is no tray") << "closeLabel" << 0 << true << true;
+}
+
+void tst_frame::childButtonsActOnTheTopWindow()
+{
+    QFETCH(QString, button);
+    QFETCH(int, trayHost);
+    QFETCH(bool, topVisible);
+    QFETCH(bool, topMinimised);
+    setTrayHostAvailableForTest(trayHost);
+    QWidget top;
+    top.resize(800, 534);
+    FramedWindow child(QStringLiteral("Title"), QStringLiteral(":settingBack"), &top);
+    top.show();
+    child.show();
+    QTest::mouseClick(child.findChild<QWidget*>(button), Qt::LeftButton);
+    QCOMPARE(top.isVisible(), topVisible);
+    QCOMPARE(bool(top.windowState() & Qt::WindowMinimized), topMinimised);
+    QVERIFY(!(child.windowState() & Qt::WindowMinimized));
+}
+
+void tst_frame::backHidesOnlyTheChild()
+{
+    QWidget top;
+    FramedWindow child(QStringLiteral("Title"), QStringLiteral(":settingBack"), &top);
+    top.show();
+    child.show();
+    QTest::mouseClick(child.backLabel(), Qt::LeftButton);
+    QVERIFY(!child.isVisible());
+    QVERIFY(top.isVisible());
+    QCOMPARE(child.titleLabel()->text(), QStringLiteral("Title"));
+}
+
+void tst_frame::unableWidgetForm()
+{
+    QWidget parent;
+    unableWidget veil(&parent);
+    QCOMPARE(veil.size(), QSize(800, 534));
+    QCOMPARE(veil.windowTitle(), QStringLiteral("Form"));
+    QVERIFY(veil.styleSheet().startsWith(QStringLiteral("background-color: qlineargradient(spread:pad, x1:0, y1:1")));
+    auto* box = veil.findChild<QGroupBox*>(QStringLiteral("groupBox"));
+    QVERIFY(box);
+    QCOMPARE(box->geometry(), QRect(0, 0, 800, 530));
+    QVERIFY(box->title().isEmpty());
+}
+
+QTEST_MAIN(tst_frame)
+#include "tst_frame.moc"
