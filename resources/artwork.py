@@ -287,3 +287,26 @@ write('netconnected', 320, 110, f'''{COMMON_DEFS}
   <circle cx="28" cy="28" r="26" fill="#FFFFFF" fill-opacity="0.08" stroke="{ICE}" stroke-opacity="0.6"/>
   {line_icon("M28 10a18 18 0 1 0 0 36a18 18 0 1 0 0-36z M10 28h36 M28 10c-6 5-9 11-9 18s3 13 9 18 M28 10c6 5 9 11 9 18s-3 13-9 18", "#FFFFFF", 2.2)}
 </g>''', 'Picture of the dial dialog: the data card reaching the network, 320 x 110.')
+
+# ---------------------------------------------------------------- message folders and phone book tree, 16 x 16
+SMALL_ICONS = {
+    'SMSTreeMain': ('Message store', 'M2.5 4.5h4l1.5 1.5h5.5a1 1 0 0 1 1 1v5.5a1 1 0 0 1-1 1h-11a1 1 0 0 1-1-1v-7a1 1 0 0 1 1-1z'),
+    'SMSInbox': ('Inbox', 'M2 9.5l2-6h8l2 6v3.5a1 1 0 0 1-1 1h-10a1 1 0 0 1-1-1z M2 9.5h3.5l1 1.8h3l1-1.8h3.5'),
+    'SMSOutBox': ('Send box', 'M2 8l12-5.5-4 11.5-2.5-4.5z M7.5 9.5l6.5-7'),
+    'SMSDRAFTBOX': ('Draft box', 'M3 13l1-3.5 7.5-7.5 2.5 2.5-7.5 7.5z M10 3.5l2.5 2.5 M2.5 14.5h11'),
+    'SMSFull': ('Collect box', 'M8 2l1.8 3.8 4.2 0.5-3.1 2.9 0.8 4.1-3.7-2.1-3.7 2.1 0.8-4.1-3.1-2.9 4.2-0.5z'),
+    'SMSTrushBox': ('Dustbin', 'M2.5 4.5h11 M6 4.5v-2h4v2 M4 4.5l0.8 9.5h6.4l0.8-9.5 M6.8 7v4.5 M9.2 7v4.5'),
+    'SMSReports': ('Report box', 'M3.5 1.5h6l3 3v10h-9z M9.5 1.5v3h3 M5.5 10l1.8 1.8 3.2-3.6'),
+    'extend': ('Expanded branch', 'M1.5 4h4.5l1.5 1.5h6.5v8h-12.5z M1.5 7.5h12.5'),
+    'shink': ('Collapsed branch', 'M1.5 3.5h4.5l1.5 1.5h6.5v8.5h-12.5z'),
+    'user': ('Contact', 'M8 2.5a2.8 2.8 0 1 0 0.01 0z M3 14c0.6-3 2.6-4.5 5-4.5s4.4 1.5 5 4.5'),
+}
+for name, (what, d) in SMALL_ICONS.items():
+    write(name, 16, 16, line_icon(d, BLUE, 1.5), f'{what} icon, 16 x 16.')
+
+write('user-photo', 48, 48, f'''<defs><linearGradient id="av" x1="0" y1="0" x2="1" y2="1">
+  <stop offset="0" stop-color="{CYAN}"/><stop offset="1" stop-color="{BLUE}"/></linearGradient></defs>
+<circle cx="24" cy="24" r="23" fill="url(#av)"/>
+<circle cx="24" cy="19" r="8" fill="#FFFFFF" fill-opacity="0.95"/>
+<path d="M10.5 39c2.2-7.5 7.4-11 13.5-11s11.3 3.5 13.5 11a22 22 0 0 1-27 0z" fill="#FFFFFF" fill-opacity="0.95"/>''',
+      'Picture beside a message\'s sender, 48 x 48.')

@@ -19,6 +19,14 @@ static void registerArtwork()
 
 namespace {
 
+// Registered as soon as this library is part of a program, so windows that load a picture straight through
+// Qt (QPixmap(":/images/user.png")) find it even before the frame has drawn anything.
+const bool g_artworkRegistered = (registerArtwork(), true);
+
+} // namespace
+
+namespace {
+
 bool isSvg(const QByteArray& head)
 {
     return head.contains("<svg");

@@ -25,6 +25,7 @@
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 class tst_mainwindow : public QObject
 {
@@ -50,6 +51,8 @@ private slots:
     void dialDialogForm();
     void newMessageCheck_data();
     void newMessageCheck();
+    void smsTimerRunsEveryThreeSeconds();
+    void noTrayHostIsQuiet();
     void exitClosesTheWindow();
     void dragMovesTheWindow();
 
@@ -424,6 +427,32 @@ void tst_mainwindow::newMessageCheck()
         QCOMPARE(MessageBox::answeredBoxes().first(), QStringLiteral("提示'|收到新短信！"));
     else
         MessageBox::information(nullptr, QString(), QString()); // uses up the prepared answer
+}
+
+void tst_mainwindow::smsTimerRunsEveryThreeSeconds()
+{
+    d_mainWindow window;
+    const auto running = [&window] {
+        int count = 0;
+        for (QTimer* timer : window.findChildren<QTimer*>())
+            count += timer->isActive() && timer->interval() == 3000;
+        return count;
+    };
+    QCOMPARE(running(), 0); // start-up does not start the check
+    window.StartCheckSmsTimer();
+    QCOMPARE(running(), 1);
+    window.StartCheckSmsTimer();
+    QCOMPARE(running(), 1);
+}
+
+void tst_mainwindow::noTrayHostIsQuiet()
+{
+    setTrayHostAvailableForTest(-1); // ask the platform: offscreen has no tray
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("[Tt]ray")));
+    d_mainWindow window;
+    window.show();
+    QVERIFY(!window.trayIcon()->isVisible());
+    QVERIFY(window.isVisible());
 }
 
 void tst_mainwindow::exitClosesTheWindow()

@@ -1,18 +1,30 @@
 #include "FakeCard.h"
 #include "SuiteCard.h"
 
+#include <QDir>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 class tst_suitecard : public QObject
 {
     Q_OBJECT
 private slots:
+    void init();
     void sendAsksTheCardFirst_data();
     void sendAsksTheCardFirst();
     void recordsCarryNumberTextAndOption();
     void sendReportsOnTheCallersThread();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
 };
+
+void tst_suitecard::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+}
 
 void tst_suitecard::sendAsksTheCardFirst_data()
 {

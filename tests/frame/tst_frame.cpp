@@ -6,9 +6,11 @@
 #include "d_label.h"
 #include "unableWidget.h"
 
+#include <QDir>
 #include <QEnterEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QScreen>
 #include <QSet>
@@ -31,6 +33,7 @@ private slots:
     void artworkHasTheFrameGeometry_data();
     void artworkHasTheFrameGeometry();
     void navigationIconsKeepTheirPixels();
+    void picturesLoadWhateverTheirSuffix();
 
     void buttonFramesFollowTheMouse_data();
     void buttonFramesFollowTheMouse();
@@ -51,6 +54,7 @@ private slots:
 
 private:
     AppSettings m_settings;
+    std::unique_ptr<QTemporaryDir> m_dir;
 };
 
 namespace {
@@ -87,6 +91,8 @@ void tst_frame::initTestCase()
 
 void tst_frame::init()
 {
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(QDir::setCurrent(m_dir->path()));
     m_settings = AppSettings();
     m_settings.LangID = LangEnglish;
     setAppSettings(&m_settings);
@@ -210,6 +216,17 @@ void tst_frame::navigationIconsKeepTheirPixels()
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
                 QVERIFY2(image.pixel(x, y) != 0xFF808080, name);
+    }
+}
+
+// Windows load some pictures straight through Qt under their old names (".ICO", ".jpg"); Qt must recognise
+// the vector pictures behind those names by their content.
+void tst_frame::picturesLoadWhateverTheirSuffix()
+{
+    for (const char* name : {":/images/SMSInbox.ICO", ":/images/SMSFull.ico", ":/images/user.png",
+                             ":/images/netconnected.jpg", ":/images/level2_bg.BMP", ":extend"}) {
+        QVERIFY2(!QPixmap(QLatin1String(name)).isNull(), name);
+        QVERIFY2(!QIcon(QLatin1String(name)).pixmap(16, 16).isNull(), name);
     }
 }
 
