@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QLoggingCategory>
 #include <QObject>
 #include <QString>
 
 #include <memory>
+
+// Debug lines about devices coming and going; off unless QT_LOGGING_RULES="cardsuite.device.debug=true".
+Q_DECLARE_LOGGING_CATEGORY(lcDevice)
 
 // Tells when a serial device (the ports a data card brings) comes or goes. It only reports; what a change
 // means is for the listener to decide.

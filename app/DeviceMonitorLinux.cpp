@@ -1,11 +1,10 @@
 #include "DeviceMonitor.h"
 
-#include <QLoggingCategory>
 #include <QSocketNotifier>
 
 #include <libudev.h>
 
-Q_LOGGING_CATEGORY(lcMonitor, "cardsuite.device", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcDevice, "cardsuite.device", QtInfoMsg)
 
 // udev announces every tty that appears or vanishes on its netlink socket; a data card brings several.
 struct DeviceMonitor::Private {
@@ -15,6 +14,8 @@ struct DeviceMonitor::Private {
 
     ~Private()
     {
+        // The notifier watches the monitor's socket: it goes first.
+        delete notifier;
         if (monitor)
             udev_monitor_unref(monitor);
         if (context)
@@ -29,7 +30,7 @@ DeviceMonitor::DeviceMonitor(QObject* parent) : QObject(parent), d(std::make_uni
         d->monitor = udev_monitor_new_from_netlink(d->context, "udev");
     if (!d->monitor || udev_monitor_filter_add_match_subsystem_devtype(d->monitor, "tty", nullptr) < 0 ||
         udev_monitor_enable_receiving(d->monitor) < 0) {
-        qCDebug(lcMonitor) << "no device notifications from udev";
+        qCDebug(lcDevice) << "no device notifications from udev";
         return;
     }
     d->notifier = new QSocketNotifier(udev_monitor_get_fd(d->monitor), QSocketNotifier::Read, this);

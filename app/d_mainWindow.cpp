@@ -24,13 +24,10 @@
 #include <QDate>
 #include <QFile>
 #include <QLabel>
-#include <QLoggingCategory>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QSystemTrayIcon>
 #include <QTimer>
-
-Q_LOGGING_CATEGORY(lcDevice, "cardsuite.device", QtInfoMsg)
 
 namespace {
 
