@@ -1,9 +1,213 @@
 #include "connectedState.h"
 
 #include "LangTable.h"
+#include "Log.h"
+#include "drawCurve.h"
+#include "trafficmeter.h"
 
-connectedState::connectedState(QWidget* parent)
-    : FramedWindow(langText(Lang::SpeedFlow), QStringLiteral(":/images/level2_bg.BMP"), parent)
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QRadioButton>
+#include <QTime>
+
+namespace {
+
+const QString kTotalsFile = QStringLiteral("timeFlow.dat");
+constexpr qint64 kBytesPerMB = 1000000;
+
+QLabel* caption(QWidget* parent, const char* name, Lang entry)
+{
+    auto* label = new QLabel(langText(entry), parent);
+    label->setObjectName(QLatin1String(name));
+    return label;
+}
+
+QLabel* value(QWidget* parent, const char* name, const QString& text = {})
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
+
+QLabel* sectionTitle(QWidget* parent, const char* name, Lang entry)
+{
+    QLabel* label = caption(parent, name, entry);
+    label->setProperty("section", true);
+    return label;
+}
+
+} // namespace
+
+QString durationText(qint64 seconds)
+{
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
+        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+QString megabytesText(qint64 bytes)
+{
+    return QString::number(double(bytes) / double(kBytesPerMB), 'f', 2) + QStringLiteral("Mb");
+}
+
+QString speedText(double bytesPerMs)
+{
+    return QString::number(bytesPerMs, 'f', 2) + QStringLiteral("kb/s");
+}
+
+connectedState::connectedState(QWidget* parent) : connectedState(TrafficSources{}, parent) {}
+
+connectedState::connectedState(TrafficSources sources, QWidget* parent)
+    : FramedWindow(langText(Lang::SpeedFlow), QStringLiteral(":/images/level2_bg.BMP"), parent),
+      m_sources(std::move(sources))
 {
     setObjectName(QStringLiteral("connectedState"));
+    m_started.start();
+    if (!m_sources.elapsedMs)
+        m_sources.elapsedMs = [this] { return m_started.elapsed(); };
+    if (!m_sources.now)
+        m_sources.now = [] { return QDateTime::currentDateTime(); };
+    if (!m_sources.inCounter)
+        m_sources.inCounter = [] { return GetTotleInFlow(); };
+    if (!m_sources.outCounter)
+        m_sources.outCounter = [] { return GetTotleOutFlow(); };
+
+    buildForm();
+    if (m_totals.load(kTotalsFile) == TrafficTotals::LoadResult::Damaged)
+        writeLog(QStringLiteral("timeFlow.dat is damaged: its readable part is kept, the file is set aside as "
+                                "timeFlow.dat.damaged at the next save"));
+    m_rbday->setChecked(true);
+    showTriple(m_totals.running);
+    m_timerId = startTimer(TickMs);
+}
+
+connectedState::~connectedState()
+{
+    saveTotals();
+}
+
+void connectedState::buildForm()
+{
+    m_curve = new drawCurve(this);
+    m_curve->setObjectName(QStringLiteral("curve"));
+    auto* panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("panel"));
+    panel->setFixedWidth(240);
+    panel->setStyleSheet(QStringLiteral(
+        "#panel{background:#F2F5FB;border-radius:8px}"
+        "QLabel{color:#1B2A41;font-size:13px}"
+        "QLabel[section=\"true\"]{color:#0B5CAD;font-weight:bold;font-size:14px}"
+        "QGroupBox{color:#0B5CAD;font-weight:bold;border:1px solid #C9D6EA;border-radius:6px;margin-top:10px;"
+        "padding-top:6px}"
+        "QGroupBox::title{subcontrol-origin:margin;left:8px}"
+        "QRadioButton{color:#1B2A41;font-size:13px}"));
+
+    auto* grid = new QGridLayout(panel);
+    grid->setContentsMargins(14, 12, 14, 12);
+    grid->setVerticalSpacing(6);
+    grid->addWidget(sectionTitle(panel, "speedTitle", Lang::Speed), 0, 0, 1, 2);
+    grid->addWidget(caption(panel, "down", Lang::Down), 1, 0);
+    grid->addWidget(m_lbInSpeed = value(panel, "lbInSpeed", speedText(0)), 1, 1);
+    grid->addWidget(caption(panel, "up", Lang::Up), 2, 0);
+    grid->addWidget(m_lbOutSpeed = value(panel, "lbOutSpeed", speedText(0)), 2, 1);
+    grid->addWidget(sectionTitle(panel, "flowTitle", Lang::Flow), 3, 0, 1, 2);
+    grid->addWidget(caption(panel, "downLab", Lang::Down), 4, 0);
+    grid->addWidget(m_lbInTaitel = value(panel, "lbInTaitel", megabytesText(0)), 4, 1);
+    grid->addWidget(caption(panel, "upLab", Lang::Up), 5, 0);
+    grid->addWidget(m_lbOutTaitel = value(panel, "lbOutTaitel", megabytesText(0)), 5, 1);
+    grid->addWidget(caption(panel, "time", Lang::ConnectTime), 6, 0);
+    grid->addWidget(m_lbAllTime = value(panel, "lbAllTime", QStringLiteral("00:00:00")), 6, 1);
+
+    auto* group = new QGroupBox(langText(Lang::Calculation), panel);
+    group->setObjectName(QStringLiteral("statGroup"));
+    auto* groupGrid = new QGridLayout(group);
+    auto* views = new QHBoxLayout;
+    m_rbday = new QRadioButton(langText(Lang::Day2), group);
+    m_rbMouth = new QRadioButton(langText(Lang::Month), group);
+    m_rbYear = new QRadioButton(langText(Lang::Year), group);
+    for (auto [button, name] : {std::pair{m_rbday, "rbday"}, {m_rbMouth, "rbMouth"}, {m_rbYear, "rbYear"}}) {
+        button->setObjectName(QLatin1String(name));
+        views->addWidget(button);
+        connect(button, &QRadioButton::clicked, this, &connectedState::onRadioButtonClicked);
+    }
+    groupGrid->addLayout(views, 0, 0, 1, 2);
+    groupGrid->addWidget(caption(group, "timeLab", Lang::Time), 1, 0);
+    groupGrid->addWidget(m_lbTetailTime = value(group, "lbTetailTime"), 1, 1);
+    groupGrid->addWidget(caption(group, "downSpeed", Lang::Down), 2, 0);
+    groupGrid->addWidget(m_lbInTaitelFlow = value(group, "lbInTaitelFlow"), 2, 1);
+    groupGrid->addWidget(caption(group, "upSpeed", Lang::Up), 3, 0);
+    groupGrid->addWidget(m_lbOutTaitelFlow = value(group, "lbOutTaitelFlow"), 3, 1);
+    grid->addWidget(group, 7, 0, 1, 2);
+    grid->setRowStretch(8, 1);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(21, 56, 17, 72);
+    layout->setSpacing(12);
+    layout->addWidget(m_curve, 1);
+    layout->addWidget(panel);
+}
+
+void connectedState::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_timerId) {
+        FramedWindow::timerEvent(event);
+        return;
+    }
+    tick();
+}
+
+void connectedState::tick()
+{
+    const qint64 elapsed = m_sources.elapsedMs();
+    const TrafficFigures f = m_account.tick(elapsed, m_sources.now(), m_sources.inCounter(), m_sources.outCounter());
+    m_lbAllTime->setText(durationText(elapsed / 1000));
+    m_lbInTaitel->setText(megabytesText(f.runDownBytes));
+    m_lbOutTaitel->setText(megabytesText(f.runUpBytes));
+    m_lbInSpeed->setText(speedText(f.downSpeed));
+    m_lbOutSpeed->setText(speedText(f.upSpeed));
+    m_curve->addSample(int(f.downSpeed), int(f.upSpeed));
+    if (++m_ticksSinceSave >= SaveEveryTicks)
+        saveTotals();
+}
+
+bool connectedState::saveTotals()
+{
+    m_ticksSinceSave = 0;
+    m_account.credit(m_totals);
+    QString error;
+    if (m_totals.save(kTotalsFile, &error))
+        return true;
+    writeLog(QStringLiteral("cannot save timeFlow.dat: ") + error);
+    return false;
+}
+
+void connectedState::closeEvent(QCloseEvent* event)
+{
+    saveTotals();
+    FramedWindow::closeEvent(event);
+}
+
+void connectedState::onRadioButtonClicked()
+{
+    m_account.credit(m_totals);
+    const QDate today = m_sources.now().date();
+    const QObject* from = sender();
+    if (from == m_rbday)
+        showTriple(m_totals.running);
+    else if (from == m_rbMouth && m_totals.months.contains(today.month()))
+        showTriple(m_totals.months.value(today.month()));
+    else if (from == m_rbYear && m_totals.years.contains(today.year()))
+        showTriple(m_totals.years.value(today.year()));
+}
+
+void connectedState::showTriple(const TrafficTriple& triple)
+{
+    m_lbTetailTime->setText(durationText(triple.seconds));
+    m_lbInTaitelFlow->setText(QString::number(triple.downMB) + QStringLiteral("Mb"));
+    m_lbOutTaitelFlow->setText(QString::number(triple.upMB) + QStringLiteral("Mb"));
 }

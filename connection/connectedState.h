@@ -1,11 +1,82 @@
 #pragma once
 
 #include "FramedWindow.h"
+#include "TrafficAccount.h"
+#include "TrafficTotals.h"
 
-// The connection statistics view: speeds, traffic and time of the current run and the stored totals.
+#include <QDateTime>
+#include <QElapsedTimer>
+
+#include <functional>
+
+class QLabel;
+class QRadioButton;
+class drawCurve;
+
+// Where the statistics read time and traffic from; tests replace every part.
+struct TrafficSources {
+    std::function<qint64()> elapsedMs; // since the program started
+    std::function<QDateTime()> now;    // wall clock, for the month and year the traffic belongs to
+    std::function<int()> inCounter;    // the dial-up interface's byte counters (trafficmeter)
+    std::function<int()> outCounter;
+};
+
+// The connection statistics: speed and traffic of the current run, its time, the speed curve, and the
+// accumulated totals of the day view, this month and this year, kept in timeFlow.dat.
 class connectedState : public FramedWindow
 {
     Q_OBJECT
 public:
     explicit connectedState(QWidget* parent = nullptr);
+    // `sources` empty parts take the real clock and counters.
+    connectedState(TrafficSources sources, QWidget* parent);
+    ~connectedState() override;
+
+    static constexpr int TickMs = 3000;
+    // Totals are written this often (and at exit), so a crash loses at most this much.
+    static constexpr int SaveEveryTicks = 100;
+
+    const TrafficTotals& totals() const { return m_totals; }
+    drawCurve* curve() const { return m_curve; }
+
+public slots:
+    void onRadioButtonClicked();
+    // One reading of time and counters; the 3000 ms timer calls it.
+    void tick();
+    // Credits what was gained and writes timeFlow.dat; false when the file could not be written.
+    bool saveTotals();
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildForm();
+    void showTriple(const TrafficTriple& triple);
+
+    TrafficSources m_sources;
+    QElapsedTimer m_started;
+    TrafficAccount m_account;
+    TrafficTotals m_totals;
+    int m_timerId = 0;
+    int m_ticksSinceSave = 0;
+    drawCurve* m_curve = nullptr;
+    QLabel* m_lbInSpeed = nullptr;
+    QLabel* m_lbOutSpeed = nullptr;
+    QLabel* m_lbInTaitel = nullptr;
+    QLabel* m_lbOutTaitel = nullptr;
+    QLabel* m_lbAllTime = nullptr;
+    QLabel* m_lbTetailTime = nullptr;
+    QLabel* m_lbInTaitelFlow = nullptr;
+    QLabel* m_lbOutTaitelFlow = nullptr;
+    QRadioButton* m_rbday = nullptr;
+    QRadioButton* m_rbMouth = nullptr;
+    QRadioButton* m_rbYear = nullptr;
 };
+
+// "hh:mm:ss" with as many hours as there are: totals of a month run past a day.
+QString durationText(qint64 seconds);
+// Bytes as decimal megabytes with two decimals: "3.00Mb".
+QString megabytesText(qint64 bytes);
+// Bytes per millisecond with two decimals: "1000.00kb/s".
+QString speedText(double bytesPerMs);
