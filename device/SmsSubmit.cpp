@@ -129,16 +129,19 @@ SubmitResult encodeSubmitPdus(const SubmitRequest& request)
     SubmitResult result;
     const auto address = destinationAddress(request.number);
     if (!address) {
+        result.kind = SubmitError::BadNumber;
         result.error = QStringLiteral("the recipient number is not a phone number");
         return result;
     }
     if (request.validity > 255) {
+        result.kind = SubmitError::BadValidity;
         result.error = QStringLiteral("the validity period does not fit one octet");
         return result;
     }
     SmsAlphabet alphabet = SmsAlphabet::Gsm7;
     const QList<QString> texts = splitSmsText(request.text, request.sixteenBitReference, &alphabet);
     if (texts.size() > SmsMaxParts) {
+        result.kind = SubmitError::TooManyParts;
         result.error = QStringLiteral("the text needs %1 messages, more than %2").arg(texts.size()).arg(SmsMaxParts);
         return result;
     }

@@ -23,8 +23,11 @@ struct SubmitPart {
     int tpduLength = 0; // what AT+CMGS=<length> expects: the octets after the SMSC field
 };
 
+enum class SubmitError { None, BadNumber, BadValidity, TooManyParts };
+
 struct SubmitResult {
     QList<SubmitPart> parts;
+    SubmitError kind = SubmitError::None;
     QString error;
     bool ok() const { return error.isEmpty(); }
 };

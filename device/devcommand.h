@@ -89,19 +89,19 @@ enum {
  * way to the card. */
 enum {
     DEV_OK = 0,
-    DEV_ERR_NO_CARD = -1,       /* no card found, or its port cannot be opened */
-    DEV_ERR_PORT_BUSY = -2,     /* another program holds the card's port */
-    DEV_ERR_TIMEOUT = -3,       /* the card did not answer in time */
-    DEV_ERR_CARD_GONE = -4,     /* the card vanished while a command was under way */
-    DEV_ERR_NOT_SUPPORTED = -5, /* this card has no way to do that */
-    DEV_ERR_PERMISSION = -6,    /* the port or the dialler may not be used by this user */
-    DEV_ERR_BAD_ARGUMENT = -7,  /* the request itself is malformed */
-    DEV_ERR_CARD_ERROR = -8,    /* the card refused the command without giving a number (plain ERROR) */
-    DEV_ERR_NO_CARRIER = -9,    /* the call or data link ended or could not be made (NO CARRIER, BUSY, ...) */
-    DEV_ERR_NO_DIALLER = -10,   /* this build has no dialler, so no data connection can be made */
+    DEV_ERR_NO_CARD = -1,        /* no card found, or its port cannot be opened */
+    DEV_ERR_PORT_BUSY = -2,      /* another program holds the card's port */
+    DEV_ERR_TIMEOUT = -3,        /* the card did not answer in time */
+    DEV_ERR_CARD_GONE = -4,      /* the card vanished while a command was under way */
+    DEV_ERR_NOT_SUPPORTED = -5,  /* this card has no way to do that */
+    DEV_ERR_PERMISSION = -6,     /* the port or the dialler may not be used by this user */
+    DEV_ERR_BAD_ARGUMENT = -7,   /* the request itself is malformed */
+    DEV_ERR_CARD_ERROR = -8,     /* the card refused the command without giving a number (plain ERROR) */
+    DEV_ERR_NO_CARRIER = -9,     /* the call or data link ended or could not be made (NO CARRIER, BUSY, ...) */
+    DEV_ERR_NO_DIALLER = -10,    /* this build has no dialler, so no data connection can be made */
     DEV_ERR_TEXT_TOO_LONG = -11, /* a message text needs more than 255 parts; nothing of it was sent */
-    DEV_ERR_BAD_REPLY = -12,    /* the card's answer could not be understood */
-    DEV_ERR_PHONE_FAILURE = -13 /* the card reported a failure of its own (+CME ERROR: 0) */
+    DEV_ERR_BAD_REPLY = -12,     /* the card's answer could not be understood */
+    DEV_ERR_PHONE_FAILURE = -13  /* the card reported a failure of its own (+CME ERROR: 0) */
 };
 
 /* The card's own error numbers. "+CME ERROR: n" (3GPP TS 27.007) is returned as n itself (n >= 1);
@@ -181,12 +181,12 @@ typedef struct DevSignalRecord {
 
 /* Registration and operator (DEV_READ_REGISTRATION), from +CREG?, +CGREG? and +COPS?. */
 typedef struct DevRegistrationRecord {
-    int32_t circuitState; /* 0 not registered, 1 home, 2 searching, 3 denied, 4 unknown, 5 roaming, ... */
-    int32_t packetState;  /* the same values for the packet domain; -1 when the card does not say */
-    int32_t lac;          /* location area code, -1 unknown */
-    int32_t cellId;       /* cell ID, -1 unknown */
-    int32_t selectionMode; /* 0 automatic, 1 manual, 2 deregistered, 4 manual then automatic */
-    int32_t accessTechnology; /* 0 GSM, 2 UTRAN, 7 E-UTRAN, ...; -1 unknown */
+    int32_t circuitState;        /* 0 not registered, 1 home, 2 searching, 3 denied, 4 unknown, 5 roaming, ... */
+    int32_t packetState;         /* the same values for the packet domain; -1 when the card does not say */
+    int32_t lac;                 /* location area code, -1 unknown */
+    int32_t cellId;              /* cell ID, -1 unknown */
+    int32_t selectionMode;       /* 0 automatic, 1 manual, 2 deregistered, 4 manual then automatic */
+    int32_t accessTechnology;    /* 0 GSM, 2 UTRAN, 7 E-UTRAN, ...; -1 unknown */
     const DevChar* operatorName; /* as the card names it; valid until the next registration read */
 } DevRegistrationRecord;
 
@@ -195,7 +195,7 @@ typedef struct DevOperatorRecord {
     int32_t state; /* 0 unknown, 1 available, 2 current, 3 forbidden */
     const DevChar* longName;
     const DevChar* shortName;
-    const DevChar* numeric; /* MCC and MNC, e.g. "46000" */
+    const DevChar* numeric;   /* MCC and MNC, e.g. "46000" */
     int32_t accessTechnology; /* -1 when the card does not say */
 } DevOperatorRecord;
 
@@ -215,8 +215,8 @@ typedef struct DevUssdRecord {
 
 /* What the card announced since the last notification read (DEV_READ_NOTIFICATIONS). */
 typedef struct DevNotificationRecord {
-    int32_t newMessages;   /* +CMTI / +CMT since the last read */
-    int32_t statusReports; /* +CDS / +CDSI since the last read */
+    int32_t newMessages;         /* +CMTI / +CMT since the last read */
+    int32_t statusReports;       /* +CDS / +CDSI since the last read */
     int32_t lastReportReference; /* message reference of the last status report, -1 none */
     int32_t lastReportStatus;    /* its TP-ST: below 32 delivered, 32..63 still trying, 64 and above failed */
 } DevNotificationRecord;
@@ -224,13 +224,13 @@ typedef struct DevNotificationRecord {
 /* Further CMDRead commands. Arrays and texts belong to the library and stay valid until the same command
  * runs again. */
 enum {
-    DEV_READ_IDENTITY = 0x100,      /* a: DevIdentityRecord*, b: 0 */
-    DEV_READ_SIGNAL = 0x101,        /* a: DevSignalRecord*, b: 0 */
-    DEV_READ_REGISTRATION = 0x102,  /* a: DevRegistrationRecord*, b: 0 */
-    DEV_READ_NETWORK_SCAN = 0x103,  /* a: DevOperatorRecord** receiving the array, b: int* its length; slow */
-    DEV_READ_SIM_PHONEBOOK = 0x104, /* a: DevPhonebookRecord** receiving the array, b: int* its length */
+    DEV_READ_IDENTITY = 0x100,       /* a: DevIdentityRecord*, b: 0 */
+    DEV_READ_SIGNAL = 0x101,         /* a: DevSignalRecord*, b: 0 */
+    DEV_READ_REGISTRATION = 0x102,   /* a: DevRegistrationRecord*, b: 0 */
+    DEV_READ_NETWORK_SCAN = 0x103,   /* a: DevOperatorRecord** receiving the array, b: int* its length; slow */
+    DEV_READ_SIM_PHONEBOOK = 0x104,  /* a: DevPhonebookRecord** receiving the array, b: int* its length */
     DEV_READ_SERVICE_CENTRE = 0x105, /* a: const DevChar** receiving the number, b: 0 */
-    DEV_READ_NOTIFICATIONS = 0x106  /* a: DevNotificationRecord*, b: 0; the counts start again from 0 */
+    DEV_READ_NOTIFICATIONS = 0x106   /* a: DevNotificationRecord*, b: 0; the counts start again from 0 */
 };
 
 /* Further CMDWrite commands. */
