@@ -14,6 +14,8 @@ class FakeTransport : public Transport
 public:
     // When `written` arrives, the reads return `chunks` one by one.
     void expect(const QByteArray& written, const QList<QByteArray>& chunks) { m_steps.push_back({written, chunks}); }
+    // Further chunks the card sends after the reply to the last expected write.
+    void thenSend(const QByteArray& chunk) { m_steps.back().chunks.append(chunk); }
     // Chunks the card sends without being asked, returned before anything else.
     void unsolicited(const QByteArray& chunk) { m_queue.push_back(chunk); }
     // Once the transcript is used up, every read returns `chunk` after `ms` of fake time: a flood.
