@@ -6,6 +6,9 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
+#include <iterator>
+
 const DevChar* TextPool::add(const QString& text)
 {
     m_texts.append(text.isNull() ? QString(QLatin1String("")) : text);
@@ -46,6 +49,25 @@ bool isDialString(const QString& number)
     }
     return number != QLatin1String("+");
 }
+
+namespace {
+
+constexpr int kReads[] = {DEV_READ_MESSAGES,       DEV_READ_IDENTITY,     DEV_READ_SIGNAL,
+                          DEV_READ_REGISTRATION,   DEV_READ_NETWORK_SCAN, DEV_READ_SIM_PHONEBOOK,
+                          DEV_READ_SERVICE_CENTRE, DEV_READ_NOTIFICATIONS};
+constexpr int kWrites[] = {DEV_WRITE_DELETE_SIM_ENTRY, DEV_WRITE_SEND_MESSAGES,  DEV_WRITE_DIAL, DEV_WRITE_SIM_ENTRY,
+                           DEV_WRITE_DELETE_MESSAGE,   DEV_WRITE_SERVICE_CENTRE, DEV_WRITE_USSD};
+constexpr int kSettings[] = {
+    DEV_SET_REPORTS_ON,     DEV_SET_REPORTS_OFF,  DEV_SET_NETWORK_ID,   DEV_SET_FREQUENCY,     DEV_SET_PIN,
+    DEV_GET_PIN_STATE,      DEV_GET_PUK_ATTEMPTS, DEV_GET_PIN_ATTEMPTS, DEV_GET_READY_TO_SEND, DEV_SET_PIN_REQUEST_OFF,
+    DEV_SET_PIN_REQUEST_ON, DEV_SET_NETWORK_AUTO, DEV_SET_VALIDITY};
+
+template <std::size_t N> bool known(const int (&commands)[N], int cmd)
+{
+    return std::find(std::begin(commands), std::end(commands), cmd) != std::end(commands);
+}
+
+} // namespace
 
 CardSession::CardSession(Transport& transport, Options options, AtChannel::Clock clock)
     : m_channel(transport, std::move(clock)), m_options(std::move(options))
@@ -110,6 +132,8 @@ QString CardSession::manufacturer()
 
 int CardSession::read(int cmd, void* a, void* b)
 {
+    if (!known(kReads, cmd))
+        return DEV_ERR_NOT_SUPPORTED;
     if (!a)
         return DEV_ERR_BAD_ARGUMENT;
     if (const int rc = start())
@@ -137,6 +161,8 @@ int CardSession::read(int cmd, void* a, void* b)
 
 int CardSession::write(int cmd, void* a, int b)
 {
+    if (!known(kWrites, cmd))
+        return DEV_ERR_NOT_SUPPORTED;
     if (!a && !(cmd == DEV_WRITE_SEND_MESSAGES && b == 0))
         return DEV_ERR_BAD_ARGUMENT;
     if (const int rc = start())
@@ -162,6 +188,8 @@ int CardSession::write(int cmd, void* a, int b)
 
 int CardSession::systemSetting(int cmd, void* arg)
 {
+    if (!known(kSettings, cmd))
+        return DEV_ERR_NOT_SUPPORTED;
     const bool needsArg = cmd != DEV_SET_REPORTS_ON && cmd != DEV_SET_REPORTS_OFF && cmd != DEV_SET_NETWORK_AUTO;
     if (needsArg && !arg)
         return DEV_ERR_BAD_ARGUMENT;

@@ -27,6 +27,7 @@ private slots:
     void dial();
     void settings_data();
     void settings();
+    void unknownCommandsSendNothing();
     void pinEntry_data();
     void pinEntry();
     void pinState_data();
@@ -333,7 +334,6 @@ void tst_cardsession::settings_data()
     QTest::newRow("automatic registration") << int(DEV_SET_NETWORK_AUTO) << 0 << Bytes{"AT+COPS=0", ""} << 0;
     QTest::newRow("validity 167 for later messages") << int(DEV_SET_VALIDITY) << 167 << Bytes{} << 0;
     QTest::newRow("validity 256 refused") << int(DEV_SET_VALIDITY) << 256 << Bytes{} << int(DEV_ERR_BAD_ARGUMENT);
-    QTest::newRow("unknown setting") << 0x39999 << 0 << Bytes{} << int(DEV_ERR_NOT_SUPPORTED);
 }
 
 void tst_cardsession::settings()
@@ -346,6 +346,16 @@ void tst_cardsession::settings()
     QTEST(card.session.systemSetting(cmd, &value), "result");
     QVERIFY(card.fake.transcriptDone());
     QCOMPARE(card.sent().size(), script.size() / 2);
+}
+
+void tst_cardsession::unknownCommandsSendNothing()
+{
+    CardFixture card;
+    int value = 0;
+    QCOMPARE(card.session.systemSetting(0x39999, &value), int(DEV_ERR_NOT_SUPPORTED));
+    QCOMPARE(card.session.read(4, &value, &value), int(DEV_ERR_NOT_SUPPORTED));
+    QCOMPARE(card.session.write(24, &value, 0), int(DEV_ERR_NOT_SUPPORTED));
+    QVERIFY(card.fake.written().isEmpty());
 }
 
 void tst_cardsession::pinEntry_data()
