@@ -1,6 +1,7 @@
 #include "CardResults.h"
 #include "CardSession.h"
 #include "Log.h"
+#include "Quirks.h"
 
 namespace {
 
@@ -51,8 +52,14 @@ int CardSession::setFrequency(const int* value)
 {
     if (*value < 0)
         return DEV_ERR_BAD_ARGUMENT;
-    writeLog(QStringLiteral("card: no frequency lock is known for the cards of \"%1\"").arg(manufacturer()));
-    return m_channel.isGone() ? DEV_ERR_CARD_GONE : DEV_ERR_NOT_SUPPORTED;
+    const QString maker = manufacturer();
+    const CardQuirks* quirks = quirksFor(maker);
+    if (quirks && quirks->frequencyCommand)
+        return at(quirks->frequencyCommand + QByteArray::number(*value), AtDeadline::Register).result();
+    if (m_channel.isGone())
+        return DEV_ERR_CARD_GONE;
+    writeLog(QStringLiteral("card: no frequency lock is known for the cards of \"%1\"").arg(maker));
+    return DEV_ERR_NOT_SUPPORTED;
 }
 
 int CardSession::setNetworkAuto()

@@ -29,9 +29,10 @@ int fromDiscovery(CardPorts* ports)
 
 int findCardPorts(CardPorts* ports)
 {
-    *ports = {};
+    *ports = {QString::fromLocal8Bit(qgetenv("CARDSUITE_CONTROL_PORT")),
+              QString::fromLocal8Bit(qgetenv("CARDSUITE_MODEM_PORT"))};
     const QString file = QString::fromLatin1(AppSettingFile);
-    if (QFile::exists(file)) {
+    if (ports->control.isEmpty() && QFile::exists(file)) {
         const d_setINI ini(file);
         ports->control = ini.readValue(QStringLiteral("Card"), QStringLiteral("ControlPort")).trimmed();
         ports->modem = ini.readValue(QStringLiteral("Card"), QStringLiteral("ModemPort")).trimmed();

@@ -11,8 +11,9 @@ struct CardPorts {
     QString modem;
 };
 
-// AppSetting.ini in the working directory, group "Card", keys "ControlPort" and "ModemPort", when set;
-// else the installed port discovery. DEV_OK, or DEV_ERR_NO_CARD when neither names a control port. A
+// The environment's CARDSUITE_CONTROL_PORT and CARDSUITE_MODEM_PORT (a run on the card simulator sets
+// them) when set; else AppSetting.ini in the working directory, group "Card", keys "ControlPort" and
+// "ModemPort"; else the installed port discovery. DEV_OK, or DEV_ERR_NO_CARD when neither names a control port. A
 // missing modem port is the control port (single-port cards).
 int findCardPorts(CardPorts* ports);
 

@@ -9,8 +9,8 @@ struct CardQuirks {
     const char* maker;           // matched case-insensitively inside the +CGMI text
     const char* pinCountCommand; // remaining PIN/PUK attempts where +CPINR is missing
     PinCountForm pinCountForm;
+    const char* frequencyCommand; // the frequency (channel) lock, the number appended; null: none
 };
 
-// The quirks of a card, or null when its maker has none. No maker's table holds a frequency lock: none
-// is documented well enough to send, so that setting answers "operation not supported" for every card.
+// The quirks of a card, or null when its maker has none.
 const CardQuirks* quirksFor(const QString& manufacturer);
