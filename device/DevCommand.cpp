@@ -1,17 +1,78 @@
 #include "devcommand.h"
 
-// No card protocol is linked in yet: every command reports that no card answers.
-int CMDRead(int, void*, void*)
+#include "CardPorts.h"
+#include "CardSession.h"
+#include "Dialler.h"
+#include "PortTransport.h"
+
+#include <memory>
+#include <mutex>
+
+// The three entry points over one card session. The session is opened at first use and again after the
+// card was gone; calls from several threads run one after another.
+namespace {
+
+class CardLibrary
 {
-    return DEV_ERR_NO_CARD;
+public:
+    template <typename Command> int run(Command command)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (const int rc = open())
+            return rc;
+        return command(*m_session);
+    }
+
+private:
+    int open()
+    {
+        if (m_session && !m_session->isGone())
+            return DEV_OK;
+        m_session.reset();
+        m_transport.reset();
+        CardPorts ports;
+        int rc = findCardPorts(&ports);
+        if (rc != DEV_OK)
+            return rc;
+        m_transport = openPortTransport(ports.control, &rc);
+        if (!m_transport)
+            return rc;
+        m_session = std::make_unique<CardSession>(*m_transport, CardSession::Options{ports.modem});
+        return DEV_OK;
+    }
+
+    std::mutex m_mutex;
+    std::unique_ptr<Transport> m_transport;
+    std::unique_ptr<CardSession> m_session;
+};
+
+CardLibrary& library()
+{
+    static CardLibrary instance;
+    return instance;
 }
 
-int CMDWrite(int, void*, int)
+} // namespace
+
+int CMDRead(int cmd, void* a, void* b)
 {
-    return DEV_ERR_NO_CARD;
+    return library().run([&](CardSession& s) { return s.read(cmd, a, b); });
 }
 
-int CMDSystemSetting(int, void*)
+int CMDWrite(int cmd, void* a, int b)
 {
-    return DEV_ERR_NO_CARD;
+    // Hanging up is the dialler's business and must work when the control port is no longer there.
+    if (cmd == DEV_WRITE_DIAL && a && static_cast<const DevDialRecord*>(a)->operation == DEV_DIAL_HANGUP)
+        return dialler().hangUp();
+    return library().run([&](CardSession& s) { return s.write(cmd, a, b); });
+}
+
+int CMDSystemSetting(int cmd, void* arg)
+{
+    return library().run([&](CardSession& s) { return s.systemSetting(cmd, arg); });
+}
+
+void DevSetPortDiscovery(DevPortDiscovery discovery)
+{
+    setPortDiscovery(discovery);
 }

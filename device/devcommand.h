@@ -23,8 +23,8 @@ typedef uint16_t DevChar; /* one UTF-16 code unit */
 
 /* A short message (12 words). */
 typedef struct DevMessageRecord {
-    int32_t word0;
-    int32_t word1;
+    int32_t word0; /* read: storage index of the message (of its first part when it came in parts) */
+    int32_t word1; /* read: number of parts the message came in */
     int32_t word2;
     int32_t status; /* word 3: 1 read, 2 unread, 3 sent, 4 unsent */
     int32_t word4;
@@ -89,14 +89,170 @@ enum {
  * way to the card. */
 enum {
     DEV_OK = 0,
-    DEV_ERR_NO_CARD = -1,       /* no card found, or its port cannot be opened */
-    DEV_ERR_PORT_BUSY = -2,     /* another program holds the card's port */
-    DEV_ERR_TIMEOUT = -3,       /* the card did not answer in time */
-    DEV_ERR_CARD_GONE = -4,     /* the card vanished while a command was under way */
-    DEV_ERR_NOT_SUPPORTED = -5, /* this card has no way to do that */
-    DEV_ERR_PERMISSION = -6,    /* the port or the dialler may not be used by this user */
-    DEV_ERR_BAD_ARGUMENT = -7   /* the request itself is malformed */
+    DEV_ERR_NO_CARD = -1,        /* no card found, or its port cannot be opened */
+    DEV_ERR_PORT_BUSY = -2,      /* another program holds the card's port */
+    DEV_ERR_TIMEOUT = -3,        /* the card did not answer in time */
+    DEV_ERR_CARD_GONE = -4,      /* the card vanished while a command was under way */
+    DEV_ERR_NOT_SUPPORTED = -5,  /* this card has no way to do that */
+    DEV_ERR_PERMISSION = -6,     /* the port or the dialler may not be used by this user */
+    DEV_ERR_BAD_ARGUMENT = -7,   /* the request itself is malformed */
+    DEV_ERR_CARD_ERROR = -8,     /* the card refused the command without giving a number (plain ERROR) */
+    DEV_ERR_NO_CARRIER = -9,     /* the call or data link ended or could not be made (NO CARRIER, BUSY, ...) */
+    DEV_ERR_NO_DIALLER = -10,    /* this build has no dialler, so no data connection can be made */
+    DEV_ERR_TEXT_TOO_LONG = -11, /* a message text needs more than 255 parts; nothing of it was sent */
+    DEV_ERR_BAD_REPLY = -12,     /* the card's answer could not be understood */
+    DEV_ERR_PHONE_FAILURE = -13  /* the card reported a failure of its own (+CME ERROR: 0) */
 };
+
+/* The card's own error numbers. "+CME ERROR: n" (3GPP TS 27.007) is returned as n itself (n >= 1);
+ * "+CMS ERROR: n" of the message commands (TS 27.005) as DEV_CMS_ERROR_BASE + n, so the two never collide.
+ * Numbers without a name here are passed on just the same. */
+enum {
+    DEV_CME_NOT_ALLOWED = 3,
+    DEV_CME_NOT_SUPPORTED = 4,
+    DEV_CME_PH_SIM_PIN_REQUIRED = 5,
+    DEV_CME_SIM_NOT_INSERTED = 10,
+    DEV_CME_SIM_PIN_REQUIRED = 11,
+    DEV_CME_SIM_PUK_REQUIRED = 12,
+    DEV_CME_SIM_FAILURE = 13,
+    DEV_CME_SIM_BUSY = 14,
+    DEV_CME_SIM_WRONG = 15,
+    DEV_CME_INCORRECT_PASSWORD = 16,
+    DEV_CME_SIM_PIN2_REQUIRED = 17,
+    DEV_CME_SIM_PUK2_REQUIRED = 18,
+    DEV_CME_MEMORY_FULL = 20,
+    DEV_CME_INVALID_INDEX = 21,
+    DEV_CME_NOT_FOUND = 22,
+    DEV_CME_TEXT_TOO_LONG = 24,
+    DEV_CME_INVALID_CHARACTERS = 25,
+    DEV_CME_DIAL_STRING_TOO_LONG = 26,
+    DEV_CME_NO_NETWORK = 30,
+    DEV_CME_NETWORK_TIMEOUT = 31,
+    DEV_CME_EMERGENCY_ONLY = 32,
+    DEV_CME_NETWORK_PIN_REQUIRED = 40,
+    DEV_CME_UNKNOWN = 100,
+    DEV_CME_SERVICE_OPTION_NOT_SUPPORTED = 132,
+
+    DEV_CMS_ERROR_BASE = 1000,
+    DEV_CMS_UNASSIGNED_NUMBER = 1001,
+    DEV_CMS_CALL_BARRED = 1010,
+    DEV_CMS_TRANSFER_REJECTED = 1021,
+    DEV_CMS_DESTINATION_OUT_OF_SERVICE = 1027,
+    DEV_CMS_NETWORK_OUT_OF_ORDER = 1038,
+    DEV_CMS_TEMPORARY_FAILURE = 1041,
+    DEV_CMS_CONGESTION = 1042,
+    DEV_CMS_NOT_SUBSCRIBED = 1050,
+    DEV_CMS_ME_FAILURE = 1300,
+    DEV_CMS_NOT_ALLOWED = 1302,
+    DEV_CMS_NOT_SUPPORTED = 1303,
+    DEV_CMS_INVALID_PDU_PARAMETER = 1304,
+    DEV_CMS_SIM_NOT_INSERTED = 1310,
+    DEV_CMS_SIM_PIN_REQUIRED = 1311,
+    DEV_CMS_SIM_FAILURE = 1313,
+    DEV_CMS_SIM_BUSY = 1314,
+    DEV_CMS_SIM_PUK_REQUIRED = 1316,
+    DEV_CMS_MEMORY_FAILURE = 1320,
+    DEV_CMS_INVALID_MEMORY_INDEX = 1321,
+    DEV_CMS_MEMORY_FULL = 1322,
+    DEV_CMS_SMSC_UNKNOWN = 1330,
+    DEV_CMS_NO_NETWORK = 1331,
+    DEV_CMS_NETWORK_TIMEOUT = 1332,
+    DEV_CMS_UNKNOWN = 1500
+};
+
+/* ---- Extensions beyond the commands above. ---- */
+
+/* The card's identity (DEV_READ_IDENTITY). The texts belong to the library and stay valid until the next
+ * identity read; a text the card did not give is empty. */
+typedef struct DevIdentityRecord {
+    const DevChar* manufacturer; /* +CGMI */
+    const DevChar* model;        /* +CGMM */
+    const DevChar* revision;     /* +CGMR */
+    const DevChar* imei;         /* +CGSN */
+    const DevChar* imsi;         /* +CIMI; empty while the SIM is locked */
+} DevIdentityRecord;
+
+/* Signal quality (DEV_READ_SIGNAL), from +CSQ. */
+typedef struct DevSignalRecord {
+    int32_t rssi; /* 0..31, 99 unknown */
+    int32_t ber;  /* 0..7, 99 unknown */
+    int32_t dbm;  /* -113..-51, 0 when unknown */
+} DevSignalRecord;
+
+/* Registration and operator (DEV_READ_REGISTRATION), from +CREG?, +CGREG? and +COPS?. */
+typedef struct DevRegistrationRecord {
+    int32_t circuitState;        /* 0 not registered, 1 home, 2 searching, 3 denied, 4 unknown, 5 roaming, ... */
+    int32_t packetState;         /* the same values for the packet domain; -1 when the card does not say */
+    int32_t lac;                 /* location area code, -1 unknown */
+    int32_t cellId;              /* cell ID, -1 unknown */
+    int32_t selectionMode;       /* 0 automatic, 1 manual, 2 deregistered, 4 manual then automatic */
+    int32_t accessTechnology;    /* 0 GSM, 2 UTRAN, 7 E-UTRAN, ...; -1 unknown */
+    const DevChar* operatorName; /* as the card names it; valid until the next registration read */
+} DevRegistrationRecord;
+
+/* One network of a scan (DEV_READ_NETWORK_SCAN). */
+typedef struct DevOperatorRecord {
+    int32_t state; /* 0 unknown, 1 available, 2 current, 3 forbidden */
+    const DevChar* longName;
+    const DevChar* shortName;
+    const DevChar* numeric;   /* MCC and MNC, e.g. "46000" */
+    int32_t accessTechnology; /* -1 when the card does not say */
+} DevOperatorRecord;
+
+/* An entry of the SIM phone book (DEV_READ_SIM_PHONEBOOK, DEV_WRITE_SIM_ENTRY). */
+typedef struct DevPhonebookRecord {
+    int32_t position; /* 1-based; 0 on writing = the first free position */
+    const DevChar* number;
+    const DevChar* name;
+} DevPhonebookRecord;
+
+/* A USSD request and the network's answer (DEV_WRITE_USSD). */
+typedef struct DevUssdRecord {
+    const DevChar* request; /* in: e.g. "*100#" */
+    const DevChar* reply;   /* out: the decoded answer, the library's text, valid until the next USSD */
+    int32_t status;         /* out: 0 done, 1 the network asks for a further answer, 2 ended by the network */
+} DevUssdRecord;
+
+/* What the card announced since the last notification read (DEV_READ_NOTIFICATIONS). */
+typedef struct DevNotificationRecord {
+    int32_t newMessages;         /* +CMTI / +CMT since the last read */
+    int32_t statusReports;       /* +CDS / +CDSI since the last read */
+    int32_t lastReportReference; /* message reference of the last status report, -1 none */
+    int32_t lastReportStatus;    /* its TP-ST: below 32 delivered, 32..63 still trying, 64 and above failed */
+} DevNotificationRecord;
+
+/* Further CMDRead commands. Arrays and texts belong to the library and stay valid until the same command
+ * runs again. */
+enum {
+    DEV_READ_IDENTITY = 0x100,       /* a: DevIdentityRecord*, b: 0 */
+    DEV_READ_SIGNAL = 0x101,         /* a: DevSignalRecord*, b: 0 */
+    DEV_READ_REGISTRATION = 0x102,   /* a: DevRegistrationRecord*, b: 0 */
+    DEV_READ_NETWORK_SCAN = 0x103,   /* a: DevOperatorRecord** receiving the array, b: int* its length; slow */
+    DEV_READ_SIM_PHONEBOOK = 0x104,  /* a: DevPhonebookRecord** receiving the array, b: int* its length */
+    DEV_READ_SERVICE_CENTRE = 0x105, /* a: const DevChar** receiving the number, b: 0 */
+    DEV_READ_NOTIFICATIONS = 0x106   /* a: DevNotificationRecord*, b: 0; the counts start again from 0 */
+};
+
+/* Further CMDWrite commands. */
+enum {
+    DEV_WRITE_SIM_ENTRY = 0x200,      /* a: const DevPhonebookRecord*, b: 0 */
+    DEV_WRITE_DELETE_MESSAGE = 0x201, /* a: a record of the last DEV_READ_MESSAGES array, b: 0; every part goes */
+    DEV_WRITE_SERVICE_CENTRE = 0x202, /* a: const DevChar* number ("+" and digits), b: 0 */
+    DEV_WRITE_USSD = 0x203            /* a: DevUssdRecord*, b: 0 */
+};
+
+/* Further CMDSystemSetting commands. */
+enum {
+    DEV_SET_NETWORK_AUTO = 0x30100, /* arg: unused; automatic network selection (+COPS=0) */
+    DEV_SET_VALIDITY = 0x30101      /* arg: int*: relative validity period 0..255 for later messages, -1 none */
+};
+
+/* Where the card's ports are when AppSetting.ini names none: the device detection fills the two buffers
+ * with zero-terminated device paths (or "tcp:HOST:PORT") and answers 0, or non-zero when no card is found. */
+typedef int(DEVCOMMAND_CALL* DevPortDiscovery)(char* controlPort, int controlSize, char* modemPort, int modemSize);
+
+/* Installs the port discovery used at the next first use of the card; null removes it. */
+DEVCOMMAND_EXPORT void DEVCOMMAND_CALL DevSetPortDiscovery(DevPortDiscovery discovery);
 
 DEVCOMMAND_EXPORT int DEVCOMMAND_CALL CMDRead(int cmd, void* a, void* b);
 DEVCOMMAND_EXPORT int DEVCOMMAND_CALL CMDWrite(int cmd, void* a, int b);

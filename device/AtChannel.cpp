@@ -1,0 +1,253 @@
+#include "AtChannel.h"
+
+#include "Log.h"
+
+#include <QElapsedTimer>
+
+struct AtChannel::Exchange {
+    QByteArray command;
+    QByteArray pdu; // +CMGS only
+    QByteArray prefix;
+    int deadlineMs = AtDeadline::Default;
+    bool okOptional = false;
+    bool awaitingPrompt = false;
+    bool promptSeen = false;
+    bool gotOwnLine = false;
+    qint64 deadline = 0;
+    AtReply reply;
+};
+
+namespace {
+
+qint64 steadyNow()
+{
+    static QElapsedTimer timer;
+    if (!timer.isValid())
+        timer.start();
+    return timer.elapsed();
+}
+
+// The command without its arguments, for the log: a PIN or PUK never leaves this function.
+QString commandName(const QByteArray& command)
+{
+    qsizetype end = 0;
+    while (end < command.size() && command[end] != '=' && command[end] != '?')
+        ++end;
+    return QString::fromLatin1(command.left(end));
+}
+
+bool isEcho(const QByteArray& line, const QByteArray& command, const QByteArray& pdu)
+{
+    if (line.compare(command, Qt::CaseInsensitive) == 0)
+        return true;
+    return !pdu.isEmpty() && (line == pdu || (line.startsWith('>') && line.mid(1).trimmed() == pdu));
+}
+
+} // namespace
+
+AtChannel::AtChannel(Transport& transport, Clock clock)
+    : m_transport(transport), m_clock(clock ? std::move(clock) : Clock(steadyNow))
+{
+}
+
+void AtChannel::addListener(Listener listener)
+{
+    m_listeners.append(std::move(listener));
+}
+
+AtReply AtChannel::command(const QByteArray& command, int deadlineMs, bool okOptional)
+{
+    Exchange exchange;
+    exchange.command = command;
+    exchange.prefix = atReplyPrefix(command);
+    exchange.deadlineMs = deadlineMs;
+    exchange.okOptional = okOptional;
+    return run(exchange);
+}
+
+AtReply AtChannel::sendPdu(const QByteArray& command, const QByteArray& hexPdu, int deadlineMs)
+{
+    Exchange exchange;
+    exchange.command = command;
+    exchange.pdu = hexPdu;
+    exchange.prefix = atReplyPrefix(command);
+    exchange.deadlineMs = deadlineMs;
+    exchange.awaitingPrompt = true;
+    return run(exchange);
+}
+
+AtReply AtChannel::run(Exchange& ex)
+{
+    if (m_gone)
+        return AtReply(AtStatus::Gone);
+    pump(0); // what arrived between commands: unsolicited codes, or the late reply of a timed-out command
+    ++m_commandsSent;
+    if (m_gone || !m_transport.write(ex.command + '\r'))
+        return finish(ex, AtReply(AtStatus::Gone));
+    ex.deadline = m_clock() + ex.deadlineMs;
+    for (;;) {
+        const QList<QByteArray> lines = takeLines();
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (!handleLine(ex, lines[i]))
+                continue;
+            // What came after the final result in the same read is unsolicited.
+            m_buffer.prepend(QList<QByteArray>(lines.begin() + i + 1, lines.end()).join('\n') + '\n');
+            idleLines([](const QByteArray&) { return false; });
+            return finish(ex, ex.reply);
+        }
+        if (ex.awaitingPrompt && takePrompt(ex)) {
+            ex.awaitingPrompt = false;
+            if (!m_transport.write(ex.pdu + '\x1a'))
+                return finish(ex, AtReply(AtStatus::Gone));
+            continue;
+        }
+        const qint64 left = ex.deadline - m_clock();
+        if (left <= 0)
+            return finish(ex, AtReply(AtStatus::Timeout));
+        const bool grace = ex.okOptional && ex.gotOwnLine;
+        bool gone = false;
+        const QByteArray chunk =
+            m_transport.read(static_cast<int>(grace ? qMin<qint64>(left, OkOptionalGraceMs) : left), &gone);
+        if (gone)
+            return finish(ex, AtReply(AtStatus::Gone));
+        if (chunk.isEmpty() && grace) {
+            ex.reply.status = AtStatus::Ok;
+            return finish(ex, ex.reply);
+        }
+        m_buffer += chunk;
+    }
+}
+
+// One complete line during a command; true when it was the final result.
+bool AtChannel::handleLine(Exchange& ex, const QByteArray& line)
+{
+    const QByteArray trimmed = line.trimmed();
+    if (trimmed.isEmpty())
+        return false;
+    if (!m_pendingUnsolicited.isEmpty()) {
+        dispatch(std::exchange(m_pendingUnsolicited, {}), trimmed);
+        return false;
+    }
+    if (isEcho(trimmed, ex.command, ex.pdu))
+        return false;
+    if (ex.awaitingPrompt && trimmed == ">") {
+        ex.promptSeen = true;
+        return false;
+    }
+    if (const auto final = atFinalResult(line)) {
+        ex.reply.status = final->status;
+        ex.reply.code = final->code;
+        return true;
+    }
+    const bool own =
+        !ex.prefix.isEmpty() && trimmed.startsWith(ex.prefix) && trimmed.mid(ex.prefix.size()).startsWith(':');
+    if (!own && unsolicitedLine(trimmed))
+        return false;
+    ex.gotOwnLine = ex.gotOwnLine || own;
+    ex.reply.lines.append(trimmed);
+    return false;
+}
+
+// The "> " of +CMGS has no line end: it is looked for in what is left after the complete lines.
+bool AtChannel::takePrompt(Exchange& ex)
+{
+    if (ex.promptSeen)
+        return true;
+    const QByteArray rest = m_buffer.trimmed();
+    if (!rest.startsWith('>'))
+        return false;
+    m_buffer.clear();
+    return true;
+}
+
+bool AtChannel::unsolicitedLine(const QByteArray& line)
+{
+    if (atIsTwoLineUnsolicited(line)) {
+        m_pendingUnsolicited = line;
+        return true;
+    }
+    if (!atIsUnsolicited(line))
+        return false;
+    dispatch(line, {});
+    return true;
+}
+
+void AtChannel::dispatch(const QByteArray& line, const QByteArray& pdu)
+{
+    for (const Listener& listener : m_listeners)
+        listener(line, pdu);
+}
+
+QList<QByteArray> AtChannel::takeLines()
+{
+    m_buffer.replace('\x1a', QByteArray());
+    QList<QByteArray> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < m_buffer.size(); ++i) {
+        if (m_buffer[i] == '\r' || m_buffer[i] == '\n') {
+            if (i > start)
+                lines.append(m_buffer.mid(start, i - start));
+            start = i + 1;
+        }
+    }
+    m_buffer.remove(0, start);
+    return lines;
+}
+
+void AtChannel::pump(int ms)
+{
+    waitUnsolicited([](const QByteArray&) { return false; }, ms);
+}
+
+QByteArray AtChannel::idleLines(const std::function<bool(const QByteArray&)>& until)
+{
+    for (const QByteArray& raw : takeLines()) {
+        const QByteArray line = raw.trimmed();
+        if (line.isEmpty())
+            continue;
+        if (!m_pendingUnsolicited.isEmpty()) {
+            const QByteArray first = std::exchange(m_pendingUnsolicited, {});
+            dispatch(first, line);
+            if (until(first))
+                return first;
+        } else if (unsolicitedLine(line) && m_pendingUnsolicited.isEmpty() && until(line)) {
+            return line;
+        }
+    }
+    return {};
+}
+
+QByteArray AtChannel::waitUnsolicited(const std::function<bool(const QByteArray&)>& until, int ms)
+{
+    const qint64 deadline = m_clock() + ms;
+    for (bool last = false;;) {
+        const QByteArray match = idleLines(until);
+        if (!match.isEmpty() || last || m_gone)
+            return match;
+        bool gone = false;
+        const QByteArray chunk = m_transport.read(static_cast<int>(qMax<qint64>(0, deadline - m_clock())), &gone);
+        if (gone) {
+            m_gone = true;
+            writeLog(QStringLiteral("card: the control port is gone"));
+        }
+        m_buffer += chunk;
+        last = chunk.isEmpty() || m_clock() >= deadline;
+    }
+}
+
+AtReply AtChannel::finish(Exchange& ex, AtReply reply)
+{
+    if (reply.status == AtStatus::Timeout) {
+        writeLog(QStringLiteral("card: no answer to %1 in time").arg(commandName(ex.command)));
+        if (++m_timeouts >= TimeoutsUntilGone) {
+            m_gone = true;
+            writeLog(QStringLiteral("card: %1 commands in a row unanswered, the card counts as gone").arg(m_timeouts));
+        }
+    } else if (reply.status == AtStatus::Gone) {
+        m_gone = true;
+        writeLog(QStringLiteral("card: the control port is gone during %1").arg(commandName(ex.command)));
+    } else {
+        m_timeouts = 0;
+    }
+    return reply;
+}

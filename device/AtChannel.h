@@ -1,0 +1,73 @@
+#pragma once
+
+#include "AtResult.h"
+#include "Transport.h"
+
+#include <functional>
+
+// How long a command may take, by family. The card's own time for a network scan or a message send is
+// long; everything else answers within a few seconds.
+namespace AtDeadline {
+inline constexpr int Default = 5000;
+inline constexpr int Pin = 10000;       // +CPIN, +CPWD, +CLCK: the SIM checks the code
+inline constexpr int List = 60000;      // +CMGL, +CPBR of a full storage
+inline constexpr int Send = 60000;      // +CMGS: the network's acknowledgement
+inline constexpr int Register = 120000; // +COPS=1 / +COPS=0
+inline constexpr int Scan = 180000;     // +COPS=?
+inline constexpr int Ussd = 30000;      // the network's +CUSD answer
+} // namespace AtDeadline
+
+// The command channel: one command in flight; the command's echo stripped; final results recognised;
+// unsolicited codes handed to listeners and never taken for a reply. A command's deadline is fixed when
+// it is written: lines arriving meanwhile do not extend it. After three time-outs in a row the card
+// counts as gone and every further command fails at once.
+class AtChannel
+{
+public:
+    using Clock = std::function<qint64()>; // milliseconds, monotonic
+    // An unsolicited code; `pdu` holds the second line of +CMT / +CDS / +CBM, else it is empty.
+    using Listener = std::function<void(const QByteArray& line, const QByteArray& pdu)>;
+
+    explicit AtChannel(Transport& transport, Clock clock = {});
+
+    void addListener(Listener listener);
+
+    // Sends "<command>\r" and waits for its final result. `okOptional`: some cards end +CPIN? without
+    // OK; when the information line came and nothing follows for a moment, the reply is complete.
+    AtReply command(const QByteArray& command, int deadlineMs = AtDeadline::Default, bool okOptional = false);
+
+    // +CMGS in PDU mode: sends the command, waits for the "> " prompt, then the PDU hex and Ctrl-Z.
+    AtReply sendPdu(const QByteArray& command, const QByteArray& hexPdu, int deadlineMs = AtDeadline::Send);
+
+    // Reads for up to `ms`, handing unsolicited codes to the listeners, until one satisfies `until`;
+    // returns that line, or an empty array at the deadline.
+    QByteArray waitUnsolicited(const std::function<bool(const QByteArray&)>& until, int ms);
+
+    bool isGone() const { return m_gone; }
+    int commandsSent() const { return m_commandsSent; }
+
+    static constexpr int TimeoutsUntilGone = 3;
+    static constexpr int OkOptionalGraceMs = 300;
+
+private:
+    struct Exchange;
+
+    AtReply run(Exchange& exchange);
+    bool handleLine(Exchange& exchange, const QByteArray& line);
+    bool takePrompt(Exchange& exchange);
+    void dispatch(const QByteArray& line, const QByteArray& pdu);
+    bool unsolicitedLine(const QByteArray& line);
+    QList<QByteArray> takeLines();
+    void pump(int ms);
+    QByteArray idleLines(const std::function<bool(const QByteArray&)>& until);
+    AtReply finish(Exchange& exchange, AtReply reply);
+
+    Transport& m_transport;
+    Clock m_clock;
+    QList<Listener> m_listeners;
+    QByteArray m_buffer;
+    QByteArray m_pendingUnsolicited; // first line of a two-line code awaiting its PDU
+    int m_timeouts = 0;
+    int m_commandsSent = 0;
+    bool m_gone = false;
+};

@@ -1,0 +1,252 @@
+#include "CardResults.h"
+#include "CardSession.h"
+#include "Log.h"
+#include "SmsSubmit.h"
+
+#include <QMap>
+
+namespace {
+
+// One message of the storage: a single PDU, or the parts of a concatenated one.
+struct StoredMessage {
+    SmsPdu first;
+    int stat = 0;
+    QMap<int, QString> texts; // by sequence number
+    QList<int> indexes;       // storage indexes of the parts
+    int total = 1;
+    bool complete() const { return texts.size() == total && texts.firstKey() == 1 && texts.lastKey() == total; }
+};
+
+// Record states: 1 read, 2 unread, 3 sent, 4 unsent, from the +CMGL <stat> of PDU mode.
+int recordState(int stat)
+{
+    switch (stat) {
+    case 0:
+        return 2;
+    case 1:
+        return 1;
+    case 2:
+        return 4;
+    default:
+        return 3;
+    }
+}
+
+// Parts belong together when they have the same type, other party and concatenation reference and count;
+// the service centre is not part of the key (parts may come through different centres).
+QString concatKey(const SmsPdu& pdu)
+{
+    return QStringLiteral("%1|%2|%3|%4|%5")
+        .arg(static_cast<int>(pdu.type))
+        .arg(pdu.address.number)
+        .arg(pdu.concat.reference)
+        .arg(pdu.concat.total)
+        .arg(pdu.concat.sixteenBit);
+}
+
+void addPart(QList<StoredMessage>& messages, QMap<QString, qsizetype>& byKey, const CmglEntry& entry, const SmsPdu& pdu)
+{
+    const bool concatenated = pdu.concat.present() && pdu.concat.total > 1;
+    const QString key = concatKey(pdu);
+    if (concatenated && byKey.contains(key)) {
+        StoredMessage& m = messages[byKey.value(key)];
+        m.texts.insert(pdu.concat.sequence, pdu.text);
+        m.indexes.append(entry.index);
+        if (entry.stat == 0)
+            m.stat = 0; // one unread part makes the message unread
+        if (pdu.concat.sequence == 1)
+            m.first = pdu;
+        return;
+    }
+    StoredMessage m{pdu,
+                    entry.stat,
+                    {{concatenated ? pdu.concat.sequence : 1, pdu.text}},
+                    {entry.index},
+                    concatenated ? pdu.concat.total : 1};
+    if (concatenated)
+        byKey.insert(key, messages.size());
+    messages.append(m);
+}
+
+QList<StoredMessage> storedMessages(const CmglResult& list)
+{
+    QList<StoredMessage> messages;
+    QMap<QString, qsizetype> byKey;
+    for (const CmglEntry& entry : list.entries) {
+        const SmsDecodeResult decoded = decodePduHex(entry.pdu);
+        if (!decoded.ok()) {
+            writeLog(QStringLiteral("card: message %1 unreadable: %2").arg(entry.index).arg(decoded.error));
+            continue;
+        }
+        if (decoded.pdu.type != SmsType::StatusReport)
+            addPart(messages, byKey, entry, decoded.pdu);
+    }
+    return messages;
+}
+
+void fillRecords(const QList<StoredMessage>& messages)
+{
+    CardResults& results = cardResults();
+    results.messages.clear();
+    results.messageParts.clear();
+    results.messageTexts.clear();
+    for (const StoredMessage& m : messages) {
+        if (!m.complete())
+            continue; // the missing parts may still come; the parts stay on the card meanwhile
+        QString text;
+        for (const QString& part : m.texts)
+            text += part;
+        DevMessageRecord r{};
+        r.word0 = m.indexes.first();
+        r.word1 = static_cast<int32_t>(m.indexes.size());
+        r.status = recordState(m.stat);
+        r.number = results.messageTexts.add(m.first.address.number);
+        r.text = results.messageTexts.add(text);
+        r.time = results.messageTexts.add(smsTimeText(m.first.serviceCentreTime));
+        results.messages.push_back(r);
+        results.messageParts.append(m.indexes);
+    }
+}
+
+} // namespace
+
+int CardSession::readMessages(DevMessageRecord** records, int* count)
+{
+    *count = 0;
+    const AtReply mode = at("AT+CMGF=0");
+    if (!mode.ok())
+        return mode.result();
+    const AtReply list = at("AT+CMGL=4", AtDeadline::List);
+    if (!list.ok())
+        return list.result();
+    const CmglResult parsed = parseCmgl(list.lines);
+    for (const QString& error : parsed.errors)
+        writeLog(QStringLiteral("card: ") + error);
+    fillRecords(storedMessages(parsed));
+    *records = cardResults().messages.data();
+    *count = static_cast<int>(cardResults().messages.size());
+    return DEV_OK;
+}
+
+// Every record is encoded before the first is sent, so that a refused record never leaves the batch half
+// sent. A fault of the card itself (time-out, gone) ends the batch; a message the network refuses does
+// not keep the others back. The result is the first failure.
+int CardSession::sendMessages(const DevMessageRecord* records, int count)
+{
+    if (count < 0)
+        return DEV_ERR_BAD_ARGUMENT;
+    QList<SubmitResult> batch;
+    for (int i = 0; i < count; ++i) {
+        batch.append(encodeSubmitPdus(
+            {devText(records[i].number), devText(records[i].text), m_reportsOn, m_validity, m_nextReference, false}));
+        if (!batch.last().ok()) {
+            writeLog(QStringLiteral("card: message %1 not sent: %2").arg(i + 1).arg(batch.last().error));
+            return batch.last().kind == SubmitError::TooManyParts ? DEV_ERR_TEXT_TOO_LONG : DEV_ERR_BAD_ARGUMENT;
+        }
+        if (batch.last().parts.size() > 1)
+            m_nextReference = (m_nextReference + 1) % 256;
+    }
+    if (count == 0)
+        return DEV_OK;
+    const AtReply mode = at("AT+CMGF=0");
+    if (!mode.ok())
+        return mode.result();
+    int first = DEV_OK;
+    for (const SubmitResult& message : batch) {
+        const int rc = sendParts(message.parts);
+        if (first == DEV_OK)
+            first = rc;
+        if (rc == DEV_ERR_TIMEOUT || rc == DEV_ERR_CARD_GONE)
+            break;
+    }
+    return first;
+}
+
+// The parts of one message; the rest of a message is not sent once a part was refused.
+int CardSession::sendParts(const QList<SubmitPart>& parts)
+{
+    for (const SubmitPart& part : parts) {
+        const AtReply reply =
+            m_channel.sendPdu("AT+CMGS=" + QByteArray::number(part.tpduLength), part.pdu.toHex().toUpper());
+        if (!reply.ok())
+            return reply.result();
+    }
+    return DEV_OK;
+}
+
+int CardSession::deleteMessage(const DevMessageRecord* record)
+{
+    const CardResults& results = cardResults();
+    const auto& messages = results.messages;
+    if (messages.empty() || record < messages.data() || record >= messages.data() + messages.size())
+        return DEV_ERR_BAD_ARGUMENT;
+    for (const int index : results.messageParts.at(record - messages.data())) {
+        const AtReply reply = at("AT+CMGD=" + QByteArray::number(index));
+        if (!reply.ok())
+            return reply.result();
+    }
+    return DEV_OK;
+}
+
+// Status reports are requested in every SUBMIT while they are on, and routed to us as +CDS.
+int CardSession::setReports(bool on)
+{
+    m_reportsOn = on;
+    return at(on ? "AT+CNMI=2,1,0,1,0" : "AT+CNMI=2,1,0,0,0").result();
+}
+
+int CardSession::setValidity(const int* validity)
+{
+    if (*validity < -1 || *validity > 255)
+        return DEV_ERR_BAD_ARGUMENT;
+    m_validity = *validity;
+    return DEV_OK;
+}
+
+int CardSession::readServiceCentre(const DevChar** number)
+{
+    const AtReply reply = at("AT+CSCA?");
+    if (!reply.ok())
+        return reply.result();
+    const auto centre = parseCsca(reply.line("+CSCA"), m_charset == "UCS2");
+    if (!centre)
+        return DEV_ERR_BAD_REPLY;
+    cardResults().serviceCentre.clear();
+    *number = cardResults().serviceCentre.add(centre->number);
+    return DEV_OK;
+}
+
+int CardSession::writeServiceCentre(const DevChar* number)
+{
+    const QString text = devText(number);
+    if (!isDialString(text))
+        return DEV_ERR_BAD_ARGUMENT;
+    if (const int rc = useCharset("IRA"))
+        return rc;
+    const QByteArray type = text.startsWith(QLatin1Char('+')) ? "145" : "129";
+    return at("AT+CSCA=\"" + text.toLatin1() + "\"," + type).result();
+}
+
+int CardSession::readNotifications(DevNotificationRecord* record)
+{
+    m_channel.waitUnsolicited([](const QByteArray&) { return false; }, 0);
+    *record = m_notifications;
+    m_notifications = {0, 0, -1, -1};
+    return DEV_OK;
+}
+
+void CardSession::onUnsolicited(const QByteArray& line, const QByteArray& pdu)
+{
+    if (line.startsWith("+CMTI:") || line.startsWith("+CMT:"))
+        ++m_notifications.newMessages;
+    if (line.startsWith("+CDSI:"))
+        ++m_notifications.statusReports;
+    if (line.startsWith("+CDS:")) {
+        ++m_notifications.statusReports;
+        const SmsDecodeResult report = decodePduHex(pdu);
+        if (report.ok() && report.pdu.type == SmsType::StatusReport) {
+            m_notifications.lastReportReference = report.pdu.messageReference;
+            m_notifications.lastReportStatus = report.pdu.status;
+        }
+    }
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+// The data connection's other half: whatever brings the packet link up on the card's modem port (pppd on
+// Linux). The card library prepares the card over AT commands and then hands over to the dialler.
+struct DialRequest {
+    QString modemPort; // device path or tcp:HOST:PORT
+    QString number;    // "*99#"
+    QString apn;       // empty: the card's own default context
+    QString user;
+    QString password;
+};
+
+class Dialler
+{
+public:
+    virtual ~Dialler() = default;
+    // Both block until the link is up / down and answer a DevCommand result (devcommand.h).
+    virtual int connect(const DialRequest& request) = 0;
+    virtual int hangUp() = 0;
+};
+
+// The process-wide dialler. Until one is installed the library has none, and connecting answers
+// DEV_ERR_NO_DIALLER rather than pretending.
+Dialler& dialler();
+// Installs `d` (not owned); null goes back to having none.
+void setDialler(Dialler* d);

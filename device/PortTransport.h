@@ -1,0 +1,12 @@
+#pragma once
+
+#include "Transport.h"
+
+#include <QString>
+
+#include <memory>
+
+// Opens the card's control port: a serial device path, opened raw and exclusively so that no second
+// program interleaves commands, or "tcp:HOST:PORT". On failure `*result` says why: DEV_ERR_NO_CARD,
+// DEV_ERR_PORT_BUSY or DEV_ERR_PERMISSION.
+std::unique_ptr<Transport> openPortTransport(const QString& port, int* result);

@@ -1,0 +1,155 @@
+#include "SmsSubmit.h"
+
+#include "Gsm7.h"
+#include "SmsCoding.h"
+
+namespace {
+
+constexpr int kGsm7Single = 160;
+constexpr int kUcs2Single = 70;
+constexpr int kUserDataOctets = 140;
+
+// Cost of one character (a code point) in the chosen alphabet: septets, or UTF-16 units.
+int costOf(char32_t ch, SmsAlphabet alphabet)
+{
+    if (alphabet == SmsAlphabet::Gsm7)
+        return gsm7Cost(ch);
+    return ch > 0xffff ? 2 : 1;
+}
+
+bool fitsGsm7(const QString& text)
+{
+    for (const char32_t ch : text.toUcs4()) {
+        if (gsm7Cost(ch) == 0)
+            return false;
+    }
+    return true;
+}
+
+int totalCost(const QList<uint>& chars, SmsAlphabet alphabet)
+{
+    int total = 0;
+    for (const uint ch : chars)
+        total += costOf(ch, alphabet);
+    return total;
+}
+
+// Header of one part: UDHL, then IEI 00 (8-bit reference) or 08 (16-bit reference).
+QByteArray concatHeader(int reference, bool sixteenBit, int total, int sequence)
+{
+    QByteArray h;
+    if (sixteenBit)
+        h = QByteArray::fromRawData("\x06\x08\x04", 3) + char((reference >> 8) & 0xff) + char(reference & 0xff);
+    else
+        h = QByteArray::fromRawData("\x05\x00\x03", 3) + char(reference & 0xff);
+    return h + char(total) + char(sequence);
+}
+
+// UDL and UD of one part.
+QByteArray userData(const QString& text, SmsAlphabet alphabet, const QByteArray& header)
+{
+    if (alphabet == SmsAlphabet::Ucs2) {
+        const QByteArray ud = header + encodeUcs2(text);
+        return char(ud.size()) + ud;
+    }
+    const QByteArray septets = *gsm7Encode(text);
+    const int offset = (static_cast<int>(header.size()) * 8 + 6) / 7;
+    QByteArray ud = packSeptets(septets, offset);
+    ud.replace(0, header.size(), header);
+    return char(offset + septets.size()) + ud;
+}
+
+std::optional<QByteArray> destinationAddress(const QString& number)
+{
+    const bool international = number.startsWith(QLatin1Char('+'));
+    const QStringView digits = QStringView(number).mid(international ? 1 : 0);
+    if (digits.isEmpty() || digits.size() > 20)
+        return std::nullopt;
+    const auto semi = encodeSemiOctets(digits);
+    if (!semi)
+        return std::nullopt;
+    QByteArray field;
+    field += char(digits.size());
+    field += char(international ? 0x91 : 0x81);
+    return field + *semi;
+}
+
+SubmitPart buildPart(const SubmitRequest& request, const QByteArray& address, SmsAlphabet alphabet, const QString& text,
+                     const QByteArray& header)
+{
+    int firstOctet = 0x01; // SMS-SUBMIT
+    if (request.validity >= 0)
+        firstOctet |= 0x10; // relative validity period, one octet
+    if (request.statusReport)
+        firstOctet |= 0x20;
+    if (!header.isEmpty())
+        firstOctet |= 0x40;
+    QByteArray tpdu;
+    tpdu += char(firstOctet);
+    tpdu += char(0); // message reference: the card assigns it
+    tpdu += address;
+    tpdu += char(0); // protocol identifier
+    tpdu += char(alphabet == SmsAlphabet::Ucs2 ? 0x08 : 0x00);
+    if (request.validity >= 0)
+        tpdu += char(request.validity);
+    tpdu += userData(text, alphabet, header);
+    return {char(0) + tpdu, static_cast<int>(tpdu.size())};
+}
+
+} // namespace
+
+QList<QString> splitSmsText(const QString& text, bool sixteenBitReference, SmsAlphabet* alphabet)
+{
+    *alphabet = fitsGsm7(text) ? SmsAlphabet::Gsm7 : SmsAlphabet::Ucs2;
+    const QList<uint> chars = text.toUcs4();
+    const bool gsm = *alphabet == SmsAlphabet::Gsm7;
+    if (totalCost(chars, *alphabet) <= (gsm ? kGsm7Single : kUcs2Single))
+        return {text};
+    const int headerOctets = sixteenBitReference ? 7 : 6;
+    const int room = gsm ? (kUserDataOctets - headerOctets) * 8 / 7 : (kUserDataOctets - headerOctets) / 2;
+    QList<QString> parts;
+    QString part;
+    int used = 0;
+    for (const uint ch : chars) {
+        const int cost = costOf(ch, *alphabet);
+        if (used + cost > room) {
+            parts.append(part);
+            part.clear();
+            used = 0;
+        }
+        part.append(QString::fromUcs4(reinterpret_cast<const char32_t*>(&ch), 1));
+        used += cost;
+    }
+    parts.append(part);
+    return parts;
+}
+
+SubmitResult encodeSubmitPdus(const SubmitRequest& request)
+{
+    SubmitResult result;
+    const auto address = destinationAddress(request.number);
+    if (!address) {
+        result.kind = SubmitError::BadNumber;
+        result.error = QStringLiteral("the recipient number is not a phone number");
+        return result;
+    }
+    if (request.validity > 255) {
+        result.kind = SubmitError::BadValidity;
+        result.error = QStringLiteral("the validity period does not fit one octet");
+        return result;
+    }
+    SmsAlphabet alphabet = SmsAlphabet::Gsm7;
+    const QList<QString> texts = splitSmsText(request.text, request.sixteenBitReference, &alphabet);
+    if (texts.size() > SmsMaxParts) {
+        result.kind = SubmitError::TooManyParts;
+        result.error = QStringLiteral("the text needs %1 messages, more than %2").arg(texts.size()).arg(SmsMaxParts);
+        return result;
+    }
+    for (int i = 0; i < texts.size(); ++i) {
+        const QByteArray header = texts.size() == 1 ? QByteArray()
+                                                    : concatHeader(request.reference, request.sixteenBitReference,
+                                                                   static_cast<int>(texts.size()), i + 1);
+        result.parts.append(buildPart(request, *address, alphabet, texts[i], header));
+    }
+    return result;
+}

@@ -1,0 +1,82 @@
+#include "PortTransport.h"
+#include "devcommand.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
+
+// The serial side over a pseudo-terminal: raw bytes both ways, the exclusive open, a vanished port.
+class tst_porttransport : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void bytesBothWaysAndExclusive();
+    void missingPorts_data();
+    void missingPorts();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void tst_porttransport::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QDir::setCurrent(m_dir.path());
+}
+
+void tst_porttransport::bytesBothWaysAndExclusive()
+{
+    int master = -1;
+    int slave = -1;
+    char name[128] = {};
+    QCOMPARE(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+    ::close(slave);
+    int rc = -99;
+    std::unique_ptr<Transport> port = openPortTransport(QString::fromLatin1(name), &rc);
+    QCOMPARE(rc, int(DEV_OK));
+    QVERIFY(port);
+
+    QVERIFY(port->write("AT\r"));
+    char buffer[16] = {};
+    QCOMPARE(::read(master, buffer, sizeof buffer), ssize_t(3));
+    QCOMPARE(QByteArray(buffer, 3), QByteArray("AT\r")); // raw: no CR to LF mapping, no echo
+
+    QCOMPARE(::write(master, "\r\nOK\r\n", 6), ssize_t(6));
+    bool gone = false;
+    QCOMPARE(port->read(1000, &gone), QByteArray("\r\nOK\r\n"));
+    QVERIFY(!gone);
+    QCOMPARE(port->read(10, &gone), QByteArray());
+    QVERIFY(!gone);
+
+    int second = -99;
+    QVERIFY(!openPortTransport(QString::fromLatin1(name), &second));
+    QCOMPARE(second, int(DEV_ERR_PORT_BUSY));
+
+    ::close(master); // the card is unplugged
+    port->read(1000, &gone);
+    QVERIFY(gone);
+}
+
+void tst_porttransport::missingPorts_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::newRow("no such device") << "/dev/cardsuite-no-such-port";
+    QTest::newRow("nobody listening") << "tcp:127.0.0.1:1";
+    QTest::newRow("no port number") << "tcp:localhost";
+    QTest::newRow("bad host") << "tcp::5000";
+}
+
+void tst_porttransport::missingPorts()
+{
+    QFETCH(QString, port);
+    int rc = -99;
+    QVERIFY(!openPortTransport(port, &rc));
+    QCOMPARE(rc, int(DEV_ERR_NO_CARD));
+}
+
+QTEST_GUILESS_MAIN(tst_porttransport)
+#include "tst_porttransport.moc"
