@@ -1,41 +1,9 @@
 #include "AppSettings.h"
 #include "CardSession.h"
+#include "DialProfile.h"
 #include "Dialler.h"
-#include "d_setINI.h"
-
-#include <QFile>
-#include <QSettings>
 
 namespace {
-
-struct DialProfile {
-    QString apn; // empty when the APN is chosen automatically
-    QString user;
-    QString password;
-};
-
-// The default connection profile of Profile.ini (the first one when none is marked); keys are matched
-// without regard to case, as the file is written with "passWord" and "autoApn" and read otherwise.
-DialProfile defaultProfile()
-{
-    const QString file = QString::fromLatin1(ProfileFile);
-    if (!QFile::exists(file))
-        return {};
-    const QStringList groups = QSettings(file, QSettings::IniFormat).childGroups();
-    if (groups.isEmpty())
-        return {};
-    const d_setINI ini(file);
-    QString chosen = groups.first();
-    for (const QString& group : groups) {
-        if (iniInt(ini.readValue(group, QStringLiteral("default"))) == 1) {
-            chosen = group;
-            break;
-        }
-    }
-    const bool autoApn = iniInt(ini.readValue(chosen, QStringLiteral("autoApn"))) == 1;
-    return {autoApn ? QString() : ini.readValue(chosen, QStringLiteral("apn")).trimmed(),
-            ini.readValue(chosen, QStringLiteral("user")), ini.readValue(chosen, QStringLiteral("password"))};
-}
 
 // An APN is a domain name: letters, digits, '.', '-' and '_' (and nothing that could end an AT string).
 bool isApn(const QString& apn)
@@ -67,7 +35,7 @@ int CardSession::dial(const DevDialRecord* record)
         return rc;
     if (*lock != SimLock::Ready)
         return simLockResult(*lock);
-    const DialProfile profile = defaultProfile();
+    const DialProfile profile = readDefaultProfile(QString::fromLatin1(ProfileFile));
     if (!isApn(profile.apn))
         return DEV_ERR_BAD_ARGUMENT;
     if (!profile.apn.isEmpty()) {

@@ -1,19 +1,11 @@
 #include "Dialler.h"
 
-#include "devcommand.h"
+#include "PppCardDialler.h"
 
 #include <atomic>
 
 namespace {
 
-class NoDialler final : public Dialler
-{
-public:
-    int connect(const DialRequest&) override { return DEV_ERR_NO_DIALLER; }
-    int hangUp() override { return DEV_ERR_NO_DIALLER; }
-};
-
-NoDialler g_none;
 std::atomic<Dialler*> g_installed{nullptr};
 
 } // namespace
@@ -21,7 +13,10 @@ std::atomic<Dialler*> g_installed{nullptr};
 Dialler& dialler()
 {
     Dialler* d = g_installed.load();
-    return d ? *d : g_none;
+    if (d)
+        return *d;
+    static PppCardDialler ppp;
+    return ppp;
 }
 
 void setDialler(Dialler* d)

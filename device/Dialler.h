@@ -21,8 +21,7 @@ public:
     virtual int hangUp() = 0;
 };
 
-// The process-wide dialler. Until one is installed the library has none, and connecting answers
-// DEV_ERR_NO_DIALLER rather than pretending.
+// The process-wide dialler: pppd on the modem port (PppCardDialler) unless another one is installed.
 Dialler& dialler();
-// Installs `d` (not owned); null goes back to having none.
+// Installs `d` (not owned); null goes back to pppd.
 void setDialler(Dialler* d);

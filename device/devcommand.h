@@ -101,7 +101,11 @@ enum {
     DEV_ERR_NO_DIALLER = -10,    /* this build has no dialler, so no data connection can be made */
     DEV_ERR_TEXT_TOO_LONG = -11, /* a message text needs more than 255 parts; nothing of it was sent */
     DEV_ERR_BAD_REPLY = -12,     /* the card's answer could not be understood */
-    DEV_ERR_PHONE_FAILURE = -13  /* the card reported a failure of its own (+CME ERROR: 0) */
+    DEV_ERR_PHONE_FAILURE = -13, /* the card reported a failure of its own (+CME ERROR: 0) */
+    DEV_ERR_AUTH_FAILED = -14,   /* the network refused the profile's user name or password */
+    DEV_ERR_PPPD_MISSING = -15,  /* pppd is not installed (Debian package "ppp") */
+    DEV_ERR_NO_PPP_SUPPORT = -16, /* the kernel has no PPP support, so no data link can be made */
+    DEV_ERR_LINK_FAILED = -17    /* the call was connected but the data link did not come up */
 };
 
 /* The card's own error numbers. "+CME ERROR: n" (3GPP TS 27.007) is returned as n itself (n >= 1);

@@ -57,8 +57,9 @@ PppDialler::~PppDialler()
 
 bool PppDialler::validApn(const QString& apn)
 {
-    // An APN is labels of letters, digits and hyphens separated by dots (3GPP TS 23.003).
-    static const QRegularExpression shape(QStringLiteral("^[A-Za-z0-9-]+(\\.[A-Za-z0-9-]+)*$"));
+    // An APN is labels of letters, digits and hyphens separated by dots (3GPP TS 23.003); some operators use
+    // underscores too.
+    static const QRegularExpression shape(QStringLiteral("^[A-Za-z0-9_-]+(\\.[A-Za-z0-9_-]+)*$"));
     return apn.isEmpty() || (apn.size() <= 100 && shape.match(apn).hasMatch());
 }
 

@@ -276,9 +276,10 @@ void tst_cardsession::dial()
     connect.entry = reinterpret_cast<const DevChar*>(entry.c_str());
     connect.number = reinterpret_cast<const DevChar*>(number.c_str());
     {
-        CardFixture card; // no dialler in this build: an honest failure after the card's side
+        CardFixture card; // pppd is not there: an honest failure after the card's side
         card.ok("AT+CPIN?", {"+CPIN: READY"});
-        QCOMPARE(card.session.write(DEV_WRITE_DIAL, &connect, 0), DEV_ERR_NO_DIALLER);
+        qputenv("CARDSUITE_PPPD", "/nonexistent/pppd");
+        QCOMPARE(card.session.write(DEV_WRITE_DIAL, &connect, 0), DEV_ERR_PPPD_MISSING);
     }
     QSettings profile("Profile.ini", QSettings::IniFormat);
     profile.setValue("Other/default", "0");

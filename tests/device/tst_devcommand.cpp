@@ -56,9 +56,11 @@ void tst_devcommand::noPortsMeansNoCard()
 
 void tst_devcommand::hangUpNeedsNoCard()
 {
+    // Nothing is up: hanging up reaches its goal at once, card or no card.
+    qputenv("CARDSUITE_PPPD", "/nonexistent/pppd");
     DevDialRecord record{};
     record.operation = DEV_DIAL_HANGUP;
-    QCOMPARE(CMDWrite(DEV_WRITE_DIAL, &record, 0), int(DEV_ERR_NO_DIALLER));
+    QCOMPARE(CMDWrite(DEV_WRITE_DIAL, &record, 0), int(DEV_OK));
 }
 
 void tst_devcommand::discoveryThenSettings()

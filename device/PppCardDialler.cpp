@@ -1,0 +1,64 @@
+#include "PppCardDialler.h"
+
+#include "PppDialler.h"
+#include "devcommand.h"
+
+namespace {
+
+int resultOf(DialFailure failure)
+{
+    switch (failure) {
+    case DialFailure::None:
+    case DialFailure::NotConnected:
+        return DEV_OK; // hung up is what was asked for
+    case DialFailure::PppdMissing:
+        return DEV_ERR_PPPD_MISSING;
+    case DialFailure::NoPermission:
+        return DEV_ERR_PERMISSION;
+    case DialFailure::NoCarrier:
+        return DEV_ERR_NO_CARRIER;
+    case DialFailure::Authentication:
+        return DEV_ERR_AUTH_FAILED;
+    case DialFailure::KernelLacksPpp:
+        return DEV_ERR_NO_PPP_SUPPORT;
+    case DialFailure::PortBusy:
+        return DEV_ERR_PORT_BUSY;
+    case DialFailure::PortFailed:
+        return DEV_ERR_NO_CARD;
+    case DialFailure::Negotiation:
+        return DEV_ERR_LINK_FAILED;
+    case DialFailure::Timeout:
+        return DEV_ERR_TIMEOUT;
+    case DialFailure::BadProfile:
+        return DEV_ERR_BAD_ARGUMENT;
+    case DialFailure::AlreadyUp:
+        return DEV_OK; // the link the caller wants is there
+    case DialFailure::Other:
+        return DEV_ERR_LINK_FAILED;
+    }
+    return DEV_ERR_LINK_FAILED;
+}
+
+} // namespace
+
+PppCardDialler::PppCardDialler() = default;
+PppCardDialler::~PppCardDialler() = default;
+
+PppDialler& PppCardDialler::ppp()
+{
+    if (!m_ppp)
+        m_ppp = std::make_unique<PppDialler>();
+    return *m_ppp;
+}
+
+int PppCardDialler::connect(const DialRequest& request)
+{
+    if (request.modemPort.startsWith(QLatin1String("tcp:")))
+        return DEV_ERR_NOT_SUPPORTED; // pppd needs a serial device, not a network-shared port
+    return resultOf(ppp().connectLink(request.modemPort, DialProfile{{}, request.apn, request.user, request.password}));
+}
+
+int PppCardDialler::hangUp()
+{
+    return resultOf(ppp().hangUp());
+}
