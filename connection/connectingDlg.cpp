@@ -1,13 +1,25 @@
 #include "connectingDlg.h"
 
+#include "AppSettings.h"
+#include "CardApi.h"
+#include "CardThread.h"
+#include "ConnectionFlag.h"
+#include "DevResultText.h"
 #include "LangTable.h"
+#include "Log.h"
 #include "Picture.h"
+#include "devcommand.h"
 #include "ui_connectingDlg.h"
+
+#include <QTimer>
+
+#include <string>
 
 connectingDlg::connectingDlg(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::connectingDlg>())
 {
     ui->setupUi(this);
     ui->label->setPixmap(QPixmap::fromImage(loadPicture(QStringLiteral(":/images/netconnected.jpg"))));
+    ui->lbShow->setWordWrap(true);
     ui->pbRedial->setText(langText(Lang::Multiplex));
     ui->pbCannel->setText(langText(Lang::Cancel));
     connect(ui->pbRedial, &QPushButton::clicked, this, &connectingDlg::netDial);
@@ -15,14 +27,107 @@ connectingDlg::connectingDlg(QWidget* parent) : QDialog(parent), ui(std::make_un
 
 connectingDlg::~connectingDlg() = default;
 
+// The card library's words for why it failed, in the interface language.
+QString connectingDlg::reasonText(int result) const
+{
+    const AppSettings* settings = appSettings();
+    return devResultText(result, settings ? settings->LangID : LangSimplified);
+}
+
+// Command 23 with the dial record: the entry name and number are fixed, the texts live until the card
+// thread is done with them.
+void connectingDlg::dialCommand(int operation, std::function<void(int)> done)
+{
+    CardThread::instance().run(
+        this,
+        [operation] {
+            const std::u16string entry = u"MyKelmora";
+            const std::u16string number = u"*99#";
+            DevDialRecord record{};
+            record.operation = operation;
+            record.entry = reinterpret_cast<const DevChar*>(entry.c_str());
+            record.number = reinterpret_cast<const DevChar*>(number.c_str());
+            return cardApi().write(DEV_WRITE_DIAL, &record, 0);
+        },
+        std::move(done));
+}
+
 void connectingDlg::netDial()
 {
-    // The dial sequence belongs to the connection work; until it lands the dialog only comes up.
     show();
+    if (m_busy)
+        return;
+    m_busy = true;
+    setWindowTitle(langText(Lang::Dialing));
+    ui->lbShow->setText(langText(Lang::Connecting));
+    ui->pbRedial->hide();
+    ui->pbCannel->hide();
+    QTimer::singleShot(StepMs, this, &connectingDlg::realdial);
+}
+
+void connectingDlg::realdial()
+{
+    writeLog(QStringLiteral("into real dial\r\n"));
+    dialCommand(DEV_DIAL_CONNECT, [this](int result) {
+        m_lastResult = result;
+        if (result == DEV_OK) {
+            connectionFlag() = true;
+            emit connectionChanged(true);
+            QTimer::singleShot(StepMs, this, &connectingDlg::showok);
+        } else {
+            writeLog(QStringLiteral("dial failed: ") + devResultText(result, LangEnglish));
+            QTimer::singleShot(StepMs, this, &connectingDlg::showfail);
+        }
+    });
+}
+
+void connectingDlg::showok()
+{
+    writeLog(QStringLiteral("into show ok"));
+    ui->lbShow->setText(langText(Lang::ConnectOK));
+    m_busy = false;
+    QTimer::singleShot(StepMs, this, &QDialog::close);
+}
+
+void connectingDlg::showfail()
+{
+    writeLog(QStringLiteral("into show fail"));
+    ui->lbShow->setText(langText(Lang::ConnectFail) + QLatin1Char('\n') + reasonText(m_lastResult));
+    ui->pbRedial->show();
+    ui->pbCannel->show();
+    ui->pbRedial->setEnabled(true);
+    ui->pbCannel->setEnabled(true);
+    m_busy = false;
 }
 
 void connectingDlg::disDial()
 {
-    // The hang-up sequence belongs to the connection work; until it lands the dialog only comes up.
+    if (m_busy) {
+        show();
+        return;
+    }
+    m_busy = true;
+    QTimer::singleShot(StepMs, this, &connectingDlg::realdisDial);
+    setWindowTitle(langText(Lang::Disconnect));
+    ui->pbRedial->hide();
+    ui->pbCannel->hide();
+    ui->lbShow->setText(langText(Lang::Disconnecting));
     show();
+}
+
+void connectingDlg::realdisDial()
+{
+    dialCommand(DEV_DIAL_HANGUP, [this](int result) {
+        m_busy = false;
+        if (result != DEV_OK) {
+            writeLog(QStringLiteral("hang-up failed: ") + devResultText(result, LangEnglish));
+            ui->lbShow->setText(langText(Lang::DisconnectFail) + QLatin1Char('\n') + reasonText(result));
+            ui->pbCannel->show(); // the connection still stands; the user may close this and try again
+            return;
+        }
+        ui->lbShow->setText(langText(Lang::DisconnectOK));
+        connectionFlag() = false;
+        emit connectionChanged(false);
+        QTimer::singleShot(StepMs, this, &QDialog::close);
+    });
 }

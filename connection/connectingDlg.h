@@ -2,13 +2,16 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 
 namespace Ui {
 class connectingDlg;
 }
 
-// The small dialog that dials the data connection or hangs it up and says how it went.
+// The small dialog that dials the data connection or hangs it up and says how it went. The steps follow
+// each other a second apart so the user can read them; the dial itself runs on the card thread, so the
+// program stays usable while the card works.
 class connectingDlg : public QDialog
 {
     Q_OBJECT
@@ -16,10 +19,28 @@ public:
     explicit connectingDlg(QWidget* parent = nullptr);
     ~connectingDlg() override;
 
+    static constexpr int StepMs = 1000;
+
+    // True from the start of a dial or hang-up until its result is shown.
+    bool isBusy() const { return m_busy; }
+
 public slots:
     void netDial();
     void disDial();
+    void showok();
+    void showfail();
+    void realdial();
+    void realdisDial();
+
+signals:
+    // The connection flag changed (set by a dial, cleared by a hang-up).
+    void connectionChanged(bool connected);
 
 private:
+    void dialCommand(int operation, std::function<void(int)> done);
+    QString reasonText(int result) const;
+
     std::unique_ptr<Ui::connectingDlg> ui;
+    bool m_busy = false;
+    int m_lastResult = 0;
 };

@@ -148,6 +148,16 @@ constexpr Entry kTable[] = {
     // ServiceNumbers
     {{"●Service: 10000 ●Hotline: 10001 ●Top-up: 10002", "●服務電話: 10000 ●客服熱線: 10001 ●充值專線: 10002",
       "●服务电话: 10000 ●客服热线: 10001 ●充值专线: 10002"}},
+    // Disconnect
+    {{"Disconnect", "斷開", "断开"}},
+    // Disconnecting
+    {{"Disconnecting....", "正在斷開連接....", "正在断开连接...."}},
+    // DisconnectFail
+    {{" Disconnect failed...", " 斷開失敗...", " 断开失败..."}},
+    // DisconnectOK
+    {{" Disconnected...", " 已斷開...", " 已断开..."}},
+    // SimulatedCard
+    {{"Running on the simulated card", "正在使用模擬數據卡", "正在使用模拟数据卡"}},
 };
 // clang-format on
 

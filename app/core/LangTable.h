@@ -141,7 +141,12 @@ enum class Lang : int {
 
     // Texts added beyond the original table.
     FirstExtra,
-    Count_ = FirstExtra,
+    Disconnect = FirstExtra, // title of the dial dialog while hanging up
+    Disconnecting,
+    DisconnectFail,
+    DisconnectOK,
+    SimulatedCard, // the notice shown while the program runs on the card simulator
+    Count_,
 };
 
 // Language columns, the values of LangID.

@@ -26,7 +26,7 @@ void tst_langtable::everyEntryHasThreeTexts()
             QVERIFY2(!text.contains(QChar::ReplacementCharacter), qPrintable(text));
         }
     }
-    QCOMPARE(static_cast<int>(Lang::Count_), 131);
+    QCOMPARE(static_cast<int>(Lang::FirstExtra), 131); // the original table with its two footer entries
 }
 
 void tst_langtable::quotedEntries_data()
@@ -70,6 +70,11 @@ void tst_langtable::quotedEntries_data()
     row("English", Lang::English, "English", "英語", "英语");
     row("Traditional Chinese", Lang::TraditionalChinese, "Traditional Chinese", "繁體中文", "繁体中文");
     row("Simplified Chinese", Lang::SimplifiedChinese, "Simplified Chinese", "簡體中文", "简体中文");
+    // The hang-up texts keep the Simplified Chinese the dial dialog always showed, and now exist in every language.
+    row("Disconnect", Lang::Disconnect, "Disconnect", "斷開", "断开");
+    row("Disconnecting", Lang::Disconnecting, "Disconnecting....", "正在斷開連接....", "正在断开连接....");
+    row("Disconnect failed", Lang::DisconnectFail, " Disconnect failed...", " 斷開失敗...", " 断开失败...");
+    row("Disconnected", Lang::DisconnectOK, " Disconnected...", " 已斷開...", " 已断开...");
 }
 
 void tst_langtable::quotedEntries()

@@ -1,0 +1,178 @@
+#include "AppSettings.h"
+#include "CardApi.h"
+#include "CardThread.h"
+#include "ConnectionFlag.h"
+#include "DevResultText.h"
+#include "connectingDlg.h"
+#include "devcommand.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMutex>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+// A card that answers the dial command with preset results, after a pause if asked, and records each dial
+// record it got. It runs on the card thread.
+class FakeDialCard : public CardApi
+{
+public:
+    FakeDialCard() { setCardApi(this); }
+    ~FakeDialCard() override { setCardApi(nullptr); }
+
+    int read(int, void*, void*) override { return DEV_ERR_NOT_SUPPORTED; }
+    int systemSetting(int, void*) override { return DEV_ERR_NOT_SUPPORTED; }
+    int write(int cmd, void* a, int) override
+    {
+        if (cmd != DEV_WRITE_DIAL)
+            return DEV_ERR_NOT_SUPPORTED;
+        const auto* record = static_cast<const DevDialRecord*>(a);
+        {
+            QMutexLocker lock(&mutex);
+            operations.append(record->operation);
+            entries.append(QString::fromUtf16(reinterpret_cast<const char16_t*>(record->entry)) + '|' +
+                           QString::fromUtf16(reinterpret_cast<const char16_t*>(record->number)));
+        }
+        if (delayMs > 0)
+            QThread::msleep(delayMs);
+        return record->operation == DEV_DIAL_CONNECT ? connectResult : hangUpResult;
+    }
+
+    QMutex mutex;
+    QList<int> operations;
+    QStringList entries;
+    int connectResult = DEV_OK;
+    int hangUpResult = DEV_OK;
+    int delayMs = 0;
+};
+
+class tst_connectingDlg : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void dialSucceeds();
+    void dialFailsWithTheReasonAndRedials();
+    void hangUpSucceeds();
+    void hangUpFailsAndKeepsTheConnection();
+    void eventLoopRunsDuringALongDial();
+
+private:
+    static QString line(const connectingDlg& dlg) { return dlg.findChild<QLabel*>("lbShow")->text(); }
+    static QPushButton* button(const connectingDlg& dlg, const char* name)
+    {
+        return dlg.findChild<QPushButton*>(QLatin1String(name));
+    }
+    std::unique_ptr<QTemporaryDir> m_dir;
+    AppSettings m_settings;
+};
+
+void tst_connectingDlg::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    m_settings.LangID = 0;
+    setAppSettings(&m_settings);
+    connectionFlag() = false;
+}
+
+void tst_connectingDlg::cleanup()
+{
+    setAppSettings(nullptr);
+}
+
+void tst_connectingDlg::dialSucceeds()
+{
+    FakeDialCard card;
+    connectingDlg dlg;
+    dlg.netDial();
+    QCOMPARE(dlg.windowTitle(), QStringLiteral("Dialing"));
+    QCOMPARE(line(dlg), QStringLiteral("Connecting..."));
+    QVERIFY(!button(dlg, "pbRedial")->isVisible());
+    QVERIFY(!button(dlg, "pbCannel")->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(connectionFlag(), 3000);
+    QCOMPARE(card.entries, QStringList{"MyKelmora|*99#"});
+    QCOMPARE(card.operations, QList<int>{DEV_DIAL_CONNECT});
+    QTRY_COMPARE_WITH_TIMEOUT(line(dlg), QStringLiteral("Connect OK..."), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!dlg.isVisible(), 3000);
+}
+
+void tst_connectingDlg::dialFailsWithTheReasonAndRedials()
+{
+    FakeDialCard card;
+    card.connectResult = DEV_ERR_NO_CARRIER;
+    connectingDlg dlg;
+    dlg.netDial();
+    QTRY_VERIFY_WITH_TIMEOUT(line(dlg).startsWith("Connect Fail..."), 4000);
+    QVERIFY(line(dlg).contains(devResultText(DEV_ERR_NO_CARRIER, 0)));
+    QVERIFY(!connectionFlag());
+    QVERIFY(button(dlg, "pbRedial")->isVisible() && button(dlg, "pbRedial")->isEnabled());
+    QVERIFY(button(dlg, "pbCannel")->isVisible());
+
+    card.connectResult = DEV_ERR_PERMISSION;
+    button(dlg, "pbRedial")->click();
+    QCOMPARE(line(dlg), QStringLiteral("Connecting..."));
+    QTRY_VERIFY_WITH_TIMEOUT(line(dlg).contains(devResultText(DEV_ERR_PERMISSION, 0)), 4000);
+    QCOMPARE(card.operations.size(), 2);
+    button(dlg, "pbCannel")->click();
+    QVERIFY(!dlg.isVisible());
+}
+
+void tst_connectingDlg::hangUpSucceeds()
+{
+    FakeDialCard card;
+    connectionFlag() = true;
+    connectingDlg dlg;
+    dlg.disDial();
+    QVERIFY(dlg.isVisible());
+    QCOMPARE(dlg.windowTitle(), QStringLiteral("Disconnect"));
+    QCOMPARE(line(dlg), QStringLiteral("Disconnecting...."));
+    QTRY_COMPARE_WITH_TIMEOUT(line(dlg), QStringLiteral(" Disconnected..."), 3000);
+    QVERIFY(!connectionFlag());
+    QCOMPARE(card.operations, QList<int>{DEV_DIAL_HANGUP});
+    QTRY_VERIFY_WITH_TIMEOUT(!dlg.isVisible(), 3000);
+
+    m_settings.LangID = 2; // the hang-up texts follow the interface language
+    connectionFlag() = true;
+    dlg.disDial();
+    QCOMPARE(line(dlg), QStringLiteral("正在断开连接...."));
+    QTRY_COMPARE_WITH_TIMEOUT(line(dlg), QStringLiteral(" 已断开..."), 3000);
+}
+
+void tst_connectingDlg::hangUpFailsAndKeepsTheConnection()
+{
+    FakeDialCard card;
+    card.hangUpResult = DEV_ERR_CARD_GONE;
+    connectionFlag() = true;
+    connectingDlg dlg;
+    dlg.disDial();
+    QTRY_VERIFY_WITH_TIMEOUT(line(dlg).startsWith(" Disconnect failed..."), 3000);
+    QVERIFY(line(dlg).contains(devResultText(DEV_ERR_CARD_GONE, 0)));
+    QVERIFY(connectionFlag());
+    QVERIFY(dlg.isVisible());
+    QVERIFY(!button(dlg, "pbRedial")->isVisible());
+}
+
+void tst_connectingDlg::eventLoopRunsDuringALongDial()
+{
+    FakeDialCard card;
+    card.delayMs = 10000;
+    connectingDlg dlg;
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(100);
+    connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start();
+    dlg.netDial();
+    QTRY_VERIFY_WITH_TIMEOUT(connectionFlag(), 15000);
+    // The dial took ten seconds on the card thread; the GUI thread's timer kept firing all along.
+    QVERIFY2(ticks >= 80, qPrintable(QString::number(ticks)));
+}
+
+QTEST_MAIN(tst_connectingDlg)
+#include "tst_connectingDlg.moc"
