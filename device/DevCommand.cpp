@@ -3,7 +3,11 @@
 #include "CardPorts.h"
 #include "CardSession.h"
 #include "Dialler.h"
+#include "Log.h"
+#include "ModemManagerInhibitor.h"
 #include "PortTransport.h"
+
+#include <QFileInfo>
 
 #include <memory>
 #include <mutex>
@@ -23,7 +27,32 @@ public:
         return command(*m_session);
     }
 
+    // Closes the card's ports and gives the card back to ModemManager; the next command looks for the card
+    // anew.
+    void release()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_session.reset();
+        m_transport.reset();
+        m_modemManager.reset();
+    }
+
 private:
+    // ModemManager, where it runs, would talk to the card at the same time: it is asked to let go first.
+    int keepModemManagerOff(const QString& controlPort)
+    {
+        if (controlPort.startsWith(QLatin1String("tcp:")))
+            return DEV_OK;
+        const QString tty = QFileInfo(QFileInfo(controlPort).canonicalFilePath()).fileName();
+        m_modemManager = std::make_unique<ModemManagerInhibitor>();
+        QString detail;
+        if (m_modemManager->inhibit(tty, &detail) != ModemManagerInhibitor::Result::Refused)
+            return DEV_OK;
+        writeLog(QStringLiteral("ModemManager would not let go of %1: %2").arg(tty, detail));
+        m_modemManager.reset();
+        return DEV_ERR_MODEMMANAGER;
+    }
+
     int open()
     {
         if (m_session && !m_session->isGone())
@@ -33,6 +62,8 @@ private:
         CardPorts ports;
         int rc = findCardPorts(&ports);
         if (rc != DEV_OK)
+            return rc;
+        if ((rc = keepModemManagerOff(ports.control)) != DEV_OK)
             return rc;
         m_transport = openPortTransport(ports.control, &rc);
         if (!m_transport)
@@ -44,6 +75,7 @@ private:
     std::mutex m_mutex;
     std::unique_ptr<Transport> m_transport;
     std::unique_ptr<CardSession> m_session;
+    std::unique_ptr<ModemManagerInhibitor> m_modemManager;
 };
 
 CardLibrary& library()
@@ -75,4 +107,9 @@ int CMDSystemSetting(int cmd, void* arg)
 void DevSetPortDiscovery(DevPortDiscovery discovery)
 {
     setPortDiscovery(discovery);
+}
+
+void DevReleaseCard()
+{
+    library().release();
 }

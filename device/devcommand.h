@@ -89,23 +89,24 @@ enum {
  * way to the card. */
 enum {
     DEV_OK = 0,
-    DEV_ERR_NO_CARD = -1,        /* no card found, or its port cannot be opened */
-    DEV_ERR_PORT_BUSY = -2,      /* another program holds the card's port */
-    DEV_ERR_TIMEOUT = -3,        /* the card did not answer in time */
-    DEV_ERR_CARD_GONE = -4,      /* the card vanished while a command was under way */
-    DEV_ERR_NOT_SUPPORTED = -5,  /* this card has no way to do that */
-    DEV_ERR_PERMISSION = -6,     /* the port or the dialler may not be used by this user */
-    DEV_ERR_BAD_ARGUMENT = -7,   /* the request itself is malformed */
-    DEV_ERR_CARD_ERROR = -8,     /* the card refused the command without giving a number (plain ERROR) */
-    DEV_ERR_NO_CARRIER = -9,     /* the call or data link ended or could not be made (NO CARRIER, BUSY, ...) */
-    DEV_ERR_NO_DIALLER = -10,    /* this build has no dialler, so no data connection can be made */
-    DEV_ERR_TEXT_TOO_LONG = -11, /* a message text needs more than 255 parts; nothing of it was sent */
-    DEV_ERR_BAD_REPLY = -12,     /* the card's answer could not be understood */
-    DEV_ERR_PHONE_FAILURE = -13, /* the card reported a failure of its own (+CME ERROR: 0) */
-    DEV_ERR_AUTH_FAILED = -14,   /* the network refused the profile's user name or password */
-    DEV_ERR_PPPD_MISSING = -15,  /* pppd is not installed (Debian package "ppp") */
+    DEV_ERR_NO_CARD = -1,         /* no card found, or its port cannot be opened */
+    DEV_ERR_PORT_BUSY = -2,       /* another program holds the card's port */
+    DEV_ERR_TIMEOUT = -3,         /* the card did not answer in time */
+    DEV_ERR_CARD_GONE = -4,       /* the card vanished while a command was under way */
+    DEV_ERR_NOT_SUPPORTED = -5,   /* this card has no way to do that */
+    DEV_ERR_PERMISSION = -6,      /* the port or the dialler may not be used by this user */
+    DEV_ERR_BAD_ARGUMENT = -7,    /* the request itself is malformed */
+    DEV_ERR_CARD_ERROR = -8,      /* the card refused the command without giving a number (plain ERROR) */
+    DEV_ERR_NO_CARRIER = -9,      /* the call or data link ended or could not be made (NO CARRIER, BUSY, ...) */
+    DEV_ERR_NO_DIALLER = -10,     /* this build has no dialler, so no data connection can be made */
+    DEV_ERR_TEXT_TOO_LONG = -11,  /* a message text needs more than 255 parts; nothing of it was sent */
+    DEV_ERR_BAD_REPLY = -12,      /* the card's answer could not be understood */
+    DEV_ERR_PHONE_FAILURE = -13,  /* the card reported a failure of its own (+CME ERROR: 0) */
+    DEV_ERR_AUTH_FAILED = -14,    /* the network refused the profile's user name or password */
+    DEV_ERR_PPPD_MISSING = -15,   /* pppd is not installed (Debian package "ppp") */
     DEV_ERR_NO_PPP_SUPPORT = -16, /* the kernel has no PPP support, so no data link can be made */
-    DEV_ERR_LINK_FAILED = -17    /* the call was connected but the data link did not come up */
+    DEV_ERR_LINK_FAILED = -17,    /* the call was connected but the data link did not come up */
+    DEV_ERR_MODEMMANAGER = -18    /* ModemManager holds the card and would not let go of it */
 };
 
 /* The card's own error numbers. "+CME ERROR: n" (3GPP TS 27.007) is returned as n itself (n >= 1);
@@ -257,6 +258,10 @@ typedef int(DEVCOMMAND_CALL* DevPortDiscovery)(char* controlPort, int controlSiz
 
 /* Installs the port discovery used at the next first use of the card; null removes it. */
 DEVCOMMAND_EXPORT void DEVCOMMAND_CALL DevSetPortDiscovery(DevPortDiscovery discovery);
+
+/* Closes the card's ports and forgets them (a card was plugged in or pulled out); the next command looks for
+ * the card anew. */
+DEVCOMMAND_EXPORT void DEVCOMMAND_CALL DevReleaseCard(void);
 
 DEVCOMMAND_EXPORT int DEVCOMMAND_CALL CMDRead(int cmd, void* a, void* b);
 DEVCOMMAND_EXPORT int DEVCOMMAND_CALL CMDWrite(int cmd, void* a, int b);
