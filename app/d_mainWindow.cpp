@@ -2,6 +2,7 @@
 
 #include "AppSettings.h"
 #include "CardApi.h"
+#include "CardPresence.h"
 #include "CardThread.h"
 #include "ConnectionFlag.h"
 #include "DeviceMonitor.h"
@@ -119,6 +120,10 @@ d_mainWindow::d_mainWindow(QWidget* parent) : QMainWindow(parent)
     // A card's ports coming and going are noted for debugging only; nothing here depends on them.
     m_deviceMonitor = new DeviceMonitor(this);
     connect(m_deviceMonitor, &DeviceMonitor::deviceChanged, this, &d_mainWindow::deviceChanged);
+    m_presence = new CardPresence(this);
+    connect(m_presence, &CardPresence::changed, this, &d_mainWindow::showCardPresence);
+    showCardPresence(false);
+    m_presence->refresh();
 
     m_settings->pageIndex = 0;
     move(200, 100);
@@ -343,7 +348,20 @@ void d_mainWindow::showConnectionState(bool connected)
 
 void d_mainWindow::deviceChanged(const QString& action, const QString& node)
 {
-    qCDebug(lcDevice) << "device change:" << action << node;
+    m_presence->deviceChanged(action, node);
+}
+
+// The notice says what the user must do while no card is found, and nothing once there is one; on the
+// simulator it says so instead.
+void d_mainWindow::showCardPresence(bool found)
+{
+    if (m_presence->isSimulated()) {
+        m_noCard->setText(langText(Lang::SimulatedCard));
+        m_noCard->setVisible(true);
+        return;
+    }
+    m_noCard->setText(langText(Lang::NoDataFoundCardPleaseInsertTheDataCard));
+    m_noCard->setVisible(m_presence->isKnown() && !found);
 }
 
 void d_mainWindow::mousePressEvent(QMouseEvent* event)

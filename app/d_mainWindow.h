@@ -13,6 +13,7 @@ class d_thread;
 class smsManage;
 class connectedState;
 class connectingDlg;
+class CardPresence;
 class DeviceMonitor;
 class FramedWindow;
 class QAction;
@@ -42,6 +43,7 @@ public:
     connectingDlg* dialDialog() const { return m_connectingDlg; }
     QSystemTrayIcon* trayIcon() const { return m_tray; }
     DeviceMonitor* deviceMonitor() const { return m_deviceMonitor; }
+    CardPresence* cardPresence() const { return m_presence; }
 
 signals:
     void setStat(bool);
@@ -76,6 +78,7 @@ private:
     void bringUp(FramedWindow* child, int page);
     void showConnectionState(bool connected);
     void deviceChanged(const QString& action, const QString& node);
+    void showCardPresence(bool found);
 
     std::unique_ptr<WindowFrame> m_frame;
     d_label* m_navigation[6] = {};
@@ -94,6 +97,7 @@ private:
     connectingDlg* m_connectingDlg = nullptr;
     d_thread* m_statusWorker = nullptr;
     DeviceMonitor* m_deviceMonitor = nullptr;
+    CardPresence* m_presence = nullptr;
     std::unique_ptr<d_setINI> m_store;
     bool m_maximised = false;
     std::unique_ptr<AppSettings> m_settings;

@@ -1,12 +1,19 @@
+#include "CardPresence.h"
 #include "CardThread.h"
 #include "DataDir.h"
 #include "Log.h"
 #include "MessageBox.h"
 #include "d_mainWindow.h"
+#include "devcommand.h"
 
 #include <QApplication>
 #include <QMetaObject>
+#include <QSocketNotifier>
 #include <QThread>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -18,6 +25,33 @@ void reportLogFailure()
         show();
     else
         QMetaObject::invokeMethod(qApp, show, Qt::QueuedConnection);
+}
+
+int g_signalPipe[2] = {-1, -1};
+
+// A session that ends (logout, shutdown) sends SIGTERM: the program then leaves its event loop the ordinary
+// way, so the traffic totals and the card are left in order. The handler only writes a byte; the event loop
+// does the rest.
+void quitOnTerminationSignals(QApplication& app)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_signalPipe[1], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
+        char byte;
+        (void)!::read(g_signalPipe[1], &byte, 1);
+        QApplication::quit();
+    });
+    struct sigaction action {
+    };
+    action.sa_handler = [](int) {
+        const char byte = 1;
+        (void)!::write(g_signalPipe[0], &byte, 1);
+    };
+    ::sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(sig, &action, nullptr);
 }
 
 } // namespace
@@ -33,6 +67,8 @@ int main(int argc, char* argv[])
         return 1;
     }
     setLogFailureHandler(reportLogFailure);
+    quitOnTerminationSignals(app);
+    DevSetPortDiscovery(discoverCardPorts);
 
     d_mainWindow window;
     window.show();

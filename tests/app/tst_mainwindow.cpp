@@ -1,4 +1,5 @@
 #include "AppSettings.h"
+#include "CardPresence.h"
 #include "CardThread.h"
 #include "ConnectionFlag.h"
 #include "DeviceMonitor.h"
@@ -27,10 +28,14 @@
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
+
 class tst_mainwindow : public QObject
 {
     Q_OBJECT
 private slots:
+    void noCardNoticeFollowsTheCard();
+    void simulatedCardIsNamed();
     void initTestCase();
     void init();
     void cleanup();
@@ -477,4 +482,37 @@ void tst_mainwindow::dragMovesTheWindow()
 }
 
 QTEST_MAIN(tst_mainwindow)
+void tst_mainwindow::noCardNoticeFollowsTheCard()
+{
+    d_mainWindow window;
+    window.show();
+    auto* notice = child<QLabel>(&window, "noCardNotice");
+    std::atomic_bool attached{false};
+    window.cardPresence()->finder = [&attached] { return attached.load(); };
+    window.cardPresence()->refresh();
+    QTRY_VERIFY(notice->isVisible());
+    QCOMPARE(notice->text(), QStringLiteral("No data found card, please insert the data card"));
+
+    // A card is plugged in: the device change makes the program look again, and the notice goes.
+    attached = true;
+    emit window.deviceMonitor()->deviceChanged(QStringLiteral("add"), QStringLiteral("/dev/ttyUSB2"));
+    QTRY_VERIFY(!notice->isVisible());
+    QVERIFY(window.cardPresence()->cardFound());
+
+    attached = false;
+    emit window.deviceMonitor()->deviceChanged(QStringLiteral("remove"), QStringLiteral("/dev/ttyUSB2"));
+    QTRY_VERIFY(notice->isVisible());
+}
+
+void tst_mainwindow::simulatedCardIsNamed()
+{
+    qputenv("CARDSUITE_SIMULATED", "1");
+    d_mainWindow window;
+    window.show();
+    qunsetenv("CARDSUITE_SIMULATED");
+    auto* notice = child<QLabel>(&window, "noCardNotice");
+    QVERIFY(notice->isVisible());
+    QCOMPARE(notice->text(), QStringLiteral("Running on the simulated card"));
+}
+
 #include "tst_mainwindow.moc"
