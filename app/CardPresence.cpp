@@ -45,7 +45,11 @@ int discoverCardPorts(char* controlPort, int controlSize, char* modemPort, int m
     return 0;
 }
 
-CardPresence::CardPresence(QObject* parent) : QObject(parent), finder(cardIsAttached) {}
+CardPresence::CardPresence(QObject* parent)
+    : QObject(parent), finder(cardIsAttached),
+      m_simulated(qEnvironmentVariable("CARDSUITE_SIMULATED") == QLatin1String("1"))
+{
+}
 
 void CardPresence::refresh()
 {

@@ -511,8 +511,8 @@ void tst_mainwindow::simulatedCardIsNamed()
     window.show();
     qunsetenv("CARDSUITE_SIMULATED");
     auto* notice = child<QLabel>(&window, "noCardNotice");
-    QVERIFY(notice->isVisible());
     QCOMPARE(notice->text(), QStringLiteral("Running on the simulated card"));
+    QVERIFY(notice->isVisible());
 }
 
 #include "tst_mainwindow.moc"
