@@ -124,6 +124,10 @@ d_mainWindow::d_mainWindow(QWidget* parent) : QMainWindow(parent)
     connect(m_presence, &CardPresence::changed, this, &d_mainWindow::showCardPresence);
     showCardPresence(false);
     m_presence->refresh();
+    m_linkWatch = new QTimer(this);
+    m_linkWatch->setObjectName(QStringLiteral("linkWatch"));
+    connect(m_linkWatch, &QTimer::timeout, this, &d_mainWindow::checkLink);
+    m_linkWatch->start(LinkCheckMs);
 
     m_settings->pageIndex = 0;
     move(200, 100);
@@ -344,6 +348,28 @@ void d_mainWindow::showConnectionState(bool connected)
         if (child)
             child->setConnected(connected);
     }
+}
+
+// A data link can drop without a hang-up (the network ends it, the card is pulled out); the connection flag
+// must not go on claiming a connection then.
+void d_mainWindow::checkLink()
+{
+    if (!connectionFlag() || m_linkCheckBusy || m_connectingDlg->isBusy())
+        return;
+    m_linkCheckBusy = true;
+    CardThread::instance().run(
+        this,
+        [] {
+            int up = 1;
+            return cardApi().systemSetting(DEV_GET_LINK_UP, &up) == DEV_OK ? up : 1;
+        },
+        [this](int up) {
+            m_linkCheckBusy = false;
+            if (up || !connectionFlag() || m_connectingDlg->isBusy())
+                return;
+            writeLog(QStringLiteral("the data link went down"));
+            connectionFlag() = false;
+        });
 }
 
 void d_mainWindow::deviceChanged(const QString& action, const QString& node)

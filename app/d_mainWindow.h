@@ -29,6 +29,9 @@ class d_mainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
+    // How often a standing data link is checked for having dropped.
+    static constexpr int LinkCheckMs = 3000;
+
     explicit d_mainWindow(QWidget* parent = nullptr);
     ~d_mainWindow() override;
 
@@ -49,6 +52,8 @@ signals:
     void setStat(bool);
 
 public slots:
+    // Clears the connection flag when the data link has dropped on its own; the link watch calls it.
+    void checkLink();
     void checkNewSms();
     void StartCheckSmsTimer();
     void setWinstat(bool maximised);
@@ -98,6 +103,8 @@ private:
     d_thread* m_statusWorker = nullptr;
     DeviceMonitor* m_deviceMonitor = nullptr;
     CardPresence* m_presence = nullptr;
+    QTimer* m_linkWatch = nullptr;
+    bool m_linkCheckBusy = false;
     std::unique_ptr<d_setINI> m_store;
     bool m_maximised = false;
     std::unique_ptr<AppSettings> m_settings;

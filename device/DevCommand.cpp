@@ -101,6 +101,13 @@ int CMDWrite(int cmd, void* a, int b)
 
 int CMDSystemSetting(int cmd, void* arg)
 {
+    // Whether the data link stands is the dialler's to say, card or no card.
+    if (cmd == DEV_GET_LINK_UP) {
+        if (!arg)
+            return DEV_ERR_BAD_ARGUMENT;
+        *static_cast<int*>(arg) = dialler().isUp() ? 1 : 0;
+        return DEV_OK;
+    }
     return library().run([&](CardSession& s) { return s.systemSetting(cmd, arg); });
 }
 

@@ -19,6 +19,8 @@ public:
     // Both block until the link is up / down and answer a DevCommand result (devcommand.h).
     virtual int connect(const DialRequest& request) = 0;
     virtual int hangUp() = 0;
+    // True while the link it brought up stands (it may drop on its own: the network, a pulled card).
+    virtual bool isUp() = 0;
 };
 
 // The process-wide dialler: pppd on the modem port (PppCardDialler) unless another one is installed.

@@ -58,6 +58,11 @@ int PppCardDialler::connect(const DialRequest& request)
     return resultOf(ppp().connectLink(request.modemPort, DialProfile{{}, request.apn, request.user, request.password}));
 }
 
+bool PppCardDialler::isUp()
+{
+    return m_ppp && m_ppp->isUp();
+}
+
 int PppCardDialler::hangUp()
 {
     return resultOf(ppp().hangUp());

@@ -15,6 +15,7 @@ public:
 
     int connect(const DialRequest& request) override;
     int hangUp() override;
+    bool isUp() override;
 
 private:
     // Created on first use, on the thread that dials (the card thread), which then owns its pppd.

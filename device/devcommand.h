@@ -249,7 +249,8 @@ enum {
 /* Further CMDSystemSetting commands. */
 enum {
     DEV_SET_NETWORK_AUTO = 0x30100, /* arg: unused; automatic network selection (+COPS=0) */
-    DEV_SET_VALIDITY = 0x30101      /* arg: int*: relative validity period 0..255 for later messages, -1 none */
+    DEV_SET_VALIDITY = 0x30101,     /* arg: int*: relative validity period 0..255 for later messages, -1 none */
+    DEV_GET_LINK_UP = 0x30102       /* arg: int*: 1 while the data link stands, else 0; needs no card */
 };
 
 /* Where the card's ports are when AppSetting.ini names none: the device detection fills the two buffers

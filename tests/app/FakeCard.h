@@ -51,6 +51,8 @@ public:
         settings.append(cmd);
         if (cmd == DEV_GET_READY_TO_SEND && settingResult == DEV_OK)
             *static_cast<int*>(arg) = ready;
+        if (cmd == DEV_GET_LINK_UP && settingResult == DEV_OK)
+            *static_cast<int*>(arg) = linkUp;
         return settingResult;
     }
 
@@ -65,6 +67,7 @@ public:
     int writeResult = DEV_OK;
     int settingResult = DEV_OK;
     int ready = 1;
+    int linkUp = 1;
     QList<int> reads;
     QList<int> writes;
     QList<int> writeLengths;

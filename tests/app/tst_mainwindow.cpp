@@ -36,6 +36,7 @@ class tst_mainwindow : public QObject
 private slots:
     void noCardNoticeFollowsTheCard();
     void simulatedCardIsNamed();
+    void droppedLinkClearsTheFlag();
     void initTestCase();
     void init();
     void cleanup();
@@ -440,7 +441,7 @@ void tst_mainwindow::smsTimerRunsEveryThreeSeconds()
     const auto running = [&window] {
         int count = 0;
         for (QTimer* timer : window.findChildren<QTimer*>())
-            count += timer->isActive() && timer->interval() == 3000;
+            count += timer->isActive() && timer->interval() == 3000 && timer->objectName() != "linkWatch";
         return count;
     };
     QCOMPARE(running(), 0); // start-up does not start the check
@@ -513,6 +514,21 @@ void tst_mainwindow::simulatedCardIsNamed()
     auto* notice = child<QLabel>(&window, "noCardNotice");
     QCOMPARE(notice->text(), QStringLiteral("Running on the simulated card"));
     QVERIFY(notice->isVisible());
+}
+
+void tst_mainwindow::droppedLinkClearsTheFlag()
+{
+    FakeCard card;
+    d_mainWindow window;
+    window.show();
+    connectionFlag() = true;
+    window.checkLink(); // the link stands: nothing changes
+    QTest::qWait(200);
+    QVERIFY(connectionFlag());
+    card.linkUp = 0;
+    window.checkLink();
+    QTRY_VERIFY(!connectionFlag());
+    QTRY_COMPARE(child<QLabel>(&window, "statusText")->text(), QStringLiteral("Disconnected"));
 }
 
 #include "tst_mainwindow.moc"

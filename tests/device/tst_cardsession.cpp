@@ -90,6 +90,7 @@ public:
         ++hangUps;
         return DEV_OK;
     }
+    bool isUp() override { return !requests.isEmpty() && hangUps == 0; }
     QList<DialRequest> requests;
     int hangUps = 0;
 };

@@ -61,6 +61,9 @@ void tst_devcommand::hangUpNeedsNoCard()
     DevDialRecord record{};
     record.operation = DEV_DIAL_HANGUP;
     QCOMPARE(CMDWrite(DEV_WRITE_DIAL, &record, 0), int(DEV_OK));
+    int up = -1;
+    QCOMPARE(CMDSystemSetting(DEV_GET_LINK_UP, &up), int(DEV_OK)); // asked of the dialler, not the card
+    QCOMPARE(up, 0);
 }
 
 void tst_devcommand::discoveryThenSettings()
