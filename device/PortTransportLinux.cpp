@@ -1,6 +1,5 @@
 #include "PortTransport.h"
 
-#include "Log.h"
 #include "devcommand.h"
 
 #include <QFile>
@@ -181,9 +180,5 @@ std::unique_ptr<Transport> openTcp(const QString& spec, int* result)
 
 std::unique_ptr<Transport> openPortTransport(const QString& port, int* result)
 {
-    std::unique_ptr<Transport> transport =
-        port.startsWith(QLatin1String("tcp:")) ? openTcp(port, result) : openSerial(port, result);
-    if (!transport)
-        writeLog(QStringLiteral("card: cannot open the control port %1 (%2)").arg(port).arg(*result));
-    return transport;
+    return port.startsWith(QLatin1String("tcp:")) ? openTcp(port, result) : openSerial(port, result);
 }
