@@ -194,8 +194,9 @@ void tst_cardsession::sendMessages_data()
     }
     QTest::newRow("long messages take one concatenation reference each, in turn")
         << false << QStringList{QString(170, 'r'), QString(170, 'r')} << twoLong << int(DEV_OK);
-    QTest::newRow("no prompt: the batch stops") << false << QStringList{"hellohello", "hellohello"}
-                                                << Bytes{"AT+CMGF=0", "", "AT+CMGS=22", "-"} << int(DEV_ERR_TIMEOUT);
+    QTest::newRow("no prompt: the batch stops")
+        << false << QStringList{"hellohello", "hellohello"} << Bytes{"AT+CMGF=0", "", "AT+CMGS=22", "-", "\x1b", "-"}
+        << int(DEV_ERR_TIMEOUT);
 }
 
 void tst_cardsession::sendMessages()
