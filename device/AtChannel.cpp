@@ -238,6 +238,9 @@ QByteArray AtChannel::waitUnsolicited(const std::function<bool(const QByteArray&
 AtReply AtChannel::finish(Exchange& ex, AtReply reply)
 {
     if (reply.status == AtStatus::Timeout) {
+        // A card still waiting for the PDU would take the next commands for it: ESC ends that input.
+        if (!ex.pdu.isEmpty())
+            m_transport.write(QByteArray(1, '\x1b'));
         writeLog(QStringLiteral("card: no answer to %1 in time").arg(commandName(ex.command)));
         if (++m_timeouts >= TimeoutsUntilGone) {
             m_gone = true;

@@ -47,7 +47,9 @@ public:
     int commandsSent() const { return m_commandsSent; }
 
     static constexpr int TimeoutsUntilGone = 3;
-    static constexpr int OkOptionalGraceMs = 300;
+    // Cards that do send OK send it together with the information line; a second of silence after it is
+    // a card that never will. Long enough that a late OK is not taken for the next command's result.
+    static constexpr int OkOptionalGraceMs = 1000;
 
 private:
     struct Exchange;

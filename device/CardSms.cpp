@@ -208,7 +208,9 @@ int CardSession::readServiceCentre(const DevChar** number)
     const AtReply reply = at("AT+CSCA?");
     if (!reply.ok())
         return reply.result();
-    const auto centre = parseCsca(reply.line("+CSCA"), m_charset == "UCS2");
+    // A number reads right whatever character set the card is in: UCS2 hex is taken only where it decodes
+    // to dial characters.
+    const auto centre = parseCsca(reply.line("+CSCA"), true);
     if (!centre)
         return DEV_ERR_BAD_REPLY;
     cardResults().serviceCentre.clear();

@@ -61,21 +61,32 @@ private:
         m_transport.reset();
         CardPorts ports;
         int rc = findCardPorts(&ports);
-        if (rc != DEV_OK)
-            return rc;
-        if ((rc = keepModemManagerOff(ports.control)) != DEV_OK)
-            return rc;
-        m_transport = openPortTransport(ports.control, &rc);
+        if (rc == DEV_OK)
+            rc = keepModemManagerOff(ports.control);
+        if (rc == DEV_OK)
+            m_transport = openPortTransport(ports.control, &rc);
+        logOpening(ports.control, rc);
         if (!m_transport)
             return rc;
         m_session = std::make_unique<CardSession>(*m_transport, CardSession::Options{ports.modem});
         return DEV_OK;
     }
 
+    // Callers ask again every few seconds while no card is there: a failure is logged when it changes.
+    void logOpening(const QString& port, int rc)
+    {
+        const QString line = rc == DEV_OK ? QStringLiteral("card: control port %1 opened").arg(port)
+                                          : QStringLiteral("card: no card on \"%1\" (%2)").arg(port).arg(rc);
+        if (line != m_lastOpening)
+            writeLog(line);
+        m_lastOpening = line;
+    }
+
     std::mutex m_mutex;
     std::unique_ptr<Transport> m_transport;
     std::unique_ptr<CardSession> m_session;
     std::unique_ptr<ModemManagerInhibitor> m_modemManager;
+    QString m_lastOpening;
 };
 
 CardLibrary& library()

@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include <array>
+
 namespace {
 
 // The default alphabet, code 0x00..0x7F (0x1B is the escape to the extension table).
@@ -51,6 +53,21 @@ const QHash<char32_t, int>& reverseTable()
     return table;
 }
 
+// The code of a character with the ESC bit (0x80) for extension characters, -1 when it has none. Most
+// texts are ASCII, which a plain table answers.
+int codeOf(char32_t ch)
+{
+    static const std::array<int, 128> ascii = [] {
+        std::array<int, 128> t{};
+        for (char32_t c = 0; c < 128; ++c)
+            t[c] = reverseTable().value(c, -1);
+        return t;
+    }();
+    if (ch < 128)
+        return ascii[ch];
+    return reverseTable().value(ch, -1);
+}
+
 char16_t extensionChar(char code)
 {
     for (const Extension& e : kExtension) {
@@ -64,10 +81,8 @@ char16_t extensionChar(char code)
 
 int gsm7Cost(char32_t ch)
 {
-    const auto it = reverseTable().constFind(ch);
-    if (it == reverseTable().constEnd())
-        return 0;
-    return (*it & 0x80) ? 2 : 1;
+    const int code = codeOf(ch);
+    return code < 0 ? 0 : (code & 0x80) ? 2 : 1;
 }
 
 std::optional<QByteArray> gsm7Encode(QStringView text)
@@ -75,12 +90,12 @@ std::optional<QByteArray> gsm7Encode(QStringView text)
     QByteArray out;
     out.reserve(text.size());
     for (const char32_t ch : text.toUcs4()) {
-        const auto it = reverseTable().constFind(ch);
-        if (it == reverseTable().constEnd())
+        const int code = codeOf(ch);
+        if (code < 0)
             return std::nullopt;
-        if (*it & 0x80)
+        if (code & 0x80)
             out.append(Gsm7Escape);
-        out.append(static_cast<char>(*it & 0x7f));
+        out.append(static_cast<char>(code & 0x7f));
     }
     return out;
 }

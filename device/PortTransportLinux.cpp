@@ -1,6 +1,5 @@
 #include "PortTransport.h"
 
-#include "Log.h"
 #include "devcommand.h"
 
 #include <QFile>
@@ -143,14 +142,14 @@ int connectWithin(int fd, const addrinfo* a)
 }
 
 // "tcp:HOST:PORT"; HOST may be a name, an IPv4 address or a bracketed IPv6 address.
-std::unique_ptr<Transport> openTcp(const QString& spec, int* result)
+std::unique_ptr<Transport> openTcp(const QString& port, int* result)
 {
     *result = DEV_ERR_NO_CARD;
-    const qsizetype colon = spec.lastIndexOf(QLatin1Char(':'));
-    QString host = spec.mid(4, colon - 4);
+    const qsizetype colon = port.lastIndexOf(QLatin1Char(':'));
+    QString host = port.mid(4, colon - 4);
     if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
         host = host.mid(1, host.size() - 2);
-    const QByteArray service = spec.mid(colon + 1).toLatin1();
+    const QByteArray service = port.mid(colon + 1).toLatin1();
     if (colon <= 4 || host.isEmpty() || service.toInt() <= 0)
         return nullptr;
     addrinfo hints{};
@@ -181,9 +180,5 @@ std::unique_ptr<Transport> openTcp(const QString& spec, int* result)
 
 std::unique_ptr<Transport> openPortTransport(const QString& port, int* result)
 {
-    std::unique_ptr<Transport> transport =
-        port.startsWith(QLatin1String("tcp:")) ? openTcp(port, result) : openSerial(port, result);
-    if (!transport)
-        writeLog(QStringLiteral("card: cannot open the control port %1 (%2)").arg(port).arg(*result));
-    return transport;
+    return port.startsWith(QLatin1String("tcp:")) ? openTcp(port, result) : openSerial(port, result);
 }

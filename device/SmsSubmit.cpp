@@ -117,7 +117,13 @@ QList<QString> splitSmsText(const QString& text, bool sixteenBitReference, SmsAl
             part.clear();
             used = 0;
         }
-        part.append(QString::fromUcs4(reinterpret_cast<const char32_t*>(&ch), 1));
+        // Appended unit by unit: QString::fromUcs4 would drop a U+FEFF as a byte order mark.
+        if (QChar::requiresSurrogates(ch)) {
+            part.append(QChar(QChar::highSurrogate(ch)));
+            part.append(QChar(QChar::lowSurrogate(ch)));
+        } else {
+            part.append(QChar(static_cast<char16_t>(ch)));
+        }
         used += cost;
     }
     parts.append(part);

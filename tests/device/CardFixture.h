@@ -42,7 +42,11 @@ struct CardFixture {
         }
     }
     // What the channel writes: a command ends in CR, a PDU after the +CMGS prompt in Ctrl-Z.
-    static QByteArray line(const QByteArray& command) { return command.endsWith('\x1a') ? command : command + '\r'; }
+    // ESC, which cancels a PDU the card waits for, goes alone.
+    static QByteArray line(const QByteArray& command)
+    {
+        return command.endsWith('\x1a') || command == "\x1b" ? command : command + '\r';
+    }
     QList<QByteArray> sent() const
     {
         QList<QByteArray> out;

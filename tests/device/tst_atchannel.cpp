@@ -15,6 +15,7 @@ private slots:
     void replies();
     void cmgsPrompt_data();
     void cmgsPrompt();
+    void unansweredPduIsCancelled();
     void floodDoesNotExtendTheDeadline();
     void threeTimeoutsMeanTheCardIsGone();
     void lateReplyOfATimedOutCommandIsDropped();
@@ -173,6 +174,14 @@ void tst_atchannel::cmgsPrompt()
         QVERIFY(reply.line("+CMGS").startsWith("+CMGS: "));
         QCOMPARE(reply.lines.size(), 1);
     }
+}
+
+void tst_atchannel::unansweredPduIsCancelled()
+{
+    Harness h;
+    h.fake.expect("AT+CMGS=23\r", {"\r\n> "});
+    QCOMPARE(h.channel.sendPdu("AT+CMGS=23", "0011").status, AtStatus::Timeout);
+    QCOMPARE(h.fake.written(), (QList<QByteArray>{"AT+CMGS=23\r", "0011\x1a", "\x1b"}));
 }
 
 void tst_atchannel::floodDoesNotExtendTheDeadline()

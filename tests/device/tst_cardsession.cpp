@@ -195,8 +195,9 @@ void tst_cardsession::sendMessages_data()
     }
     QTest::newRow("long messages take one concatenation reference each, in turn")
         << false << QStringList{QString(170, 'r'), QString(170, 'r')} << twoLong << int(DEV_OK);
-    QTest::newRow("no prompt: the batch stops") << false << QStringList{"hellohello", "hellohello"}
-                                                << Bytes{"AT+CMGF=0", "", "AT+CMGS=22", "-"} << int(DEV_ERR_TIMEOUT);
+    QTest::newRow("no prompt: the batch stops")
+        << false << QStringList{"hellohello", "hellohello"} << Bytes{"AT+CMGF=0", "", "AT+CMGS=22", "-", "\x1b", "-"}
+        << int(DEV_ERR_TIMEOUT);
 }
 
 void tst_cardsession::sendMessages()
@@ -331,8 +332,11 @@ void tst_cardsession::settings_data()
         << int(DEV_CME_EMERGENCY_ONLY);
     QTest::newRow("network ID 0 (text that was no number) is refused")
         << int(DEV_SET_NETWORK_ID) << 0 << Bytes{} << int(DEV_ERR_BAD_ARGUMENT);
-    QTest::newRow("frequency: no card has a known lock")
+    QTest::newRow("frequency on a maker without a known lock")
         << int(DEV_SET_FREQUENCY) << 10700 << Bytes{"AT+CGMI", "huawei"} << int(DEV_ERR_NOT_SUPPORTED);
+    QTest::newRow("frequency on a QEL card")
+        << int(DEV_SET_FREQUENCY) << 10700 << Bytes{"AT+CGMI", "QEL", "AT^FREQLOCK=10700", ""} << 0;
+    QTest::newRow("negative frequency refused") << int(DEV_SET_FREQUENCY) << -1 << Bytes{} << int(DEV_ERR_BAD_ARGUMENT);
     QTest::newRow("automatic registration") << int(DEV_SET_NETWORK_AUTO) << 0 << Bytes{"AT+COPS=0", ""} << 0;
     QTest::newRow("validity 167 for later messages") << int(DEV_SET_VALIDITY) << 167 << Bytes{} << 0;
     QTest::newRow("validity 256 refused") << int(DEV_SET_VALIDITY) << 256 << Bytes{} << int(DEV_ERR_BAD_ARGUMENT);

@@ -303,6 +303,8 @@ void tst_smspdu::splitsAtBoundaries_data()
         << QString(100, 'a') + QChar(0x0151) << false << 2 << "ucs2";
     QTest::newRow("8000 GSM characters give 53 parts, not a cut") << QString(8000, 'x') << false << 53 << "gsm7";
     QTest::newRow("255 full GSM parts are still allowed") << QString(255 * 153, 'x') << false << 255 << "gsm7";
+    QTest::newRow("a zero width no-break space (U+FEFF) in a long text survives")
+        << QString(40, QChar(0x4e2d)) + QChar(0xfeff) + QString(40, QChar(0x4e2d)) << false << 2 << "ucs2";
     QTest::newRow("empty text is one empty message") << QString() << false << 1 << "gsm7";
 }
 
