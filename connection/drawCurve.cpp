@@ -4,11 +4,25 @@
 
 drawCurve::drawCurve(QWidget* parent) : QWidget(parent) {}
 
+int drawCurve::yOf(int speed) const
+{
+    return int(float(m_height - kBaseOffset) - float(speed) * m_scale);
+}
+
+void drawCurve::placeAgain()
+{
+    for (qsizetype i = 0; i < m_down.size(); ++i) {
+        m_down[i].setY(yOf(m_downSpeeds[i]));
+        m_up[i].setY(yOf(m_upSpeeds[i]));
+    }
+}
+
 void drawCurve::addSample(int downSpeed, int upSpeed)
 {
-    const int base = m_height - kBaseOffset;
-    m_down.append(QPoint(m_nextX, int(float(base) - float(downSpeed) * m_scale)));
-    m_up.append(QPoint(m_nextX, int(float(base) - float(upSpeed) * m_scale)));
+    m_down.append(QPoint(m_nextX, yOf(downSpeed)));
+    m_up.append(QPoint(m_nextX, yOf(upSpeed)));
+    m_downSpeeds.append(downSpeed);
+    m_upSpeeds.append(upSpeed);
     m_nextX += kSampleStep;
     // Past the right edge every new sample pushes the oldest one out. Done here rather than at paint
     // time, so that repaints (a hover, an expose) never eat the curve.
@@ -28,12 +42,17 @@ void drawCurve::scrollOneSample()
         for (QPoint& p : *points)
             std::swap(x, p.rx());
     }
+    if (!m_downSpeeds.isEmpty()) {
+        m_downSpeeds.removeFirst();
+        m_upSpeeds.removeFirst();
+    }
     m_nextX -= kSampleStep;
 }
 
 void drawCurve::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    const int oldHeight = m_height;
     m_width = width();
     m_height = height();
     painter.fillRect(0, 0, m_width - 1, m_height - 1, Qt::black);
@@ -48,6 +67,8 @@ void drawCurve::paintEvent(QPaintEvent*)
         painter.drawText(10, y, QStringLiteral("%1").arg(value, 0, 10, QLatin1Char(' ')));
     }
     painter.drawLine(30, m_height - kBaseOffset, 30, 0);
+    if (m_height != oldHeight)
+        placeAgain();
 
     if (m_down.size() < 2 || m_up.size() < 2)
         return;

@@ -31,6 +31,8 @@ private:
     static constexpr int kBaseOffset = 10;
 
     void scrollOneSample();
+    int yOf(int speed) const;
+    void placeAgain();
 
     int m_width = 0; // as of the last paint; 0 before the first
     int m_height = 0;
@@ -38,4 +40,8 @@ private:
     float m_scale = 0; // pixels per speed unit, from the last paint
     QList<QPoint> m_down;
     QList<QPoint> m_up;
+    // The speeds behind the points: when the height changes (the first paint, a maximise) the points are
+    // placed again for the new scale, instead of staying where the old one put them.
+    QList<int> m_downSpeeds;
+    QList<int> m_upSpeeds;
 };

@@ -13,6 +13,7 @@ private slots:
     void scrollsOnceTheRightEdgeIsReached();
     void repaintsDoNotEatTheCurve();
     void tinyWidgetStillPaints();
+    void pointsFollowANewHeight();
 };
 
 namespace {
@@ -106,6 +107,21 @@ void tst_drawCurve::tinyWidgetStillPaints()
     curve.resize(40, 8); // less than 13 px high: the grid step must not become 0
     paint(curve);
     QVERIFY(curve.scale() > 0);
+}
+
+void tst_drawCurve::pointsFollowANewHeight()
+{
+    drawCurve curve;
+    curve.addSample(0, 0); // before any paint: on the base line of height 0
+    curve.addSample(50, 100);
+    QCOMPARE(curve.downPoints().last().y(), -10);
+    curve.resize(400, 260); // 0.4 px per unit
+    paint(curve);
+    QCOMPARE(curve.downPoints(), (QList<QPoint>{QPoint(31, 250), QPoint(37, 230)}));
+    QCOMPARE(curve.upPoints().last(), QPoint(37, 210));
+    curve.resize(400, 520); // maximised: 0.8 px per unit
+    paint(curve);
+    QCOMPARE(curve.downPoints(), (QList<QPoint>{QPoint(31, 510), QPoint(37, 470)}));
 }
 
 QTEST_MAIN(tst_drawCurve)
