@@ -45,6 +45,15 @@ bool isEcho(const QByteArray& line, const QByteArray& command, const QByteArray&
 
 } // namespace
 
+int AtDeadline::scaled(int ms)
+{
+    bool ok = false;
+    const double factor = qEnvironmentVariable("CARDSUITE_DEADLINE_SCALE").toDouble(&ok);
+    if (!ok || factor < 0.01 || factor > 100)
+        return ms;
+    return static_cast<int>(ms * factor);
+}
+
 AtChannel::AtChannel(Transport& transport, Clock clock)
     : m_transport(transport), m_clock(clock ? std::move(clock) : Clock(steadyNow))
 {
@@ -84,7 +93,7 @@ AtReply AtChannel::run(Exchange& ex)
     ++m_commandsSent;
     if (m_gone || !m_transport.write(ex.command + '\r'))
         return finish(ex, AtReply(AtStatus::Gone));
-    ex.deadline = m_clock() + ex.deadlineMs;
+    ex.deadline = m_clock() + AtDeadline::scaled(ex.deadlineMs);
     for (;;) {
         const QList<QByteArray> lines = takeLines();
         for (qsizetype i = 0; i < lines.size(); ++i) {

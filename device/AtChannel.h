@@ -15,6 +15,12 @@ inline constexpr int Send = 60000;      // +CMGS: the network's acknowledgement
 inline constexpr int Register = 120000; // +COPS=1 / +COPS=0
 inline constexpr int Scan = 180000;     // +COPS=?
 inline constexpr int Ussd = 30000;      // the network's +CUSD answer
+
+// A deadline as it is applied: `ms` times the factor in CARDSUITE_DEADLINE_SCALE when that holds a number
+// between 0.01 and 100, else `ms` itself. The end-to-end tests run a simulated card that never answers
+// with a factor of 0.1, so they wait half a second for a dead card instead of five; the factor is read
+// anew for each command.
+int scaled(int ms);
 } // namespace AtDeadline
 
 // The command channel: one command in flight; the command's echo stripped; final results recognised;

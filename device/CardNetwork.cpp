@@ -184,8 +184,9 @@ int CardSession::sendUssd(DevUssdRecord* record)
     for (const QByteArray& line : cusdLines(reply.lines))
         consider(line);
     while (!answer && !m_channel.isGone()) {
-        const QByteArray line = m_channel.waitUnsolicited([](const QByteArray& l) { return l.startsWith("+CUSD:"); },
-                                                          other ? AtDeadline::Default : AtDeadline::Ussd);
+        const QByteArray line =
+            m_channel.waitUnsolicited([](const QByteArray& l) { return l.startsWith("+CUSD:"); },
+                                      AtDeadline::scaled(other ? AtDeadline::Default : AtDeadline::Ussd));
         if (line.isEmpty())
             break;
         consider(line);

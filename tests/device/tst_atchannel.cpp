@@ -17,6 +17,8 @@ private slots:
     void cmgsPrompt();
     void unansweredPduIsCancelled();
     void floodDoesNotExtendTheDeadline();
+    void deadlineScale_data();
+    void deadlineScale();
     void threeTimeoutsMeanTheCardIsGone();
     void lateReplyOfATimedOutCommandIsDropped();
     void vanishedPortIsGone();
@@ -194,6 +196,35 @@ void tst_atchannel::floodDoesNotExtendTheDeadline()
     QVERIFY(h.fake.now() >= AtDeadline::Default);
     QVERIFY(h.fake.now() < AtDeadline::Default + 500);
     QVERIFY(h.heard.size() >= 40);
+}
+
+void tst_atchannel::deadlineScale_data()
+{
+    QTest::addColumn<QByteArray>("scale");
+    QTest::addColumn<int>("deadline");
+    QTest::newRow("unset keeps the family's deadline") << QByteArray() << AtDeadline::Default;
+    QTest::newRow("a tenth") << QByteArray("0.1") << AtDeadline::Default / 10;
+    QTest::newRow("twice as long") << QByteArray("2") << AtDeadline::Default * 2;
+    QTest::newRow("not a number is ignored") << QByteArray("fast") << AtDeadline::Default;
+    QTest::newRow("zero is ignored, a command always gets time") << QByteArray("0") << AtDeadline::Default;
+    QTest::newRow("negative is ignored") << QByteArray("-1") << AtDeadline::Default;
+}
+
+// The factor reaches the deadline the channel applies, not only the helper.
+void tst_atchannel::deadlineScale()
+{
+    QFETCH(QByteArray, scale);
+    QFETCH(int, deadline);
+    if (scale.isEmpty())
+        qunsetenv("CARDSUITE_DEADLINE_SCALE");
+    else
+        qputenv("CARDSUITE_DEADLINE_SCALE", scale);
+    Harness h;
+    h.fake.expect("AT+CSQ\r", {});
+    h.fake.flood("^RSSI:19\r\n", 10);
+    QCOMPARE(h.channel.command("AT+CSQ").status, AtStatus::Timeout);
+    qunsetenv("CARDSUITE_DEADLINE_SCALE");
+    QVERIFY2(h.fake.now() >= deadline && h.fake.now() < deadline + 50, QByteArray::number(h.fake.now()));
 }
 
 void tst_atchannel::threeTimeoutsMeanTheCardIsGone()
