@@ -77,19 +77,30 @@ CardSession::CardSession(Transport& transport, Options options, AtChannel::Clock
     m_channel.addListener([this](const QByteArray& line, const QByteArray& pdu) { onUnsolicited(line, pdu); });
 }
 
-// Echo off and numbered errors, once per session. A card that does not answer at all is not a card.
+// Echo off, numbered errors and new messages announced, once per session. A card that does not answer at
+// all is not a card; one that refuses a setting still is.
 int CardSession::start()
 {
     if (m_started)
         return DEV_OK;
-    const AtReply echo = m_channel.command("ATE0");
-    if (echo.status == AtStatus::Timeout || echo.status == AtStatus::Gone)
-        return echo.result();
-    const AtReply cmee = m_channel.command("AT+CMEE=1");
-    if (cmee.status == AtStatus::Timeout || cmee.status == AtStatus::Gone)
-        return cmee.result();
+    for (const QByteArray& command : {QByteArray("ATE0"), QByteArray("AT+CMEE=1"), routingCommand(m_reportsOn)}) {
+        const AtReply reply = m_channel.command(command);
+        if (reply.status == AtStatus::Timeout || reply.status == AtStatus::Gone)
+            return reply.result();
+        if (!reply.ok())
+            writeLog(
+                QStringLiteral("card: %1 refused at start (%2)").arg(QString::fromLatin1(command)).arg(reply.result()));
+    }
     m_started = true;
     return DEV_OK;
+}
+
+// +CNMI=2,1,0,<ds>,0 (3GPP TS 27.005): a new message is stored and announced with +CMTI; status reports
+// come as +CDS when asked for. The card's default (mt 0) announces nothing, so without this no new
+// message would ever be noticed.
+QByteArray CardSession::routingCommand(bool reports)
+{
+    return reports ? "AT+CNMI=2,1,0,1,0" : "AT+CNMI=2,1,0,0,0";
 }
 
 AtReply CardSession::at(const QByteArray& command, int deadlineMs, bool okOptional)

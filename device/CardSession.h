@@ -31,6 +31,7 @@ public:
 
 private:
     int start();
+    static QByteArray routingCommand(bool reports);
     AtReply at(const QByteArray& command, int deadlineMs = AtDeadline::Default, bool okOptional = false);
     int useCharset(const QByteArray& charset);
     std::optional<SimLock> simLock(int* result);

@@ -192,7 +192,7 @@ int CardSession::deleteMessage(const DevMessageRecord* record)
 int CardSession::setReports(bool on)
 {
     m_reportsOn = on;
-    return at(on ? "AT+CNMI=2,1,0,1,0" : "AT+CNMI=2,1,0,0,0").result();
+    return at(routingCommand(on)).result();
 }
 
 int CardSession::setValidity(const int* validity)

@@ -3,9 +3,10 @@
 #include "CardSession.h"
 #include "FakeTransport.h"
 
-// A card session over a replayed transcript. The session's start (echo off, numbered errors) is expected
-// first; sent() gives what the commands under test wrote, without the line ends.
+// A card session over a replayed transcript. The session's start (echo off, numbered errors, new messages
+// announced) is expected first; sent() gives what the commands under test wrote, without the line ends.
 struct CardFixture {
+    static constexpr int kStartCommands = 3;
     FakeTransport fake;
     CardSession session{fake, {"/dev/ttyUSB0", 0x42}, [this] { return fake.now(); }};
 
@@ -13,6 +14,7 @@ struct CardFixture {
     {
         ok("ATE0");
         ok("AT+CMEE=1");
+        ok("AT+CNMI=2,1,0,0,0");
     }
     // `command` answered by information lines and OK.
     void ok(const QByteArray& command, const QList<QByteArray>& lines = {})
@@ -50,7 +52,7 @@ struct CardFixture {
     QList<QByteArray> sent() const
     {
         QList<QByteArray> out;
-        for (const QByteArray& w : fake.written().mid(2))
+        for (const QByteArray& w : fake.written().mid(kStartCommands))
             out.append(w.endsWith('\r') ? w.chopped(1) : w);
         return out;
     }

@@ -44,6 +44,8 @@ private slots:
     void ussd_data();
     void ussd();
     void notifications();
+    void sessionStartRoutesNewMessages_data();
+    void sessionStartRoutesNewMessages();
     void pinDigitsNeverReachTheLog();
 
 private:
@@ -624,6 +626,34 @@ void tst_cardsession::notifications()
              (QList<int>{2, 1, 0x5A, 0x30}));
     QCOMPARE(card.session.read(DEV_READ_NOTIFICATIONS, &n, nullptr), DEV_OK);
     QCOMPARE((QList<int>{n.newMessages, n.statusReports}), (QList<int>{0, 0}));
+}
+
+void tst_cardsession::sessionStartRoutesNewMessages_data()
+{
+    QTest::addColumn<QByteArray>("cnmiReply");
+    QTest::addColumn<int>("result");
+    QTest::newRow("the card takes the routing") << QByteArray("\r\nOK\r\n") << int(DEV_OK);
+    QTest::newRow("a card refusing it is still a card") << QByteArray("\r\n+CMS ERROR: 303\r\n") << int(DEV_OK);
+    QTest::newRow("no answer at all is not a card") << QByteArray() << int(DEV_ERR_TIMEOUT);
+}
+
+// A card announces nothing by default (+CNMI mt 0): the session asks for +CMTI before anything else, so
+// a message arriving before the program ever switched status reports is still noticed.
+void tst_cardsession::sessionStartRoutesNewMessages()
+{
+    QFETCH(QByteArray, cnmiReply);
+    QFETCH(int, result);
+    FakeTransport fake;
+    CardSession session{fake, {"/dev/ttyUSB0", 0x42}, [&fake] { return fake.now(); }};
+    fake.expect("ATE0\r", {"\r\nOK\r\n"});
+    fake.expect("AT+CMEE=1\r", {"\r\nOK\r\n"});
+    fake.expect("AT+CNMI=2,1,0,0,0\r", cnmiReply.isEmpty() ? QList<QByteArray>{} : QList<QByteArray>{cnmiReply});
+    fake.unsolicited("\r\n+CMTI: \"SM\",7\r\n");
+    DevNotificationRecord n{};
+    QCOMPARE(session.read(DEV_READ_NOTIFICATIONS, &n, nullptr), result);
+    QCOMPARE(fake.written().size(), 3);
+    if (result == DEV_OK)
+        QCOMPARE(n.newMessages, 1);
 }
 
 void tst_cardsession::pinDigitsNeverReachTheLog()
