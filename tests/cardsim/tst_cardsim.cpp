@@ -67,6 +67,7 @@ class tst_cardsim : public QObject
 private slots:
     void pinAndPukLifecycle();
     void messageToOwnNumberComesBack();
+    void faultsCanBeSwitchedOff_data();
     void faultsCanBeSwitchedOff();
     void vanishingPortsHangUp();
     void badScenarioIsRefused();
@@ -123,14 +124,32 @@ void tst_cardsim::messageToOwnNumberComesBack()
     QVERIFY(list.contains("6834")); // the text came back
 }
 
+void tst_cardsim::faultsCanBeSwitchedOff_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("off");
+    QTest::newRow("noreply=off") << "noreply"
+                                 << "noreply=off";
+    QTest::newRow("slow=off, a switch with a number") << "slow=2000"
+                                                      << "slow=off";
+    QTest::newRow("slow=0") << "slow=2000"
+                            << "slow=0";
+    QTest::newRow("busy=off") << "busy=600"
+                              << "busy=off";
+}
+
+// Each fault is on at first (no result within half a second, or SIM busy), and gone once steered off.
 void tst_cardsim::faultsCanBeSwitchedOff()
 {
+    QFETCH(QString, fault);
+    QFETCH(QString, off);
     CardSimProcess sim;
-    QVERIFY(sim.start({}, {"noreply"}));
+    QVERIFY(sim.start({}, {fault}));
     RawPort port(sim.controlPort());
-    QCOMPARE(port.command("AT\r", 500), QByteArray("AT\r")); // echo only, no result
-    QVERIFY(sim.steer("fault noreply=off"));
-    QVERIFY(port.command("AT\r").endsWith("OK\r\n"));
+    QVERIFY(!port.command("AT+CPIN?\r", 500).endsWith("OK\r\n"));
+    QVERIFY(sim.steer("fault " + off));
+    port.readUntilFinal(2000); // the held-back reply, if any
+    QVERIFY(port.command("AT+CPIN?\r").endsWith("OK\r\n"));
 }
 
 void tst_cardsim::vanishingPortsHangUp()

@@ -208,7 +208,9 @@ bool applyFault(const QString& sw, SimCard& card, SimFaults& faults)
     const QString name = sw.section(QLatin1Char('='), 0, 0).trimmed();
     const QString value = sw.section(QLatin1Char('='), 1).trimmed();
     int number = 0;
-    const bool hasNumber = toInt(value, number) && number >= 0;
+    // "=off" switches a fault with a number (slow=MS, flood=MS, ...) off as "=0" does.
+    const bool off = value == QLatin1String("off");
+    const bool hasNumber = off || (toInt(value, number) && number >= 0);
     const bool on = value.isEmpty() || value == QLatin1String("1") || value == QLatin1String("on");
     if (name == QLatin1String("noreply"))
         faults.noReply = on;
