@@ -70,6 +70,7 @@ private slots:
     void faultsCanBeSwitchedOff_data();
     void faultsCanBeSwitchedOff();
     void vanishingPortsHangUp();
+    void longReplyArrivesWhole();
     void badScenarioIsRefused();
 };
 
@@ -159,6 +160,29 @@ void tst_cardsim::vanishingPortsHangUp()
     RawPort port(sim.controlPort());
     QVERIFY(port.command("ATE0\r").endsWith("OK\r\n"));
     QVERIFY(port.command("AT+CSQ\r").endsWith("<hangup>"));
+}
+
+// A full message store is far more than the pseudo-terminal holds at once: the reply waits for the
+// reader instead of losing its tail (and with it the final OK).
+void tst_cardsim::longReplyArrivesWhole()
+{
+    QTemporaryDir dir;
+    QFile scenario(dir.filePath("full.scn"));
+    QVERIFY(scenario.open(QIODevice::WriteOnly));
+    scenario.write("[card]\nstorage = 255\n");
+    const QByteArray pdu =
+        "07919669080001F0040B919669183200F10008622110900300232E60A8597DFF0C6B228FCE4F7F75286570636E53"
+        "61670D52A13002672C67086D4191CF595799105DF2751F65483002";
+    for (int i = 1; i <= 255; ++i)
+        scenario.write("[message " + QByteArray::number(i) + "]\nstat = 1\npdu = " + pdu + "\n");
+    scenario.close();
+    CardSimProcess sim;
+    QVERIFY(sim.start(scenario.fileName()));
+    RawPort port(sim.controlPort());
+    const QByteArray reply = port.command("AT+CMGL=4\r", 10000);
+    QVERIFY(reply.endsWith("\r\nOK\r\n"));
+    QCOMPARE(reply.count("+CMGL: "), 255);
+    QCOMPARE(reply.count(pdu), 255);
 }
 
 void tst_cardsim::badScenarioIsRefused()

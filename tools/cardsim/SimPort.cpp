@@ -19,6 +19,7 @@ namespace {
 
 constexpr char kCtrlZ = 0x1A;
 constexpr char kEscape = 0x1B;
+constexpr qsizetype kMaxUnsent = 1 << 20;
 
 // Information lines as cards send them: one CR LF before the first, one after each.
 QByteArray informationText(const QList<QByteArray>& lines)
@@ -61,6 +62,9 @@ bool SimPort::open(QString* error)
     m_slavePath = QString::fromLocal8Bit(name);
     m_notifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &SimPort::readMaster);
+    m_writable = new QSocketNotifier(m_master, QSocketNotifier::Write, this);
+    m_writable->setEnabled(false);
+    connect(m_writable, &QSocketNotifier::activated, this, &SimPort::flush);
     return true;
 }
 
@@ -104,13 +108,24 @@ void SimPort::send(const QByteArray& bytes)
         m_client->write(bytes);
     if (m_master < 0)
         return;
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(m_master, bytes.constData() + done, size_t(bytes.size() - done));
+    // A long reply (a full message store) does not fit the pseudo-terminal's buffer at once: what does not
+    // fit waits until the program has read, as a USB card's flow control holds it back. Nothing is lost.
+    if (m_unsent.size() > kMaxUnsent)
+        return; // nobody has read for a long time (a flood into a closed port): the line drops the rest
+    m_unsent += bytes;
+    flush();
+}
+
+void SimPort::flush()
+{
+    while (!m_unsent.isEmpty() && m_master >= 0) {
+        const ssize_t n = ::write(m_master, m_unsent.constData(), size_t(m_unsent.size()));
         if (n <= 0)
-            return; // nobody reads and the buffer is full: the bytes are lost, as on a real line
-        done += n;
+            break;
+        m_unsent.remove(0, n);
     }
+    if (m_writable)
+        m_writable->setEnabled(!m_unsent.isEmpty() && m_master >= 0);
 }
 
 void SimPort::feed(const QByteArray& bytes)
@@ -244,6 +259,9 @@ void SimPort::vanish()
 {
     delete m_notifier;
     m_notifier = nullptr;
+    delete m_writable;
+    m_writable = nullptr;
+    m_unsent.clear();
     if (m_master >= 0)
         ::close(m_master);
     if (m_slave >= 0)

@@ -50,6 +50,7 @@ private:
     void handleLine(const QByteArray& line);
     void handleCommand(const QByteArray& command);
     void send(const QByteArray& bytes);
+    void flush();
     void reply(const QByteArray& text, int delayMs);
 
     Kind m_kind;
@@ -59,6 +60,8 @@ private:
     int m_slave = -1; // kept open, so the port stays there while no program has it open
     QString m_slavePath;
     QSocketNotifier* m_notifier = nullptr;
+    QSocketNotifier* m_writable = nullptr; // on while bytes wait for room in the pseudo-terminal
+    QByteArray m_unsent;
     QTcpServer* m_tcp = nullptr;
     QTcpSocket* m_client = nullptr;
     QByteArray m_buffer;
