@@ -25,6 +25,9 @@ int CardSession::dial(const DevDialRecord* record)
     if (!PppDialler::validApn(profile.apn))
         return DEV_ERR_BAD_ARGUMENT;
     if (!profile.apn.isEmpty()) {
+        // The APN is a string in the +CSCS character set, like every other.
+        if (const int set = useCharset("IRA"))
+            return set;
         if (const int set = at("AT+CGDCONT=1,\"IP\",\"" + profile.apn.toLatin1() + '"').result())
             return set;
     }

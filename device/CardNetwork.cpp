@@ -40,11 +40,14 @@ bool isUssdRequest(const QString& text)
 
 } // namespace
 
-// Manual registration on the operator given as MCC and MNC.
+// Manual registration on the operator given as MCC and MNC. The operator is a string in the character set
+// of +CSCS: after the phone book switched to UCS2, plain digits would be read as UCS2 hex.
 int CardSession::setNetworkId(const int* id)
 {
     if (*id < 10000 || *id > 999999)
         return DEV_ERR_BAD_ARGUMENT;
+    if (const int rc = useCharset("IRA"))
+        return rc;
     return at("AT+COPS=1,2,\"" + QByteArray::number(*id) + '"', AtDeadline::Register).result();
 }
 

@@ -297,7 +297,7 @@ void tst_cardsession::dial()
     setDialler(&dialler);
     {
         CardFixture card;
-        card.script({"AT+CPIN?", "+CPIN: READY", "AT+CGDCONT=1,\"IP\",\"cmnet\"", ""});
+        card.script({"AT+CPIN?", "+CPIN: READY", "AT+CSCS=\"IRA\"", "", "AT+CGDCONT=1,\"IP\",\"cmnet\"", ""});
         QCOMPARE(card.session.write(DEV_WRITE_DIAL, &connect, 0), DEV_OK);
         QCOMPARE(dialler.requests.size(), 1);
         const DialRequest& r = dialler.requests[0];
@@ -328,9 +328,11 @@ void tst_cardsession::settings_data()
     QTest::newRow("reports off") << int(DEV_SET_REPORTS_OFF) << 0 << Bytes{"AT+CNMI=2,1,0,0,0", ""} << 0;
     QTest::newRow("reports on, card refuses")
         << int(DEV_SET_REPORTS_ON) << 0 << Bytes{"AT+CNMI=2,1,0,1,0", "\r\nERROR\r\n"} << int(DEV_ERR_CARD_ERROR);
-    QTest::newRow("network ID") << int(DEV_SET_NETWORK_ID) << 46000 << Bytes{"AT+COPS=1,2,\"46000\"", ""} << 0;
+    QTest::newRow("network ID") << int(DEV_SET_NETWORK_ID) << 46000
+                                << Bytes{"AT+CSCS=\"IRA\"", "", "AT+COPS=1,2,\"46000\"", ""} << 0;
     QTest::newRow("network ID the network refuses")
-        << int(DEV_SET_NETWORK_ID) << 46001 << Bytes{"AT+COPS=1,2,\"46001\"", "\r\n+CME ERROR: 32\r\n"}
+        << int(DEV_SET_NETWORK_ID) << 46001
+        << Bytes{"AT+CSCS=\"IRA\"", "", "AT+COPS=1,2,\"46001\"", "\r\n+CME ERROR: 32\r\n"}
         << int(DEV_CME_EMERGENCY_ONLY);
     QTest::newRow("network ID 0 (text that was no number) is refused")
         << int(DEV_SET_NETWORK_ID) << 0 << Bytes{} << int(DEV_ERR_BAD_ARGUMENT);
@@ -548,6 +550,12 @@ void tst_cardsession::phonebook()
     const std::u16string bad = u"12\"3";
     entry.number = reinterpret_cast<const DevChar*>(bad.c_str());
     QCOMPARE(card.session.write(DEV_WRITE_SIM_ENTRY, &entry, 0), int(DEV_ERR_BAD_ARGUMENT));
+    // The operator of a manual registration is a string too: back to plain characters first, or a card
+    // would read the digits as UCS2 hex.
+    card.script({"AT+CSCS=\"IRA\"", "", "AT+COPS=1,2,\"46000\"", ""});
+    int id = 46000;
+    QCOMPARE(card.session.systemSetting(DEV_SET_NETWORK_ID, &id), DEV_OK);
+    QVERIFY(card.fake.transcriptDone());
 }
 
 void tst_cardsession::deleteMessageOfTheLastRead()
