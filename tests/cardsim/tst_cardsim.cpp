@@ -71,6 +71,7 @@ private slots:
     void faultsCanBeSwitchedOff();
     void vanishingPortsHangUp();
     void longReplyArrivesWhole();
+    void stringsFollowTheCharacterSet();
     void badScenarioIsRefused();
 };
 
@@ -183,6 +184,23 @@ void tst_cardsim::longReplyArrivesWhole()
     QVERIFY(reply.endsWith("\r\nOK\r\n"));
     QCOMPARE(reply.count("+CMGL: "), 255);
     QCOMPARE(reply.count(pdu), 255);
+}
+
+// Every string parameter, numbers and operator names too, is in the +CSCS character set both ways: a
+// number written as UCS2 hex reads back as digits in IRA.
+void tst_cardsim::stringsFollowTheCharacterSet()
+{
+    CardSimProcess sim;
+    QVERIFY(sim.start({}));
+    RawPort port(sim.controlPort());
+    QVERIFY(port.command("ATE0\r").endsWith("OK\r\n"));
+    QVERIFY(port.command("AT+CSCS=\"UCS2\"\r").endsWith("OK\r\n"));
+    QVERIFY(port.command("AT+CPBW=5,\"002B0031\",145,\"4E2D0041\"\r").endsWith("OK\r\n"));
+    QVERIFY(port.command("AT+CPBR=5\r").contains("+CPBR: 5,\"002B0031\",145,\"4E2D0041\""));
+    QVERIFY(port.command("AT+CSCA?\r").contains("+CSCA: \"002B0038003600310033"));
+    QVERIFY(port.command("AT+CSCS=\"IRA\"\r").endsWith("OK\r\n"));
+    QVERIFY(port.command("AT+CPBR=5\r").contains("+CPBR: 5,\"+1\",145,\"?A\""));
+    QVERIFY(port.command("AT+CSCA?\r").contains("+CSCA: \"+8613"));
 }
 
 void tst_cardsim::badScenarioIsRefused()

@@ -137,6 +137,8 @@ private:
     bool checkPin(const QString& code);
     bool checkPuk(const QString& code);
     QString pinStateText() const;
+    // Every string parameter (names, numbers, operators, the service centre) goes in and out in the
+    // character set chosen with +CSCS (3GPP TS 27.007): UCS2 as hex, the others as they are.
     QString decodeText(const QByteArray& quoted) const;
     QByteArray encodeText(const QString& text) const;
     SimOperator* currentOperator();

@@ -73,15 +73,16 @@ SimReply SimCard::cops(char kind, const Args& args)
             return reply;
         }
         const QString name = m_copsFormat == 2 ? op->numeric : m_copsFormat == 1 ? op->shortName : op->longName;
-        reply.lines = {"+COPS: " + QByteArray::number(m_copsMode) + "," + QByteArray::number(m_copsFormat) + "," +
-                       q(name) + "," + QByteArray::number(op->act)};
+        reply.lines = {"+COPS: " + QByteArray::number(m_copsMode) + "," + QByteArray::number(m_copsFormat) + ",\"" +
+                       encodeText(name) + "\"," + QByteArray::number(op->act)};
         return reply;
     }
     if (kind == 't') {
         QByteArray list = "+COPS: ";
         for (const SimOperator& op : operators)
-            list += "(" + QByteArray::number(op.status) + "," + q(op.longName) + "," + q(op.shortName) + "," +
-                    q(op.numeric) + "," + QByteArray::number(op.act) + "),";
+            list += "(" + QByteArray::number(op.status) + ",\"" + encodeText(op.longName) + "\",\"" +
+                    encodeText(op.shortName) + "\",\"" + encodeText(op.numeric) + "\"," + QByteArray::number(op.act) +
+                    "),";
         reply.lines = {list + ",(0,1,2,3,4),(0,1,2)"};
         reply.delayMs = scanMs;
         return reply;
@@ -100,7 +101,7 @@ SimReply SimCard::cops(char kind, const Args& args)
     }
     SimOperator* target = nullptr;
     if (mode == 1 || mode == 4) {
-        const QString wanted = unquote(args.value(2));
+        const QString wanted = decodeText(args.value(2));
         for (SimOperator& op : operators) {
             if (op.numeric == wanted || op.longName == wanted || op.shortName == wanted)
                 target = &op;

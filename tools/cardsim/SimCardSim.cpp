@@ -180,8 +180,8 @@ SimReply SimCard::cpbr(const Args& args)
         return cmeError(21);
     for (const SimContact& contact : contacts) {
         if (contact.index >= first && contact.index <= last)
-            reply.lines.append("+CPBR: " + QByteArray::number(contact.index) + ",\"" + contact.number.toUtf8() + "\"," +
-                               QByteArray::number(contact.type) + ",\"" + encodeText(contact.name) + "\"");
+            reply.lines.append("+CPBR: " + QByteArray::number(contact.index) + ",\"" + encodeText(contact.number) +
+                               "\"," + QByteArray::number(contact.type) + ",\"" + encodeText(contact.name) + "\"");
     }
     if (reply.lines.isEmpty() && first == last)
         return cmeError(22);
@@ -205,11 +205,11 @@ SimReply SimCard::cpbw(const Args& args)
         if (index > phonebookSize)
             return cmeError(20);
     }
-    const bool writing = args.size() >= 2 && !unquote(args[1]).isEmpty();
+    const bool writing = args.size() >= 2 && !decodeText(args[1]).isEmpty();
     SimContact contact;
     if (writing) {
         contact.index = index;
-        contact.number = unquote(args[1]);
+        contact.number = decodeText(args[1]);
         contact.type = args.value(2).isEmpty() ? 129 : args.value(2).toInt();
         contact.name = decodeText(args.value(3));
         if (contact.name.size() > 14)

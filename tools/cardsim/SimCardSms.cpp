@@ -4,15 +4,6 @@
 
 #include <QDateTime>
 
-namespace {
-
-QByteArray quoted(const QString& text)
-{
-    return '"' + text.toUtf8() + '"';
-}
-
-} // namespace
-
 int SimCard::storeMessage(int stat, const QByteArray& pdu)
 {
     int index = 1;
@@ -60,9 +51,9 @@ SimReply SimCard::smsCommand(const QByteArray& name, char kind, const Args& args
         return cmsError(*error);
     if (name == "+CSCA") {
         if (kind == '?')
-            reply.lines = {"+CSCA: " + quoted(smsc) + (smsc.startsWith(QLatin1Char('+')) ? ",145" : ",129")};
+            reply.lines = {"+CSCA: \"" + encodeText(smsc) + (smsc.startsWith(QLatin1Char('+')) ? "\",145" : "\",129")};
         else if (kind == '=')
-            smsc = QString::fromUtf8(args.value(0)).remove(QLatin1Char('"'));
+            smsc = decodeText(args.value(0));
         return reply;
     }
     if (name == "+CPMS") {
