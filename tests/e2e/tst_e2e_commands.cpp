@@ -505,10 +505,14 @@ void tst_e2e_commands::automaticRegistration()
 {
     E2eCard card;
     QVERIFY(card.start(kScenario));
+    int rc = -100;
+    readPhonebook(&rc); // the card in UCS2: the operator ID must still reach it as digits
+    QCOMPARE(rc, int(DEV_OK));
     int id = 69901;
     QCOMPARE(CMDSystemSetting(DEV_SET_NETWORK_ID, &id), int(DEV_OK));
     QCOMPARE(CMDSystemSetting(DEV_SET_NETWORK_AUTO, nullptr), int(DEV_OK));
-    int rc = -100;
+    readPhonebook(&rc);
+    QCOMPARE(rc, int(DEV_OK));
     const DevRegistrationRecord r = registration(&rc);
     QCOMPARE(rc, int(DEV_OK));
     QCOMPARE(r.circuitState, 1);
@@ -520,6 +524,10 @@ void tst_e2e_commands::operatorScan()
 {
     E2eCard card;
     QVERIFY(card.start(kScenario));
+    // The phone book leaves the card in UCS2: the names come as UCS2 hex and must read the same.
+    int rc = -100;
+    readPhonebook(&rc);
+    QCOMPARE(rc, int(DEV_OK));
     DevOperatorRecord* records = nullptr;
     int count = -1;
     QCOMPARE(CMDRead(DEV_READ_NETWORK_SCAN, &records, &count), int(DEV_OK));
