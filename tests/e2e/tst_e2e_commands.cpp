@@ -197,6 +197,7 @@ private slots:
     void init();
     void nothingAboutDbusIsPrinted();
     void readsMessagesJoinedAndDecoded();
+    void messageFromTheNetworkIsAnnounced();
     void longMessageToOwnNumberComesBack_data();
     void longMessageToOwnNumberComesBack();
     void deletesEveryPartOfAMessage();
@@ -290,6 +291,28 @@ void tst_e2e_commands::readsMessagesJoinedAndDecoded()
     QVERIFY(sent);
     QCOMPARE(sent->status, 3);
     QCOMPARE(fromDev(sent->number), QStringLiteral("+69968123001"));
+}
+
+// A message arriving while the program only polls: announced with +CMTI (no status report setting was
+// ever touched), then read as unread.
+void tst_e2e_commands::messageFromTheNetworkIsAnnounced()
+{
+    E2eCard card;
+    QVERIFY(card.start(kScenario));
+    QCOMPARE(notifications().newMessages, 0);
+    // UCS2 from +69968123009: "明天见"
+    QVERIFY(card.sim().steer(QStringLiteral("sms 07919669080001F0040B919669183209F900086221128000000006660E592989C1")));
+    int arrived = 0;
+    QVERIFY(waitFor([&arrived] { return (arrived += notifications().newMessages) > 0; }, 5000));
+    QCOMPARE(arrived, 1);
+    int rc = -100;
+    const QList<DevMessageRecord> records = readMessages(&rc);
+    QCOMPARE(rc, int(DEV_OK));
+    const DevMessageRecord* got = findText(records, QStringLiteral("明天见"));
+    QVERIFY(got);
+    QCOMPARE(got->status, 2);
+    QCOMPARE(fromDev(got->number), QStringLiteral("+69968123909"));
+    QCOMPARE(fromDev(got->time), QStringLiteral("2026-12-21 08:00:00"));
 }
 
 void tst_e2e_commands::longMessageToOwnNumberComesBack_data()

@@ -98,6 +98,8 @@ private slots:
     void fault_data();
     void fault();
     void repeatedTimeoutsMeanGoneUntilReleased();
+    void cardPulledOutBetweenCommands();
+    void simBusyPassesByItself();
 };
 
 void tst_e2e_faults::init()
@@ -230,6 +232,42 @@ void tst_e2e_faults::repeatedTimeoutsMeanGoneUntilReleased()
     DevReleaseCard();
     QVERIFY(card.start(kScenario));
     QCOMPARE(runCommand(QStringLiteral("signal")), int(DEV_OK));
+}
+
+// Pulled out while idle: the next command notices at once (no deadline to wait for), the one after finds
+// no card, and a card plugged in again works after the release.
+void tst_e2e_faults::cardPulledOutBetweenCommands()
+{
+    E2eCard card;
+    QVERIFY(card.start(kScenario));
+    QCOMPARE(runCommand(QStringLiteral("signal")), int(DEV_OK));
+    QVERIFY(card.sim().steer(QStringLiteral("vanish")));
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(runCommand(QStringLiteral("messages")), int(DEV_ERR_CARD_GONE));
+    QVERIFY2(timer.elapsed() < 200, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(runCommand(QStringLiteral("signal")), int(DEV_ERR_NO_CARD));
+    DevReleaseCard();
+    QVERIFY(card.start(kScenario));
+    QCOMPARE(runCommand(QStringLiteral("messages")), int(DEV_OK));
+}
+
+// A SIM busy for its first second after power-up answers "SIM busy"; asking again later, without anything
+// switched, works.
+void tst_e2e_faults::simBusyPassesByItself()
+{
+    E2eCard card;
+    QVERIFY(card.start(kScenario, {QStringLiteral("busy=1")}));
+    QCOMPARE(runCommand(QStringLiteral("pin state")), int(DEV_CME_SIM_BUSY));
+    QElapsedTimer timer;
+    timer.start();
+    int rc = DEV_CME_SIM_BUSY;
+    while (rc == DEV_CME_SIM_BUSY && timer.elapsed() < 3000) {
+        QTest::qWait(100);
+        rc = runCommand(QStringLiteral("pin state"));
+    }
+    QCOMPARE(rc, int(DEV_OK));
+    QCOMPARE(runCommand(QStringLiteral("messages")), int(DEV_OK));
 }
 
 QTEST_GUILESS_MAIN(tst_e2e_faults)
