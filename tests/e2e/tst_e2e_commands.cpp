@@ -200,6 +200,8 @@ private slots:
     void messageFromTheNetworkIsAnnounced();
     void longMessageToOwnNumberComesBack_data();
     void longMessageToOwnNumberComesBack();
+    void sendRefused_data();
+    void sendRefused();
     void deletesEveryPartOfAMessage();
     void statusReports_data();
     void statusReports();
@@ -357,6 +359,41 @@ void tst_e2e_commands::longMessageToOwnNumberComesBack()
         QVERIFY(fromDev(r.number).endsWith(QStringLiteral("69968123000")));
     }
     QCOMPARE(found, 2);
+}
+
+void tst_e2e_commands::sendRefused_data()
+{
+    QTest::addColumn<QByteArray>("extra");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("stored"); // messages on the card afterwards: a refused one is not kept as sent
+    QTest::newRow("no network: the card refuses")
+        << QByteArray("[network]\nregistration = searching") << 10 << int(DEV_CMS_NO_NETWORK) << 6;
+    QTest::newRow("storage full") << QByteArray("[card]\nstorage = 6") << 10 << int(DEV_CMS_MEMORY_FULL) << 6;
+    QTest::newRow("more than 255 parts: nothing goes out")
+        << QByteArray() << 153 * 255 + 1 << int(DEV_ERR_TEXT_TOO_LONG) << 6;
+    QTest::newRow("with a validity period") << QByteArray() << 10 << int(DEV_OK) << 7;
+}
+
+void tst_e2e_commands::sendRefused()
+{
+    QFETCH(QByteArray, extra);
+    QFETCH(int, length);
+    QFETCH(int, result);
+    QFETCH(int, stored);
+    E2eCard card;
+    QVERIFY(card.start(kScenario + '\n' + extra + '\n'));
+    int validity = 167; // a day
+    QCOMPARE(CMDSystemSetting(DEV_SET_VALIDITY, &validity), int(DEV_OK));
+    QCOMPARE(send(QStringLiteral("+69968123001"), QString(length, QLatin1Char('x'))), result);
+    // Every message on the card, the incomplete one too, counted by the storage indexes of their parts.
+    DevMessageRecord* records = nullptr;
+    int count = 0;
+    QCOMPARE(CMDRead(DEV_READ_MESSAGES, &records, &count), int(DEV_OK));
+    int parts = 1; // the incomplete message, which is not shown
+    for (int i = 0; i < count; ++i)
+        parts += records[i].word1;
+    QCOMPARE(parts, stored);
 }
 
 void tst_e2e_commands::deletesEveryPartOfAMessage()
@@ -680,19 +717,34 @@ void tst_e2e_commands::readyToSend()
 
 void tst_e2e_commands::dial_data()
 {
-    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QByteArray>("extra");
+    QTest::addColumn<QByteArray>("apn");
     QTest::addColumn<int>("result");
-    QTest::newRow("the network connects") << QByteArray("CONNECT 7200000") << int(DEV_OK);
-    QTest::newRow("no carrier") << QByteArray("NO CARRIER") << int(DEV_ERR_NO_CARRIER);
+    QTest::newRow("the network connects") << QByteArray() << QByteArray() << int(DEV_OK);
+    QTest::newRow("with the profile's APN, after the phone book left UCS2 on")
+        << QByteArray() << QByteArray("internet.kelmora") << int(DEV_OK);
+    QTest::newRow("no carrier") << QByteArray("[card]\ndial = NO CARRIER") << QByteArray() << int(DEV_ERR_NO_CARRIER);
+    QTest::newRow("SIM waits for its PIN: no dial")
+        << QByteArray("[sim]\npin_enabled = 1") << QByteArray() << int(DEV_CME_SIM_PIN_REQUIRED);
 }
 
 // Command 23 through pppd's stand-in, which runs the real chat script on the simulator's modem port.
 void tst_e2e_commands::dial()
 {
-    QFETCH(QByteArray, answer);
+    QFETCH(QByteArray, extra);
+    QFETCH(QByteArray, apn);
     QFETCH(int, result);
     E2eCard card;
-    QVERIFY(card.start(kScenario + "\n[card]\ndial = " + answer + "\n"));
+    QVERIFY(card.start(kScenario + '\n' + extra + '\n'));
+    if (!apn.isEmpty()) {
+        QFile profile(QStringLiteral("Profile.ini"));
+        QVERIFY(profile.open(QIODevice::WriteOnly));
+        profile.write("[Kelmora]\ndefault=1\nautoApn=0\napn=" + apn + "\n");
+        profile.close();
+        int rc = -100;
+        readPhonebook(&rc);
+        QCOMPARE(rc, int(DEV_OK));
+    }
     qputenv("CARDSUITE_PPPD", SIM_PPPD_PATH);
     DevTexts t;
     DevDialRecord connect{};

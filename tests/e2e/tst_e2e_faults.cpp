@@ -166,6 +166,8 @@ void tst_e2e_faults::fault_data()
     QTest::newRow("vanish: messages, in the middle of the list")
         << "vanish=1"
         << "messages" << int(DEV_ERR_CARD_GONE) << 5000 << true;
+    QTest::newRow("vanish: send, at the +CMGS") << "vanish=1"
+                                                << "send" << int(DEV_ERR_CARD_GONE) << 5000 << true;
     QTest::newRow("vanish: PIN state, at the lock query") << "vanish=1"
                                                           << "pin state" << int(DEV_ERR_CARD_GONE) << 10000 << true;
 }
