@@ -3,6 +3,8 @@
 #include "PppDialler.h"
 #include "devcommand.h"
 
+#include <QFileInfo>
+
 namespace {
 
 int resultOf(DialFailure failure)
@@ -55,7 +57,14 @@ int PppCardDialler::connect(const DialRequest& request)
 {
     if (request.modemPort.startsWith(QLatin1String("tcp:")))
         return DEV_ERR_NOT_SUPPORTED; // pppd needs a serial device, not a network-shared port
-    return resultOf(ppp().connectLink(request.modemPort, DialProfile{{}, request.apn, request.user, request.password}));
+    // A card pulled out while pppd dials ends pppd with a failed chat or a modem hang-up; that the modem
+    // port is no longer there tells the real reason.
+    const bool portThere = QFileInfo::exists(request.modemPort);
+    const int rc =
+        resultOf(ppp().connectLink(request.modemPort, DialProfile{{}, request.apn, request.user, request.password}));
+    if (rc != DEV_OK && portThere && !QFileInfo::exists(request.modemPort))
+        return DEV_ERR_CARD_GONE;
+    return rc;
 }
 
 bool PppCardDialler::isUp()
