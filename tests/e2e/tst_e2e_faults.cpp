@@ -80,6 +80,20 @@ int runCommand(const QString& name)
         int count = 0;
         return CMDRead(DEV_READ_NETWORK_SCAN, &records, &count);
     }
+    if (name == QLatin1String("dial")) {
+        // Connect through pppd's stand-in on the simulator's modem port, then hang up again.
+        qputenv("CARDSUITE_PPPD", SIM_PPPD_PATH);
+        DevTexts t;
+        DevDialRecord connect{};
+        connect.operation = DEV_DIAL_CONNECT;
+        connect.number = t(QStringLiteral("*99#"));
+        const int rc = CMDWrite(DEV_WRITE_DIAL, &connect, 0);
+        DevDialRecord hangUp{};
+        hangUp.operation = DEV_DIAL_HANGUP;
+        const int down = CMDWrite(DEV_WRITE_DIAL, &hangUp, 0);
+        qunsetenv("CARDSUITE_PPPD");
+        return rc != DEV_OK ? rc : down;
+    }
     if (name == QLatin1String("identity")) {
         DevIdentityRecord r{};
         return CMDRead(DEV_READ_IDENTITY, &r, nullptr);
@@ -136,6 +150,8 @@ void tst_e2e_faults::fault_data()
                                                          << "ussd" << timeout << 5000 << false;
     QTest::newRow("noreply: scan, the longest deadline") << "noreply"
                                                          << "scan" << timeout << 180000 << false;
+    QTest::newRow("noreply: dial, at the SIM check") << "noreply"
+                                                     << "dial" << timeout << 10000 << false;
     QTest::newRow("slow past the deadline") << "slow=1500"
                                             << "signal" << timeout << 5000 << false;
     QTest::newRow("slow within the deadline") << "slow=100"
@@ -168,6 +184,8 @@ void tst_e2e_faults::fault_data()
         << "messages" << int(DEV_ERR_CARD_GONE) << 5000 << true;
     QTest::newRow("vanish: send, at the +CMGS") << "vanish=1"
                                                 << "send" << int(DEV_ERR_CARD_GONE) << 5000 << true;
+    QTest::newRow("vanish: dial, on the modem port") << "vanish=1"
+                                                     << "dial" << int(DEV_ERR_CARD_GONE) << 5000 << true;
     QTest::newRow("vanish: PIN state, at the lock query") << "vanish=1"
                                                           << "pin state" << int(DEV_ERR_CARD_GONE) << 10000 << true;
 }
@@ -202,8 +220,13 @@ void tst_e2e_faults::fault()
         QVERIFY2(took >= allowed - 50, qPrintable(QStringLiteral("gave up after %1 ms").arg(took)));
 
     if (replaceCard) {
-        // The card is gone for good: every command says so at once, until another card is plugged in.
+        // The card is gone for good: every command says so at once (card gone, or no card once that was
+        // noticed), until another card is plugged in.
+        timer.restart();
+        const int next = runCommand(QStringLiteral("signal"));
+        QVERIFY2(next == DEV_ERR_NO_CARD || next == DEV_ERR_CARD_GONE, qPrintable(QString::number(next)));
         QCOMPARE(runCommand(QStringLiteral("signal")), int(DEV_ERR_NO_CARD));
+        QVERIFY2(timer.elapsed() < 400, qPrintable(QString::number(timer.elapsed())));
         DevReleaseCard();
         QVERIFY(card.start(kScenario));
     } else {
