@@ -181,6 +181,12 @@ QString phonebookName(const QList<DevPhonebookRecord>& entries, int position)
     return {};
 }
 
+int linkUp()
+{
+    int up = -1;
+    return CMDSystemSetting(DEV_GET_LINK_UP, &up) == DEV_OK ? up : -1;
+}
+
 DevRegistrationRecord registration(int* rc)
 {
     DevRegistrationRecord record{};
@@ -221,6 +227,7 @@ private slots:
     void readyToSend();
     void dial_data();
     void dial();
+    void callDroppedByTheNetwork();
 };
 
 void tst_e2e_commands::init()
@@ -752,12 +759,39 @@ void tst_e2e_commands::dial()
     connect.entry = t(QStringLiteral("MyKelmora"));
     connect.number = t(QStringLiteral("*99#"));
     const int rc = CMDWrite(DEV_WRITE_DIAL, &connect, 0);
+    const int up = linkUp();
     DevDialRecord hangUp{};
     hangUp.operation = DEV_DIAL_HANGUP;
     const int down = CMDWrite(DEV_WRITE_DIAL, &hangUp, 0);
     qunsetenv("CARDSUITE_PPPD");
     QCOMPARE(rc, result);
+    QCOMPARE(up, rc == DEV_OK ? 1 : 0);
     QCOMPARE(down, int(DEV_OK));
+    QCOMPARE(linkUp(), 0);
+}
+
+// The network ends the call (NO CARRIER on the modem port): pppd ends, the link reads as down without a
+// hang-up, and the next dial connects again.
+void tst_e2e_commands::callDroppedByTheNetwork()
+{
+    E2eCard card;
+    QVERIFY(card.start(kScenario));
+    qputenv("CARDSUITE_PPPD", SIM_PPPD_PATH);
+    DevTexts t;
+    DevDialRecord connect{};
+    connect.operation = DEV_DIAL_CONNECT;
+    connect.number = t(QStringLiteral("*99#"));
+    DevDialRecord hangUp{};
+    hangUp.operation = DEV_DIAL_HANGUP;
+    QCOMPARE(CMDWrite(DEV_WRITE_DIAL, &connect, 0), int(DEV_OK));
+    QCOMPARE(linkUp(), 1);
+    QVERIFY(card.sim().steer(QStringLiteral("drop")));
+    QVERIFY(waitFor([] { return linkUp() == 0; }, 3000));
+    QCOMPARE(CMDWrite(DEV_WRITE_DIAL, &hangUp, 0), int(DEV_OK)); // nothing left to end: done
+    QCOMPARE(CMDWrite(DEV_WRITE_DIAL, &connect, 0), int(DEV_OK));
+    QCOMPARE(linkUp(), 1);
+    QCOMPARE(CMDWrite(DEV_WRITE_DIAL, &hangUp, 0), int(DEV_OK));
+    qunsetenv("CARDSUITE_PPPD");
 }
 
 QTEST_GUILESS_MAIN(tst_e2e_commands)
