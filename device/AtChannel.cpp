@@ -4,6 +4,8 @@
 
 #include <QElapsedTimer>
 
+#include <cctype>
+
 struct AtChannel::Exchange {
     QByteArray command;
     QByteArray pdu; // +CMGS only
@@ -13,6 +15,7 @@ struct AtChannel::Exchange {
     bool awaitingPrompt = false;
     bool promptSeen = false;
     bool gotOwnLine = false;
+    bool inLateReply = false; // lines of an earlier command's late reply are being skipped
     qint64 deadline = 0;
     AtReply reply;
 };
@@ -144,6 +147,10 @@ bool AtChannel::handleLine(Exchange& ex, const QByteArray& line)
         return false;
     }
     if (const auto final = atFinalResult(line)) {
+        if (ex.inLateReply) {
+            ex.inLateReply = false; // the end of that late reply, not of this command
+            return false;
+        }
         ex.reply.status = final->status;
         ex.reply.code = final->code;
         return true;
@@ -152,9 +159,32 @@ bool AtChannel::handleLine(Exchange& ex, const QByteArray& line)
         !ex.prefix.isEmpty() && trimmed.startsWith(ex.prefix) && trimmed.mid(ex.prefix.size()).startsWith(':');
     if (!own && unsolicitedLine(trimmed))
         return false;
+    if (!own && isLateReplyLine(ex, trimmed)) {
+        writeLog(QStringLiteral("card: a late reply (%1) came during %2 and was dropped")
+                     .arg(QString::fromLatin1(trimmed.left(trimmed.indexOf(':'))), commandName(ex.command)));
+        ex.inLateReply = true;
+        return false;
+    }
     ex.gotOwnLine = ex.gotOwnLine || own;
     ex.reply.lines.append(trimmed);
     return false;
+}
+
+// Information responses carry the name of their command ("+CSQ: 21,99" answers AT+CSQ, 3GPP TS 27.007):
+// one with another command's name, while this command has a name of its own, is the reply of an earlier
+// command that ran out of time, arriving now. It and the final result that ends it are not this reply.
+bool AtChannel::isLateReplyLine(const Exchange& ex, const QByteArray& line)
+{
+    if (ex.prefix.isEmpty() || !line.startsWith('+'))
+        return false;
+    const qsizetype colon = line.indexOf(':');
+    if (colon < 2)
+        return false;
+    for (qsizetype i = 1; i < colon; ++i) {
+        if (!std::isalnum(static_cast<unsigned char>(line[i])))
+            return false;
+    }
+    return true;
 }
 
 // The "> " of +CMGS has no line end: it is looked for in what is left after the complete lines.

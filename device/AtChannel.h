@@ -63,6 +63,7 @@ private:
     AtReply run(Exchange& exchange);
     bool handleLine(Exchange& exchange, const QByteArray& line);
     bool takePrompt(Exchange& exchange);
+    static bool isLateReplyLine(const Exchange& exchange, const QByteArray& line);
     void dispatch(const QByteArray& line, const QByteArray& pdu);
     bool unsolicitedLine(const QByteArray& line);
     QList<QByteArray> takeLines();

@@ -21,6 +21,8 @@ private slots:
     void deadlineScale();
     void threeTimeoutsMeanTheCardIsGone();
     void lateReplyOfATimedOutCommandIsDropped();
+    void lateReplyDuringTheNextCommand_data();
+    void lateReplyDuringTheNextCommand();
     void vanishedPortIsGone();
     void unsolicitedBetweenCommandsReachListeners();
     void logNamesTheCommandWithoutItsArguments();
@@ -251,6 +253,40 @@ void tst_atchannel::lateReplyOfATimedOutCommandIsDropped()
     QCOMPARE(reply.status, AtStatus::CmeError);
     QCOMPARE(reply.code, 10);
     QCOMPARE(h.heard, QList<QByteArray>{"+CMTI: \"SM\",3"});
+}
+
+void tst_atchannel::lateReplyDuringTheNextCommand_data()
+{
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QList<QByteArray>>("chunks");
+    QTest::addColumn<AtStatus>("status");
+    QTest::addColumn<QList<QByteArray>>("lines");
+    QTest::newRow("late +CSQ before the scan's answer")
+        << QByteArray("AT+COPS=?")
+        << QList<QByteArray>{"\r\n+CSQ: 5,99\r\n\r\nOK\r\n",
+                             "\r\n+COPS: (2,\"A\",\"A\",\"46000\",2),,(0-4),(0-2)\r\n\r\nOK\r\n"}
+        << AtStatus::Ok << QList<QByteArray>{"+COPS: (2,\"A\",\"A\",\"46000\",2),,(0-4),(0-2)"};
+    QTest::newRow("late reply split across reads, then an error of this command")
+        << QByteArray("AT+CPBR=1,250") << QList<QByteArray>{"\r\n+CSQ: 5,", "99\r\n\r\nOK\r\n\r\n+CME ERROR: 22\r\n"}
+        << AtStatus::CmeError << QList<QByteArray>{};
+    QTest::newRow("a command's own differently named lines are kept when it has no name")
+        << QByteArray("ATI") << QList<QByteArray>{"\r\nManufacturer: QEL\r\n+GCAP: +CGSM\r\n\r\nOK\r\n"} << AtStatus::Ok
+        << QList<QByteArray>{"Manufacturer: QEL", "+GCAP: +CGSM"};
+}
+
+// The reply of a command that ran out of time arrives while the next one waits: its lines and its OK are
+// not taken for the next command's answer.
+void tst_atchannel::lateReplyDuringTheNextCommand()
+{
+    QFETCH(QByteArray, command);
+    QFETCH(QList<QByteArray>, chunks);
+    QFETCH(AtStatus, status);
+    QFETCH(QList<QByteArray>, lines);
+    Harness h;
+    h.fake.expect(command + '\r', chunks);
+    const AtReply reply = h.channel.command(command);
+    QCOMPARE(reply.status, status);
+    QCOMPARE(reply.lines, lines);
 }
 
 void tst_atchannel::vanishedPortIsGone()
