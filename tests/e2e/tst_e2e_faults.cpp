@@ -113,6 +113,7 @@ private slots:
     void fault();
     void repeatedTimeoutsMeanGoneUntilReleased();
     void cardPulledOutBetweenCommands();
+    void lateReplyDuringTheNextCommand();
     void simBusyPassesByItself();
 };
 
@@ -256,6 +257,24 @@ void tst_e2e_faults::repeatedTimeoutsMeanGoneUntilReleased()
     QVERIFY2(afterwards == DEV_ERR_TIMEOUT || afterwards == DEV_ERR_CARD_GONE, qPrintable(QString::number(afterwards)));
     DevReleaseCard();
     QVERIFY(card.start(kScenario));
+    QCOMPARE(runCommand(QStringLiteral("signal")), int(DEV_OK));
+}
+
+// A reply that came too late arrives while the next command waits for its own (a network scan, which
+// takes the card a while): it must not be taken for the scan's answer, which would read as "no networks".
+void tst_e2e_faults::lateReplyDuringTheNextCommand()
+{
+    E2eCard card;
+    QVERIFY(card.start(kScenario + "\n[network]\nscan_ms = 1200\n"));
+    QCOMPARE(runCommand(QStringLiteral("signal")), int(DEV_OK));
+    QVERIFY(card.sim().steer(QStringLiteral("fault slow=900")));
+    QCOMPARE(runCommand(QStringLiteral("signal")), int(DEV_ERR_TIMEOUT)); // its answer comes at 900 ms
+    QVERIFY(card.sim().steer(QStringLiteral("fault slow=off")));
+    DevOperatorRecord* records = nullptr;
+    int count = -1;
+    QCOMPARE(CMDRead(DEV_READ_NETWORK_SCAN, &records, &count), int(DEV_OK)); // in flight from 500 to 1700 ms
+    QCOMPARE(count, 1);
+    QCOMPARE(fromDev(records[0].longName), QStringLiteral("Kelmora Mobile"));
     QCOMPARE(runCommand(QStringLiteral("signal")), int(DEV_OK));
 }
 
