@@ -52,11 +52,15 @@ QByteArray fullStorage()
 
 int main()
 {
-    TableCard card({{"ATE0", "OK"}, {"AT+CMEE=1", "OK"}, {"AT+CMGF=0", "OK"}, {"AT+CMGL=4", fullStorage()}});
+    TableCard card({{"ATE0", "OK"},
+                    {"AT+CMEE=1", "OK"},
+                    {"AT+CNMI=2,1,0,0,0", "OK"},
+                    {"AT+CMGF=0", "OK"},
+                    {"AT+CMGL=4", fullStorage()}});
     CardSession session(card, {});
     DevMessageRecord* records = nullptr;
     int count = 0;
-    const int startCommands = 2; // ATE0 and AT+CMEE=1, once per session
+    const int startCommands = 3; // ATE0, AT+CMEE=1 and AT+CNMI=2,1,0,0,0, once per session
     for (const char* which : {"first read (starts the session)", "second read"}) {
         const int before = card.writes();
         QElapsedTimer timer;
