@@ -200,7 +200,7 @@ void tst_e2e_faults::fault()
     QFETCH(bool, replaceCard);
     E2eCard card;
     QVERIFY(card.start(kScenario));
-    QCOMPARE(runCommand(QStringLiteral("signal")), int(DEV_OK)); // the session is up: ATE0, AT+CMEE=1, AT+CSQ
+    QCOMPARE(runCommand(QStringLiteral("signal")), int(DEV_OK)); // the session is up
 
     // Several switches may go together ("noreply;flood=2").
     const QStringList switches = fault.split(QLatin1Char(';'));
