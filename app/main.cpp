@@ -1,5 +1,7 @@
+#include "CardApi.h"
 #include "CardPresence.h"
 #include "CardThread.h"
+#include "ConnectionFlag.h"
 #include "DataDir.h"
 #include "Log.h"
 #include "MessageBox.h"
@@ -73,7 +75,18 @@ int main(int argc, char* argv[])
     d_mainWindow window;
     window.show();
     const int result = QApplication::exec();
-    // A card command still under way finishes before the program leaves, so the card is left in order.
+    // The data link is this program's own (pppd runs as its child): it is hung up on the card thread, which
+    // owns pppd, before the program leaves. A card command still under way finishes first.
+    if (connectionFlag()) {
+        CardThread::instance().run(
+            qApp,
+            [] {
+                DevDialRecord record{};
+                record.operation = DEV_DIAL_HANGUP;
+                return cardApi().write(DEV_WRITE_DIAL, &record, 0);
+            },
+            [](int) {});
+    }
     CardThread::instance().shutdown();
     return result;
 }
