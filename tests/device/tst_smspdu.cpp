@@ -332,7 +332,7 @@ void tst_smspdu::splitsAtBoundaries()
             QCOMPARE(d.pdu.concat.sixteenBit, sixteenBit);
         }
         QVERIFY(!d.pdu.text.isEmpty() || text.isEmpty());
-        QVERIFY(!d.pdu.text.back().isHighSurrogate() || text.isEmpty());
+        QVERIFY(text.isEmpty() || !d.pdu.text.back().isHighSurrogate());
         joined += d.pdu.text;
     }
     QCOMPARE(joined, text);
