@@ -63,14 +63,12 @@ bool PppDialler::validApn(const QString& apn)
     return apn.isEmpty() || (apn.size() <= 100 && shape.match(apn).hasMatch());
 }
 
-QString PppDialler::chatScript(const QString& apn)
+// The APN is not set here: the card library sets context 1 over the control port before it hands over, where
+// the card's own error for a refused APN reaches the user.
+QString PppDialler::chatScript()
 {
-    QString script = QStringLiteral("ABORT 'NO CARRIER'\nABORT 'NO DIALTONE'\nABORT 'ERROR'\nABORT 'NO ANSWER'\n"
-                                    "ABORT 'BUSY'\nTIMEOUT 30\n'' 'AT'\n");
-    if (!apn.isEmpty())
-        script += QStringLiteral("OK 'AT+CGDCONT=1,\"IP\",\"%1\"'\n").arg(apn);
-    script += QStringLiteral("OK 'ATD*99#'\nCONNECT ''\n");
-    return script;
+    return QStringLiteral("ABORT 'NO CARRIER'\nABORT 'NO DIALTONE'\nABORT 'ERROR'\nABORT 'NO ANSWER'\n"
+                          "ABORT 'BUSY'\nTIMEOUT 30\n'' 'AT'\nOK 'ATD*99#'\nCONNECT ''\n");
 }
 
 QStringList PppDialler::arguments(const QString& modemPort, const QString& chat, const QString& options) const
@@ -125,7 +123,7 @@ DialFailure PppDialler::connectLink(const QString& modemPort, const DialProfile&
         return DialFailure::Other;
     const QString chat = m_workDir->filePath(QStringLiteral("chat"));
     QString options;
-    if (!writePrivateFile(chat, chatScript(profile.apn).toUtf8()))
+    if (!writePrivateFile(chat, chatScript().toUtf8()))
         return DialFailure::Other;
     if (!profile.user.isEmpty() || !profile.password.isEmpty()) {
         options = m_workDir->filePath(QStringLiteral("options"));

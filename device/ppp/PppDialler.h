@@ -32,7 +32,7 @@ enum class DialFailure {
 // Dials the card's packet service with pppd on the modem port and hangs up again.
 //
 // pppd runs with its arguments as a list (no shell of ours in between), in the foreground ("nodetach"),
-// with a chat script that dials "*99#" (after setting the APN when the profile has one). The user name and
+// with a chat script that dials "*99#" (the card library has set the profile's APN by then). The user name and
 // password go into an options file readable by the owner only, never onto the command line. Every line pppd
 // prints goes to the log. Runs on the card thread: connect() blocks until the link is up or has failed.
 class PppDialler : public QObject
@@ -51,7 +51,7 @@ public:
     QString lastOutput() const;
     // The argument list pppd gets for a dial (tests check it).
     QStringList arguments(const QString& modemPort, const QString& chatScript, const QString& optionsFile) const;
-    static QString chatScript(const QString& apn);
+    static QString chatScript();
     static bool validApn(const QString& apn);
 
 signals:
