@@ -23,6 +23,7 @@ connectingDlg::connectingDlg(QWidget* parent) : QDialog(parent), ui(std::make_un
     ui->pbRedial->setText(langText(Lang::Multiplex));
     ui->pbCannel->setText(langText(Lang::Cancel));
     connect(ui->pbRedial, &QPushButton::clicked, this, &connectingDlg::netDial);
+    connect(ui->pbCannel, &QPushButton::clicked, this, &connectingDlg::cancelDial);
 }
 
 connectingDlg::~connectingDlg() = default;
@@ -40,7 +41,9 @@ void connectingDlg::dialCommand(int operation, std::function<void(int)> done)
 {
     CardThread::instance().run(
         this,
-        [operation] {
+        [operation, cancelled = m_cancelled] {
+            if (operation == DEV_DIAL_CONNECT && cancelled->load())
+                return int(DEV_ERR_CANCELLED);
             const std::u16string entry = u"MyKelmora";
             const std::u16string number = u"*99#";
             DevDialRecord record{};
@@ -58,18 +61,43 @@ void connectingDlg::netDial()
     if (m_busy)
         return;
     m_busy = true;
+    m_dialling = true;
+    m_cancelled->store(false);
     setWindowTitle(langText(Lang::Dialing));
     ui->lbShow->setText(langText(Lang::Connecting));
     ui->pbRedial->hide();
-    ui->pbCannel->hide();
+    // A card that does not answer holds a dial for its whole deadline: the user may give up at any time.
+    ui->pbCannel->show();
+    ui->pbCannel->setEnabled(true);
     QTimer::singleShot(StepMs, this, &connectingDlg::realdial);
+}
+
+void connectingDlg::cancelDial()
+{
+    if (!m_dialling || m_cancelled->load())
+        return;
+    writeLog(QStringLiteral("dial cancelled"));
+    m_cancelled->store(true);
+    cardApi().cancel(false);
 }
 
 void connectingDlg::realdial()
 {
+    if (m_cancelled->load()) {
+        m_busy = m_dialling = false;
+        return;
+    }
     writeLog(QStringLiteral("into real dial\r\n"));
     dialCommand(DEV_DIAL_CONNECT, [this](int result) {
+        m_dialling = false;
         m_lastResult = result;
+        if (m_cancelled->load()) {
+            m_busy = false;
+            // The link came up just before the cancel reached it: the user asked for no connection.
+            if (result == DEV_OK)
+                dialCommand(DEV_DIAL_HANGUP, [](int) {});
+            return;
+        }
         if (result == DEV_OK) {
             connectionFlag() = true;
             emit connectionChanged(true);
@@ -84,6 +112,7 @@ void connectingDlg::realdial()
 void connectingDlg::showok()
 {
     writeLog(QStringLiteral("into show ok"));
+    ui->pbCannel->hide();
     ui->lbShow->setText(langText(Lang::ConnectOK));
     m_busy = false;
     QTimer::singleShot(StepMs, this, &QDialog::close);

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -31,6 +32,9 @@ public slots:
     void showfail();
     void realdial();
     void realdisDial();
+    // Cancel pressed while dialling: the dial is abandoned (pppd ended, so the card hangs up) and the
+    // dialog closes; a dial that got through just before is hung up again.
+    void cancelDial();
 
 signals:
     // The connection flag changed (set by a dial, cleared by a hang-up).
@@ -42,5 +46,8 @@ private:
 
     std::unique_ptr<Ui::connectingDlg> ui;
     bool m_busy = false;
+    bool m_dialling = false;
+    // Shared with the dial job on the card thread, which checks it before it starts.
+    std::shared_ptr<std::atomic_bool> m_cancelled = std::make_shared<std::atomic_bool>(false);
     int m_lastResult = 0;
 };

@@ -12,6 +12,7 @@ public:
     int read(int cmd, void* a, void* b) override { return CMDRead(cmd, a, b); }
     int write(int cmd, void* a, int b) override { return CMDWrite(cmd, a, b); }
     int systemSetting(int cmd, void* arg) override { return CMDSystemSetting(cmd, arg); }
+    void cancel(bool endLink) override { DevCancel(endLink ? 1 : 0); }
 };
 
 DevCommandApi g_real;

@@ -9,6 +9,8 @@ public:
     virtual int read(int cmd, void* a, void* b) = 0;
     virtual int write(int cmd, void* a, int b) = 0;
     virtual int systemSetting(int cmd, void* arg) = 0;
+    // Abandons the work under way on the card thread (DevCancel); safe from any thread.
+    virtual void cancel(bool endLink) { (void)endLink; }
 };
 
 // The process-wide card: the real DevCommand library unless a test installed another one.

@@ -12,6 +12,7 @@ int CardSession::dial(const DevDialRecord* record)
         return dialler().hangUp();
     if (record->operation != DEV_DIAL_CONNECT)
         return DEV_ERR_BAD_ARGUMENT;
+    PppDialler::clearCancel();
     const QString number = devText(record->number);
     if (!isDialString(number))
         return DEV_ERR_BAD_ARGUMENT;
@@ -31,5 +32,7 @@ int CardSession::dial(const DevDialRecord* record)
         if (const int set = at("AT+CGDCONT=1,\"IP\",\"" + profile.apn.toLatin1() + '"').result())
             return set;
     }
+    if (PppDialler::cancelRequested())
+        return DEV_ERR_CANCELLED;
     return dialler().connect({m_options.modemPort, number, profile.apn, profile.user, profile.password});
 }

@@ -1,6 +1,7 @@
 #include "CardThread.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QPointer>
 
 CardThread& CardThread::instance()
@@ -14,17 +15,21 @@ CardThread::CardThread()
     m_thread.setObjectName(QStringLiteral("card"));
     m_worker = new QObject;
     m_worker->moveToThread(&m_thread);
-    connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     m_thread.start();
 }
 
 CardThread::~CardThread()
 {
-    shutdown();
+    if (shutdown())
+        delete m_worker;
 }
 
 void CardThread::run(QObject* context, std::function<int()> job, std::function<void(int)> done)
 {
+    // After a shutdown the next command starts the thread again (tests end and begin many programs' lives
+    // in one process).
+    if (!m_thread.isRunning())
+        m_thread.start();
     QPointer<QObject> guard(context);
     QMetaObject::invokeMethod(
         m_worker,
@@ -42,10 +47,10 @@ void CardThread::run(QObject* context, std::function<int()> job, std::function<v
         Qt::QueuedConnection);
 }
 
-void CardThread::shutdown()
+bool CardThread::shutdown(int timeoutMs)
 {
     if (!m_thread.isRunning())
-        return;
+        return true;
     m_thread.quit();
-    m_thread.wait();
+    return m_thread.wait(timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(timeoutMs));
 }

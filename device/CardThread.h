@@ -18,8 +18,10 @@ public:
     // unless `context` has been destroyed by then.
     void run(QObject* context, std::function<int()> job, std::function<void(int)> done);
 
-    // Waits for the commands already handed over, then stops the thread. Called once, at exit.
-    void shutdown();
+    // Waits up to `timeoutMs` (forever when negative) for the commands already handed over, then stops the
+    // thread. False when a command was still under way at the deadline: the thread is then left running, and
+    // the caller must leave the process without destroying it (a card may hold a command for minutes).
+    bool shutdown(int timeoutMs = -1);
 
 private:
     CardThread();

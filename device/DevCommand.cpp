@@ -6,6 +6,7 @@
 #include "Log.h"
 #include "ModemManagerInhibitor.h"
 #include "PortTransport.h"
+#include "PppDialler.h"
 
 #include <QFileInfo>
 
@@ -125,6 +126,11 @@ int CMDSystemSetting(int cmd, void* arg)
 void DevSetPortDiscovery(DevPortDiscovery discovery)
 {
     setPortDiscovery(discovery);
+}
+
+void DevCancel(int endLink)
+{
+    PppDialler::cancel(endLink != 0);
 }
 
 void DevReleaseCard()

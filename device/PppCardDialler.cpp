@@ -35,6 +35,8 @@ int resultOf(DialFailure failure)
         return DEV_ERR_BAD_ARGUMENT;
     case DialFailure::AlreadyUp:
         return DEV_OK; // the link the caller wants is there
+    case DialFailure::Cancelled:
+        return DEV_ERR_CANCELLED;
     case DialFailure::Other:
         return DEV_ERR_LINK_FAILED;
     }

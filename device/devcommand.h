@@ -106,7 +106,8 @@ enum {
     DEV_ERR_PPPD_MISSING = -15,   /* pppd is not installed (Debian package "ppp") */
     DEV_ERR_NO_PPP_SUPPORT = -16, /* the kernel has no PPP support, so no data link can be made */
     DEV_ERR_LINK_FAILED = -17,    /* the call was connected but the data link did not come up */
-    DEV_ERR_MODEMMANAGER = -18    /* ModemManager holds the card and would not let go of it */
+    DEV_ERR_MODEMMANAGER = -18,   /* ModemManager holds the card and would not let go of it */
+    DEV_ERR_CANCELLED = -19       /* the caller abandoned the command (DevCancel) */
 };
 
 /* The card's own error numbers. "+CME ERROR: n" (3GPP TS 27.007) is returned as n itself (n >= 1);
@@ -263,6 +264,12 @@ DEVCOMMAND_EXPORT void DEVCOMMAND_CALL DevSetPortDiscovery(DevPortDiscovery disc
 /* Closes the card's ports and forgets them (a card was plugged in or pulled out); the next command looks for
  * the card anew. */
 DEVCOMMAND_EXPORT void DEVCOMMAND_CALL DevReleaseCard(void);
+
+/* Abandons the card work under way; callable from any thread while another thread waits in a command. A
+ * dial in progress ends its pppd (which hangs the modem up) and answers DEV_ERR_CANCELLED; a dial that has
+ * not reached pppd yet stops before it. With `endLink` non-zero a standing data link is ended too (the
+ * program is closing and cannot wait for its card thread). The next dial starts afresh. */
+DEVCOMMAND_EXPORT void DEVCOMMAND_CALL DevCancel(int endLink);
 
 DEVCOMMAND_EXPORT int DEVCOMMAND_CALL CMDRead(int cmd, void* a, void* b);
 DEVCOMMAND_EXPORT int DEVCOMMAND_CALL CMDWrite(int cmd, void* a, int b);

@@ -8,7 +8,15 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <atomic>
+#include <csignal>
+
 namespace {
+
+// The pppd this process runs, if any, and whether its link is up: read by cancel() on another thread.
+std::atomic<qint64> g_pppdPid{0};
+std::atomic<bool> g_pppdLinkUp{false};
+std::atomic<bool> g_cancel{false};
 
 // pppd's exit codes (pppd(8), EXIT STATUS).
 enum PppdExit {
@@ -140,6 +148,8 @@ DialFailure PppDialler::connectLink(const QString& modemPort, const DialProfile&
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     connect(m_process.get(), &QProcess::readyRead, this, &PppDialler::readOutput);
     connect(m_process.get(), &QProcess::finished, this, [this] {
+        g_pppdPid = 0;
+        g_pppdLinkUp = false;
         readOutput();
         const bool wasUp = m_up;
         m_up = false;
@@ -151,12 +161,20 @@ DialFailure PppDialler::connectLink(const QString& modemPort, const DialProfile&
     if (!m_process->waitForStarted(10000))
         return m_process->error() == QProcess::FailedToStart ? DialFailure::NoPermission : DialFailure::Other;
 
+    g_pppdPid = m_process->processId();
     const QDeadlineTimer deadline(timeoutMs);
-    while (!m_up && m_process->state() == QProcess::Running && !deadline.hasExpired())
-        m_process->waitForReadyRead(int(std::min<qint64>(deadline.remainingTime(), 500)));
+    // Short waits, so that a cancel that came before pppd was known by its process id is seen promptly.
+    while (!m_up && m_process->state() == QProcess::Running && !deadline.hasExpired() && !g_cancel)
+        m_process->waitForReadyRead(int(std::min<qint64>(deadline.remainingTime(), 100)));
     readOutput();
-    if (m_up)
+    if (g_cancel) {
+        hangUp(3000);
+        return DialFailure::Cancelled;
+    }
+    if (m_up) {
+        g_pppdLinkUp = true;
         return DialFailure::None;
+    }
     if (m_process->state() == QProcess::Running) {
         hangUp();
         return DialFailure::Timeout;
@@ -211,6 +229,24 @@ DialFailure PppDialler::failureFromExit(int exitCode) const
     }
 }
 
+void PppDialler::cancel(bool endLink)
+{
+    g_cancel = true;
+    const qint64 pid = g_pppdPid;
+    if (pid > 0 && (endLink || !g_pppdLinkUp))
+        ::kill(pid_t(pid), SIGTERM);
+}
+
+void PppDialler::clearCancel()
+{
+    g_cancel = false;
+}
+
+bool PppDialler::cancelRequested()
+{
+    return g_cancel;
+}
+
 DialFailure PppDialler::hangUp(int timeoutMs)
 {
     if (!m_process || m_process->state() == QProcess::NotRunning)
@@ -224,6 +260,8 @@ DialFailure PppDialler::hangUp(int timeoutMs)
     }
     readOutput();
     m_up = false;
+    g_pppdPid = 0;
+    g_pppdLinkUp = false;
     m_workDir.reset();
     return DialFailure::None;
 }

@@ -26,6 +26,7 @@ enum class DialFailure {
     BadProfile,     // the profile holds an APN, user or password that cannot be used
     AlreadyUp,      // a connection already stands
     NotConnected,   // hang-up without a connection
+    Cancelled,      // the caller abandoned the dial (cancel())
     Other
 };
 
@@ -53,6 +54,14 @@ public:
     QStringList arguments(const QString& modemPort, const QString& chatScript, const QString& optionsFile) const;
     static QString chatScript();
     static bool validApn(const QString& apn);
+
+    // Abandons a dial in progress, from any thread: its pppd is sent SIGTERM (pppd then hangs the modem
+    // up) and connectLink() answers Cancelled. With `endLink` a standing link's pppd is ended as well: the
+    // program is leaving and cannot wait for the thread that owns it. The flag holds until clearCancel(),
+    // which a new dial calls first.
+    static void cancel(bool endLink);
+    static void clearCancel();
+    static bool cancelRequested();
 
 signals:
     // The link went down without a hang-up (the network dropped it, the card was pulled out).

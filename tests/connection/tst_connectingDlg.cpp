@@ -16,8 +16,10 @@
 #include <QThread>
 #include <QTimer>
 
-// A card that answers the dial command with preset results, after a pause if asked, and records each dial
-// record it got. It runs on the card thread.
+#include <atomic>
+
+// A card that answers the dial command with preset results, a dial after a pause if asked, and records each
+// dial record it got. It runs on the card thread.
 class FakeDialCard : public CardApi
 {
 public:
@@ -37,10 +39,18 @@ public:
             entries.append(QString::fromUtf16(reinterpret_cast<const char16_t*>(record->entry)) + '|' +
                            QString::fromUtf16(reinterpret_cast<const char16_t*>(record->number)));
         }
-        if (delayMs > 0)
-            QThread::msleep(delayMs);
+        // A dial waits as a slow card would, unless it is cancelled (pppd ended); a card that ignores the
+        // cancel answers its result all the same.
+        QElapsedTimer waited;
+        waited.start();
+        while (record->operation == DEV_DIAL_CONNECT && waited.elapsed() < delayMs) {
+            if (cancelled && honoursCancel && record->operation == DEV_DIAL_CONNECT)
+                return DEV_ERR_CANCELLED;
+            QThread::msleep(10);
+        }
         return record->operation == DEV_DIAL_CONNECT ? connectResult : hangUpResult;
     }
+    void cancel(bool) override { cancelled = true; }
 
     QMutex mutex;
     QList<int> operations;
@@ -48,6 +58,8 @@ public:
     int connectResult = DEV_OK;
     int hangUpResult = DEV_OK;
     int delayMs = 0;
+    bool honoursCancel = true;
+    std::atomic_bool cancelled{false};
 };
 
 class tst_connectingDlg : public QObject
@@ -61,6 +73,8 @@ private slots:
     void hangUpSucceeds();
     void hangUpFailsAndKeepsTheConnection();
     void eventLoopRunsDuringALongDial();
+    void cancelWhileDialling_data();
+    void cancelWhileDialling();
 
 private:
     static QString line(const connectingDlg& dlg) { return dlg.findChild<QLabel*>("lbShow")->text(); }
@@ -94,7 +108,7 @@ void tst_connectingDlg::dialSucceeds()
     QCOMPARE(dlg.windowTitle(), QStringLiteral("Dialing"));
     QCOMPARE(line(dlg), QStringLiteral("Connecting..."));
     QVERIFY(!button(dlg, "pbRedial")->isVisible());
-    QVERIFY(!button(dlg, "pbCannel")->isVisible());
+    QVERIFY(button(dlg, "pbCannel")->isVisible()); // a dial can be given up from the start
     QTRY_VERIFY_WITH_TIMEOUT(connectionFlag(), 3000);
     QCOMPARE(card.entries, QStringList{"MyKelmora|*99#"});
     QCOMPARE(card.operations, QList<int>{DEV_DIAL_CONNECT});
@@ -172,6 +186,40 @@ void tst_connectingDlg::eventLoopRunsDuringALongDial()
     QTRY_VERIFY_WITH_TIMEOUT(connectionFlag(), 15000);
     // The dial took ten seconds on the card thread; the GUI thread's timer kept firing all along.
     QVERIFY2(ticks >= 80, qPrintable(QString::number(ticks)));
+}
+
+void tst_connectingDlg::cancelWhileDialling_data()
+{
+    QTest::addColumn<int>("cancelAfterMs");
+    QTest::addColumn<bool>("honoursCancel");
+    QTest::addColumn<QList<int>>("operations");
+    QTest::newRow("before the dial reached the card: nothing is dialled") << 300 << true << QList<int>{};
+    QTest::newRow("while the card dials: the dial ends at once") << 1500 << true << QList<int>{DEV_DIAL_CONNECT};
+    QTest::newRow("a dial that got through anyway is hung up")
+        << 1500 << false << QList<int>{DEV_DIAL_CONNECT, DEV_DIAL_HANGUP};
+}
+
+void tst_connectingDlg::cancelWhileDialling()
+{
+    QFETCH(int, cancelAfterMs);
+    QFETCH(bool, honoursCancel);
+    QFETCH(QList<int>, operations);
+    FakeDialCard card;
+    card.delayMs = honoursCancel ? 60000 : 1000;
+    card.honoursCancel = honoursCancel;
+    connectingDlg dlg;
+    dlg.netDial();
+    QTest::qWait(cancelAfterMs);
+    QElapsedTimer took;
+    took.start();
+    button(dlg, "pbCannel")->click();
+    QVERIFY(!dlg.isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!dlg.isBusy(), 3000);
+    QVERIFY2(took.elapsed() < 1500, qPrintable(QString::number(took.elapsed())));
+    QTRY_COMPARE_WITH_TIMEOUT(card.operations, operations, 3000);
+    QVERIFY(!connectionFlag());
+    QVERIFY(!line(dlg).startsWith("Connect Fail"));
+    QVERIFY(!dlg.isVisible());
 }
 
 QTEST_MAIN(tst_connectingDlg)

@@ -1,11 +1,13 @@
 #include "PppDialler.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <csignal>
 
@@ -23,6 +25,7 @@ private slots:
     void missingOrForbiddenPppd();
     void timeoutEndsPppd();
     void droppedLinkIsReported();
+    void cancelFromAnotherThread();
 
 private:
     QString fakePppd() const { return qEnvironmentVariable("CARDSUITE_SOURCE_DIR") + "/tests/ppp/fake-pppd"; }
@@ -162,6 +165,36 @@ void tst_ppp::droppedLinkIsReported()
     QVERIFY(::kill(pidFile.readAll().trimmed().toInt(), SIGTERM) == 0);
     QVERIFY(down.wait(5000));
     QVERIFY(!dialler.isUp());
+}
+
+void tst_ppp::cancelFromAnotherThread()
+{
+    // A silent card holds pppd in its chat; a cancel from the GUI thread ends it long before the deadline.
+    qputenv("FAKE_PPPD_MODE", "silent");
+    PppDialler::clearCancel();
+    PppDialler dialler(fakePppd());
+    QElapsedTimer took;
+    took.start();
+    std::unique_ptr<QThread> canceller(QThread::create([] {
+        QThread::msleep(500);
+        PppDialler::cancel(false);
+    }));
+    canceller->start();
+    QCOMPARE(dialler.connectLink(m_port, {}, 60000), DialFailure::Cancelled);
+    QVERIFY2(took.elapsed() < 3000, qPrintable(QString::number(took.elapsed())));
+    QVERIFY(!dialler.isUp());
+    canceller->wait();
+
+    // A standing link is left alone by a plain cancel and ended by one that asks for it.
+    qputenv("FAKE_PPPD_MODE", "up");
+    PppDialler::clearCancel();
+    QSignalSpy down(&dialler, &PppDialler::linkDown);
+    QCOMPARE(dialler.connectLink(m_port, {}), DialFailure::None);
+    PppDialler::cancel(false);
+    QVERIFY(!down.wait(500));
+    PppDialler::cancel(true);
+    QVERIFY(down.wait(5000));
+    PppDialler::clearCancel();
 }
 
 QTEST_GUILESS_MAIN(tst_ppp)
