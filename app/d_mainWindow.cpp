@@ -10,6 +10,7 @@
 #include "Log.h"
 #include "MessageBox.h"
 #include "Picture.h"
+#include "ProcessState.h"
 #include "WindowFrame.h"
 #include "connectedState.h"
 #include "connectingDlg.h"
@@ -38,6 +39,12 @@ bool readable(const QString& fileName)
 {
     QFile file(fileName);
     return file.open(QIODevice::ReadOnly);
+}
+
+QByteArray fileContents(const QString& fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The large buttons in the order of their kinds (2 to 7), with their captions and object names.
@@ -140,12 +147,35 @@ d_mainWindow::~d_mainWindow()
         setAppSettings(nullptr);
 }
 
-// A missing file is reported and created with its defaults; an existing one is never rewritten here.
+// A missing file is reported and created with its defaults; an existing one is never rewritten here. A
+// damaged AppSetting.ini is kept whole beside the new one, and the user is told once. In a data folder that
+// cannot be written nothing is created: the defaults are used in memory (start-up has said why).
 void d_mainWindow::openSettingFiles()
 {
     const QString appFile = QString::fromLatin1(AppSettingFile);
+    if (!savingEnabled()) {
+        m_store = std::make_unique<d_setINI>(appFile);
+        if (!readable(appFile))
+            m_store->writeDefaults(QDate::currentDate());
+        return;
+    }
+    bool damaged = false;
+    if (readable(appFile) && !d_setINI::isSound(fileContents(appFile))) {
+        damaged = true;
+        const QString aside = appFile + QStringLiteral(".damaged");
+        QFile::remove(aside);
+        if (!QFile::rename(appFile, aside)) {
+            // The folder took a probe file at start, so this is rare; the file is left as it is, not replaced.
+            writeLog(QStringLiteral("AppSetting.ini is damaged and cannot be set aside"));
+            m_store = std::make_unique<d_setINI>(appFile);
+            return;
+        }
+        writeLog(QStringLiteral("AppSetting.ini is damaged: kept as AppSetting.ini.damaged, the defaults written"));
+        MessageBox::information(this, QStringLiteral("提示'"), langText(Lang::SettingsDamaged, LangSimplified));
+    }
     if (!readable(appFile)) {
-        MessageBox::information(this, QStringLiteral("提示'"), QStringLiteral("未找到配置文件"));
+        if (!damaged)
+            MessageBox::information(this, QStringLiteral("提示'"), QStringLiteral("未找到配置文件"));
         createPrivateFile(appFile);
         m_store = std::make_unique<d_setINI>(appFile);
         m_store->writeDefaults(QDate::currentDate());
@@ -275,6 +305,21 @@ void d_mainWindow::showOrHideWin()
     } else {
         hide();
     }
+}
+
+void d_mainWindow::saveState()
+{
+    if (m_connectedState)
+        m_connectedState->saveTotals();
+}
+
+void d_mainWindow::bringToFront()
+{
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+    m_trayToggle = false;
 }
 
 void d_mainWindow::hideEvent(QHideEvent* event)

@@ -54,6 +54,12 @@ signals:
 public slots:
     // Clears the connection flag when the data link has dropped on its own; the link watch calls it.
     void checkLink();
+    // Writes what the program keeps between runs (the traffic totals), for an exit that cannot wait for
+    // the windows' own destruction.
+    void saveState();
+    // Shows the window in front, from wherever it was (hidden to the tray, minimised): a second start of
+    // the program asks for this.
+    void bringToFront();
     void checkNewSms();
     void StartCheckSmsTimer();
     void setWinstat(bool maximised);

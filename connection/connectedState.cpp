@@ -3,6 +3,7 @@
 #include "ConnectionFlag.h"
 #include "LangTable.h"
 #include "Log.h"
+#include "ProcessState.h"
 #include "drawCurve.h"
 #include "trafficmeter.h"
 
@@ -183,6 +184,8 @@ bool connectedState::saveTotals()
 {
     m_ticksSinceSave = 0;
     m_account.credit(m_totals);
+    if (!savingEnabled())
+        return false; // the data folder cannot be written; the user was told at start
     QString error;
     if (m_totals.save(kTotalsFile, &error))
         return true;

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 QString dataDirectory()
 {
@@ -25,4 +26,14 @@ bool enterDataDirectory(QString* error)
         return false;
     }
     return true;
+}
+
+bool workingDirectoryWritable(QString* reason)
+{
+    QTemporaryFile probe(QStringLiteral(".write-probe-XXXXXX"));
+    if (probe.open() && probe.write("x", 1) == 1 && probe.flush())
+        return true;
+    if (reason)
+        *reason = probe.errorString();
+    return false;
 }

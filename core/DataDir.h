@@ -9,3 +9,7 @@ QString dataDirectory();
 // Creates the data folder when missing and makes it the working directory, so every file of the program
 // is found by its plain name. False, with the reason in `error`, when that is not possible.
 bool enterDataDirectory(QString* error);
+
+// Whether files can be created in the working directory (the data folder once entered): a probe file is
+// made and removed. False, with the system's reason in `reason`, when not.
+bool workingDirectoryWritable(QString* reason);

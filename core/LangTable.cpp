@@ -158,6 +158,14 @@ constexpr Entry kTable[] = {
     {{" Disconnected...", " 已斷開...", " 已断开..."}},
     // SimulatedCard
     {{"Running on the simulated card", "正在使用模擬數據卡", "正在使用模拟数据卡"}},
+    // DataFolderNotWritable
+    {{"The data folder %1 cannot be written (%2). The program runs on, but settings, traffic totals, messages and the log are not saved until the folder can be written.",
+      "無法寫入數據文件夾 %1（%2）。程序繼續運行，但在該文件夾可寫入之前，設置、流量統計、短信和日誌都不會保存。",
+      "无法写入数据文件夹 %1（%2）。程序继续运行，但在该文件夹可写入之前，设置、流量统计、短信和日志都不会保存。"}},
+    // SettingsDamaged
+    {{"The settings file AppSetting.ini was damaged. It has been kept as AppSetting.ini.damaged, and the default settings are used.",
+      "設置文件 AppSetting.ini 已損壞。原文件已保存為 AppSetting.ini.damaged，現使用默認設置。",
+      "设置文件 AppSetting.ini 已损坏。原文件已保存为 AppSetting.ini.damaged，现使用默认设置。"}},
 };
 // clang-format on
 

@@ -145,7 +145,9 @@ enum class Lang : int {
     Disconnecting,
     DisconnectFail,
     DisconnectOK,
-    SimulatedCard, // the notice shown while the program runs on the card simulator
+    SimulatedCard,         // the notice shown while the program runs on the card simulator
+    DataFolderNotWritable, // %1 the folder, %2 the reason
+    SettingsDamaged,       // AppSetting.ini could not be read and was set aside
     Count_,
 };
 

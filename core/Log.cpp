@@ -1,5 +1,7 @@
 #include "Log.h"
 
+#include "ProcessState.h"
+
 #include <QFile>
 #include <QMutex>
 
@@ -18,6 +20,10 @@ QDateTime now()
 
 QByteArray logLine(const QDateTime& when, const QString& message)
 {
+    // Callers pass lines that end in CR LF of their own ("into real dial\r\n"): one line stays one line.
+    QString text = message;
+    while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
+        text.chop(1);
     const QDate d = when.date();
     const QTime t = when.time();
     const QString stamp = QStringLiteral("%1/%2/%3-%4:%5:%6")
@@ -27,11 +33,13 @@ QByteArray logLine(const QDateTime& when, const QString& message)
                               .arg(t.hour())
                               .arg(t.minute())
                               .arg(t.second());
-    return stamp.toUtf8() + "print: " + message.toUtf8() + "\n";
+    return stamp.toUtf8() + "print: " + text.toUtf8() + "\n";
 }
 
 void writeLog(const QString& message)
 {
+    if (!savingEnabled())
+        return;
     std::function<void()> onFailure;
     {
         QMutexLocker lock(&g_logMutex);

@@ -4,6 +4,9 @@
 
 #include <QDate>
 #include <QSettings>
+#include <QStringDecoder>
+
+#include <algorithm>
 
 d_setINI::d_setINI(const QString& fileName) : m_settings(std::make_unique<QSettings>(fileName, QSettings::IniFormat)) {}
 
@@ -45,6 +48,25 @@ bool d_setINI::sync()
 {
     m_settings->sync();
     return m_settings->status() == QSettings::NoError;
+}
+
+bool d_setINI::isSound(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        return false;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (const QString& raw : lines) {
+        const QString line = raw.trimmed();
+        if (std::any_of(line.begin(), line.end(), [](QChar c) { return c.unicode() < 0x20 && c != u'\t'; }))
+            return false;
+        const bool fine = line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#') ||
+                          (line.startsWith(u'[') && line.endsWith(u']')) || line.contains(u'=');
+        if (!fine)
+            return false;
+    }
+    return true;
 }
 
 int iniInt(const QString& text)

@@ -26,6 +26,10 @@ public:
     // Pushes buffered writes to the file; false when the file could not be written.
     bool sync();
 
+    // Whether a file holds INI text: UTF-8 lines that are blank, comments, "[group]" or "key=value". Garbage
+    // (a binary file, a cut-off write of another program) would otherwise read as every value 0.
+    static bool isSound(const QByteArray& bytes);
+
 private:
     std::unique_ptr<QSettings> m_settings;
 };

@@ -1,5 +1,7 @@
 #include "MessageBox.h"
 
+#include "ProcessState.h"
+
 namespace {
 
 QList<QMessageBox::StandardButton>& pendingAnswers()
@@ -17,6 +19,9 @@ QMessageBox::StandardButton MessageBox::information(QWidget* parent, const QStri
         answeredBoxes().append(title + QLatin1Char('|') + text);
         return pendingAnswers().takeFirst();
     }
+    // The program is ending: a box would hold it up, and nobody is there to read it.
+    if (quitRequested())
+        return QMessageBox::NoButton;
     return QMessageBox::information(parent, title, text, buttons);
 }
 

@@ -1,4 +1,5 @@
 #include "Log.h"
+#include "ProcessState.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,7 @@ private slots:
     void lineFormat();
     void appendsAndKeepsWhatWasThere();
     void unopenableFileIsReportedAtEveryCall();
+    void nothingIsWrittenWhileSavingIsOff();
     void concurrentCallsKeepLinesWhole();
 
 private:
@@ -45,9 +47,11 @@ void tst_log::lineFormat_data()
                               << QByteArray("2026/1/1-0:0:0print: x\n");
     QTest::newRow("two-digit fields") << QDateTime(QDate(2026, 12, 12), QTime(23, 59, 58)) << "into show ok"
                                       << QByteArray("2026/12/12-23:59:58print: into show ok\n");
-    QTest::newRow("message with its own CR LF is kept as given")
+    QTest::newRow("a message's own CR LF does not leave an empty line")
         << QDateTime(QDate(2012, 8, 31), QTime(9, 5, 7)) << "into real dial\r\n"
-        << QByteArray("2012/8/31-9:5:7print: into real dial\r\n\n");
+        << QByteArray("2012/8/31-9:5:7print: into real dial\n");
+    QTest::newRow("a bare LF or CR at the end neither")
+        << QDateTime(QDate(2012, 8, 31), QTime(9, 5, 7)) << "a\n\r" << QByteArray("2012/8/31-9:5:7print: a\n");
     QTest::newRow("Chinese is written as UTF-8, not as question marks")
         << QDateTime(QDate(2012, 8, 31), QTime(9, 5, 7)) << QStringLiteral("设置短信中心成功")
         << QByteArray("2012/8/31-9:5:7print: ") + QStringLiteral("设置短信中心成功").toUtf8() + "\n";
@@ -83,6 +87,17 @@ void tst_log::unopenableFileIsReportedAtEveryCall()
     writeLog(QStringLiteral("a"));
     writeLog(QStringLiteral("b"));
     QCOMPARE(reports, 2);
+}
+
+void tst_log::nothingIsWrittenWhileSavingIsOff()
+{
+    int reports = 0;
+    setLogFailureHandler([&reports] { ++reports; });
+    setSavingEnabled(false);
+    writeLog(QStringLiteral("a"));
+    setSavingEnabled(true);
+    QVERIFY(!QFile::exists(QString::fromLatin1(LogFile)));
+    QCOMPARE(reports, 0);
 }
 
 void tst_log::concurrentCallsKeepLinesWhole()

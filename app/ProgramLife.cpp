@@ -1,0 +1,61 @@
+#include "ProgramLife.h"
+
+#include "AppSettings.h"
+#include "CardApi.h"
+#include "CardThread.h"
+#include "ConnectionFlag.h"
+#include "DataDir.h"
+#include "LangTable.h"
+#include "MessageBox.h"
+#include "ProcessState.h"
+#include "d_setINI.h"
+#include "devcommand.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+// The language for a box shown before the settings are loaded: AppSetting.ini's when it can be read.
+int languageBeforeSettings()
+{
+    if (!QFile::exists(QString::fromLatin1(AppSettingFile)))
+        return LangSimplified;
+    const d_setINI ini(QString::fromLatin1(AppSettingFile));
+    const QString id = ini.readValue(QStringLiteral("General"), QStringLiteral("LangID"));
+    return id.isEmpty() ? LangSimplified : iniInt(id);
+}
+
+// A data folder that cannot be written: one box that says which and why, then the program runs with
+// logging and saving off.
+void checkDataFolder()
+{
+    QString reason;
+    if (workingDirectoryWritable(&reason))
+        return;
+    setSavingEnabled(false);
+    MessageBox::information(nullptr, QStringLiteral("LinkDesk"),
+                            langText(Lang::DataFolderNotWritable, languageBeforeSettings())
+                                .arg(QDir::toNativeSeparators(QDir::currentPath()), reason));
+}
+
+// The card's work at exit: a dial under way is abandoned (its pppd ended), a standing link is hung up on the
+// card thread, which owns pppd. True when the card thread finished within the bound; false when a command
+// still holds it, in which case the link's pppd has been ended from here.
+bool finishCardWork(int boundMs)
+{
+    cardApi().cancel(false);
+    if (connectionFlag()) {
+        CardThread::instance().run(
+            qApp,
+            [] {
+                DevDialRecord record{};
+                record.operation = DEV_DIAL_HANGUP;
+                return cardApi().write(DEV_WRITE_DIAL, &record, 0);
+            },
+            [](int) {});
+    }
+    if (CardThread::instance().shutdown(boundMs))
+        return true;
+    cardApi().cancel(true);
+    return false;
+}

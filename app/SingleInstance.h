@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QLocalServer;
+
+// One running program per data folder: two would both show a tray icon and each overwrite the other's
+// traffic totals. The first start holds a lock named after the folder and listens on a local socket of the
+// same name; a second start finds the lock taken, asks the first to raise its window, and ends.
+class SingleInstance : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SingleInstance(const QString& dataFolder, QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    // True when this process may run: it is the folder's only instance (or the lock cannot be made at all,
+    // where refusing to start would be worse). False when another instance runs; it has been asked to show
+    // its window.
+    bool claim();
+
+    // The lock's and the socket's name for a folder: the user, and a digest of the folder's path.
+    static QString keyFor(const QString& dataFolder);
+
+signals:
+    // A second start asked for the window.
+    void raiseRequested();
+
+private:
+    void askRunningInstance();
+
+    QString m_key;
+    std::unique_ptr<QLockFile> m_lock;
+    QLocalServer* m_server = nullptr;
+};

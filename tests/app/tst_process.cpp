@@ -1,0 +1,115 @@
+#include "AppSettings.h"
+#include "d_setINI.h"
+
+#include <QDate>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+// The program itself, started as a user would: what only a whole process shows (signals, a second copy).
+class tst_process : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void signalEndsTheFirstStartBoxes_data();
+    void signalEndsTheFirstStartBoxes();
+    void secondStartRaisesTheFirstAndEnds();
+
+private:
+    std::unique_ptr<QProcess> start(const QString& home);
+    void writeSettings(const QString& home);
+    static bool endsWithin(QProcess& process, int ms);
+
+    // A QProcess still running when the test ends is killed by its destructor.
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+std::unique_ptr<QProcess> tst_process::start(const QString& home)
+{
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("CARDSUITE_HOME"), home);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // No card: the ports named here do not exist, so nothing waits on a real device.
+    env.insert(QStringLiteral("CARDSUITE_CONTROL_PORT"), home + QStringLiteral("/no-such-port"));
+    process->setProcessEnvironment(env);
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->start(QStringLiteral(CARDSUITE_BINARY), {});
+    return process;
+}
+
+void tst_process::writeSettings(const QString& home)
+{
+    d_setINI ini(home + QStringLiteral("/AppSetting.ini"));
+    ini.writeDefaults(QDate::currentDate());
+    QVERIFY(ini.sync());
+    writeDefaultProfile(home + QStringLiteral("/Profile.ini"));
+}
+
+bool tst_process::endsWithin(QProcess& process, int ms)
+{
+    return process.waitForFinished(ms) && process.exitStatus() == QProcess::NormalExit;
+}
+
+void tst_process::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+}
+
+void tst_process::signalEndsTheFirstStartBoxes_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM (logout)") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+void tst_process::signalEndsTheFirstStartBoxes()
+{
+    QFETCH(int, signal);
+    // An empty folder: the "not found" boxes open before the main window and wait for a click.
+    auto program = start(m_dir->path());
+    QVERIFY(program->waitForStarted(5000));
+    // The window logs before it looks for its files; the box follows at once.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_dir->filePath("logs.txt")), 10000);
+    QTest::qWait(500);
+    QVERIFY(!QFile::exists(m_dir->filePath("AppSetting.ini"))); // still waiting on its box
+    QCOMPARE(program->state(), QProcess::Running);
+    ::kill(pid_t(program->processId()), signal);
+    QVERIFY2(endsWithin(*program, 2000), "the program went on after the signal");
+    QCOMPARE(program->exitCode(), 0);
+}
+
+void tst_process::secondStartRaisesTheFirstAndEnds()
+{
+    writeSettings(m_dir->path());
+    auto first = start(m_dir->path());
+    QVERIFY(first->waitForStarted(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile(m_dir->filePath("logs.txt")).size() > 0, 10000);
+
+    QElapsedTimer took;
+    took.start();
+    auto second = start(m_dir->path());
+    QVERIFY2(endsWithin(*second, 5000), "a second copy runs on the same data folder");
+    QCOMPARE(second->exitCode(), 0);
+    QCOMPARE(first->state(), QProcess::Running);
+
+    // Another data folder is another program's: both run.
+    QTemporaryDir other;
+    writeSettings(other.path());
+    auto third = start(other.path());
+    QVERIFY(!third->waitForFinished(1500));
+
+    ::kill(pid_t(first->processId()), SIGTERM);
+    ::kill(pid_t(third->processId()), SIGTERM);
+    QVERIFY(endsWithin(*first, 3000));
+    QVERIFY(endsWithin(*third, 3000));
+}
+
+QTEST_GUILESS_MAIN(tst_process)
+#include "tst_process.moc"
