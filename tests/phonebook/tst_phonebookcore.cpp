@@ -58,8 +58,13 @@ QList<QStringList> readCsv(const QByteArray& bytes)
 
 void tst_phonebookcore::csvOfAPlainContactIsExact()
 {
-    const Contact c{7, QStringLiteral("张三"), QStringLiteral("13800138000"), QStringLiteral("010-1"),
-                    QStringLiteral(""), QStringLiteral("z@example.com"), QStringLiteral("note 1")};
+    const Contact c{7,
+                    QStringLiteral("张三"),
+                    QStringLiteral("13800138000"),
+                    QStringLiteral("010-1"),
+                    QStringLiteral(""),
+                    QStringLiteral("z@example.com"),
+                    QStringLiteral("note 1")};
     QCOMPARE(contactsCsv({c}), QByteArray("\xe5\xa7\x93\xe5\x90\x8d,\xe7\xa7\xbb\xe5\x8a\xa8\xe7\x94\xb5\xe8\xaf\x9d,"
                                           "\xe5\x8a\x9e\xe5\x85\xac\xe7\x94\xb5\xe8\xaf\x9d,\xe5\xae\xb6\xe5\xba\xad"
                                           "\xe7\x94\xb5\xe8\xaf\x9d,\xe7\x94\xb5\xe5\xad\x90\xe9\x82\xae\xe4\xbb\xb6,"
@@ -70,8 +75,13 @@ void tst_phonebookcore::csvOfAPlainContactIsExact()
 
 void tst_phonebookcore::csvQuotesOnlyWhatWouldShiftTheColumns()
 {
-    const Contact tricky{1, QStringLiteral("Smith, John"), QStringLiteral("1"), QStringLiteral("say \"hi\""),
-                         QStringLiteral("line\nbreak"), QStringLiteral("cr\rhere"), QStringLiteral("plain 'quote'")};
+    const Contact tricky{1,
+                         QStringLiteral("Smith, John"),
+                         QStringLiteral("1"),
+                         QStringLiteral("say \"hi\""),
+                         QStringLiteral("line\nbreak"),
+                         QStringLiteral("cr\rhere"),
+                         QStringLiteral("plain 'quote'")};
     const QByteArray csv = contactsCsv({tricky});
     QVERIFY(csv.endsWith(",plain 'quote'\n"));
     QVERIFY(csv.contains("\"Smith, John\",1,\"say \"\"hi\"\"\",\"line\nbreak\""));
@@ -138,8 +148,8 @@ void tst_phonebookcore::importFromAFolderOfVCards()
     QCOMPARE(zhang->office, QStringLiteral("010-88886666"));
     QCOMPARE(zhang->note, QStringLiteral("第一行\r\n第二行：太极"));
 
-    const ImportOutcome missing = importFromAddressBook(db, dir.filePath(QStringLiteral("none.vcf")),
-                                                        {5, 104, 116, 102, 1000, 4086});
+    const ImportOutcome missing =
+        importFromAddressBook(db, dir.filePath(QStringLiteral("none.vcf")), {5, 104, 116, 102, 1000, 4086});
     QCOMPARE(missing.sourceError, 2);
     QCOMPARE(missing.counts.total, 0);
 }
