@@ -112,8 +112,11 @@ void d_phone::buildHead()
     m_serchBox->setToolTip(langText(Lang::InputNameOrPhoneNumber));
     m_serchBox->setPlaceholderText(langText(Lang::InputNameOrPhoneNumber));
     m_serch = addButton(m_head, "serchBtn", Lang::Serch, langText(Lang::Serch2));
-    for (QPushButton* b : {m_add, m_edit, m_delete, m_resh, m_import, m_csv})
+    // The search field gets the room the short buttons leave.
+    for (QPushButton* b : {m_add, m_edit, m_delete, m_resh, m_import, m_csv}) {
+        b->setMaximumWidth(48);
         row->addWidget(b);
+    }
     row->addWidget(m_serchBox, 1);
     row->addWidget(m_serch);
     m_simProgress = new QProgressBar(this);
