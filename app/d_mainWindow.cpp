@@ -129,6 +129,7 @@ d_mainWindow::d_mainWindow(QWidget* parent) : QMainWindow(parent)
     connect(m_deviceMonitor, &DeviceMonitor::deviceChanged, this, &d_mainWindow::deviceChanged);
     m_presence = new CardPresence(this);
     connect(m_presence, &CardPresence::changed, this, &d_mainWindow::showCardPresence);
+    connect(m_presence, &CardPresence::changed, m_phone, &d_phone::setCardPresent);
     showCardPresence(false);
     m_presence->refresh();
     m_linkWatch = new QTimer(this);

@@ -166,6 +166,38 @@ constexpr Entry kTable[] = {
     {{"The settings file AppSetting.ini was damaged. It has been kept as AppSetting.ini.damaged, and the default settings are used.",
       "設置文件 AppSetting.ini 已損壞。原文件已保存為 AppSetting.ini.damaged，現使用默認設置。",
       "设置文件 AppSetting.ini 已损坏。原文件已保存为 AppSetting.ini.damaged，现使用默认设置。"}},
+    // PhoneBookUnavailable
+    {{"The phone book cannot be opened: %1", "無法打開電話簿：%1", "无法打开电话簿：%1"}},
+    // ExportHeaderOnly
+    {{"No contact was checked, so only the header line was written.", "沒有選中聯繫人，只寫入了標題行。",
+      "没有选中联系人，只写入了标题行。"}},
+    // ExportWriteFailed
+    {{"%1 could not be written: %2", "無法寫入 %1：%2", "无法写入 %1：%2"}},
+    // ImportSource
+    {{"Address book (vCard file or folder):", "通訊錄（vCard 文件或文件夾）：", "通讯录（vCard 文件或文件夹）："}},
+    // ImportNoSource
+    {{"Choose a vCard file or a folder of vCard files first.", "請先選擇 vCard 文件或存放 vCard 文件的文件夾。",
+      "请先选择 vCard 文件或存放 vCard 文件的文件夹。"}},
+    // ImportSourceMissing
+    {{"%1 does not exist.", "%1 不存在。", "%1 不存在。"}},
+    // ImportUnreadable
+    {{"%1 cannot be read.", "無法讀取 %1。", "无法读取 %1。"}},
+    // ImportTooLarge
+    {{"%1 is too large to import.", "%1 太大，無法導入。", "%1 太大，无法导入。"}},
+    // ImportNotVCard
+    {{"No vCard contact was found in %1.", "在 %1 中沒有找到 vCard 聯繫人。", "在 %1 中没有找到 vCard 联系人。"}},
+    // ImportDatabaseFailed
+    {{"The contacts could not be saved: %1", "無法保存聯繫人：%1", "无法保存联系人：%1"}},
+    // SimReading
+    {{"Reading the SIM phone book...", "正在讀取SIM卡電話簿...", "正在读取SIM卡电话簿..."}},
+    // SimReadFailed
+    {{"The SIM phone book could not be read: %1", "無法讀取SIM卡電話簿：%1", "无法读取SIM卡电话簿：%1"}},
+    // SimNamesCut
+    {{"The SIM keeps names of at most %1 characters. These names will be cut:\n%2\nContinue?",
+      "SIM卡的姓名最多 %1 個字符，以下姓名將被截短：\n%2\n是否繼續？",
+      "SIM卡的姓名最多 %1 个字符，以下姓名将被截短：\n%2\n是否继续？"}},
+    // SimWriteFailed
+    {{"The SIM refused an entry: %1", "SIM卡拒絕了一個條目：%1", "SIM卡拒绝了一个条目：%1"}},
 };
 // clang-format on
 

@@ -148,6 +148,21 @@ enum class Lang : int {
     SimulatedCard,         // the notice shown while the program runs on the card simulator
     DataFolderNotWritable, // %1 the folder, %2 the reason
     SettingsDamaged,       // AppSetting.ini could not be read and was set aside
+    // Phone book
+    PhoneBookUnavailable, // the database cannot be opened; %1 the reason
+    ExportHeaderOnly,
+    ExportWriteFailed, // %1 the file, %2 the reason
+    ImportSource,      // label of the address-book chooser
+    ImportNoSource,
+    ImportSourceMissing,  // %1 the path
+    ImportUnreadable,     // %1 the path
+    ImportTooLarge,       // %1 the path
+    ImportNotVCard,       // %1 the path
+    ImportDatabaseFailed, // %1 the reason
+    SimReading,
+    SimReadFailed,  // %1 the card's answer
+    SimNamesCut,    // %1 the length, %2 the names
+    SimWriteFailed, // %1 the card's answer
     Count_,
 };
 

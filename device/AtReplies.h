@@ -99,6 +99,8 @@ QList<PhonebookEntry> parseCpbr(const QList<QByteArray>& lines, bool ucs2);
 struct IndexRange {
     int first = 0;
     int last = 0;
+    int numberLength = -1; // +CPBR=? only: <nlength>, <tlength>; -1 when not given
+    int nameLength = -1;
 };
 std::optional<IndexRange> parseCpbrRange(QByteArrayView line);
 

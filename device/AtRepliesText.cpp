@@ -105,7 +105,9 @@ std::optional<IndexRange> parseCpbrRange(QByteArrayView line)
     const auto last = atInt(ends.value(ends.size() - 1));
     if (!first || !last || *first > *last || *first < 0)
         return std::nullopt;
-    return IndexRange{*first, *last};
+    const QList<QByteArray> lengths = body->mid(body->indexOf(')') + 1).split(',');
+    return IndexRange{*first, *last, atInt(lengths.value(1).trimmed()).value_or(-1),
+                      atInt(lengths.value(2).trimmed()).value_or(-1)};
 }
 
 // +CUSD: <m>[,<str>[,<dcs>]]     <str> may span lines (already joined by the caller)

@@ -56,6 +56,7 @@ private:
     int setPinRequest(bool on, const char* pin);
     int selectSimPhonebook();
     int readPhonebook(DevPhonebookRecord** records, int* count);
+    int readPhonebookInfo(DevPhonebookInfoRecord* info);
     int writePhonebookEntry(const DevPhonebookRecord* record);
     int deletePhonebookEntry(const DevSimEntryRecord* record);
 

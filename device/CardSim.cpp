@@ -157,6 +157,20 @@ int CardSession::readPhonebook(DevPhonebookRecord** records, int* count)
     return DEV_OK;
 }
 
+int CardSession::readPhonebookInfo(DevPhonebookInfoRecord* info)
+{
+    if (const int rc = selectSimPhonebook())
+        return rc;
+    const AtReply test = at("AT+CPBR=?");
+    if (!test.ok())
+        return test.result();
+    const auto range = parseCpbrRange(test.line("+CPBR"));
+    if (!range)
+        return DEV_ERR_BAD_REPLY;
+    *info = {range->first, range->last, range->numberLength, range->nameLength};
+    return DEV_OK;
+}
+
 // +CPBW=[<index>],<number>,<type>,<text>; strings in UCS2 hex, so any name goes through unharmed.
 int CardSession::writePhonebookEntry(const DevPhonebookRecord* record)
 {

@@ -212,6 +212,14 @@ typedef struct DevPhonebookRecord {
     const DevChar* name;
 } DevPhonebookRecord;
 
+/* The SIM phone book's size and text limits (DEV_READ_SIM_PHONEBOOK_INFO), from +CPBR=?. */
+typedef struct DevPhonebookInfoRecord {
+    int32_t first;        /* lowest position */
+    int32_t last;         /* highest position */
+    int32_t numberLength; /* longest number the SIM keeps, -1 when the card does not say */
+    int32_t nameLength;   /* longest name, in characters, -1 when the card does not say */
+} DevPhonebookInfoRecord;
+
 /* A USSD request and the network's answer (DEV_WRITE_USSD). */
 typedef struct DevUssdRecord {
     const DevChar* request; /* in: e.g. "*100#" */
@@ -230,13 +238,14 @@ typedef struct DevNotificationRecord {
 /* Further CMDRead commands. Arrays and texts belong to the library and stay valid until the same command
  * runs again. */
 enum {
-    DEV_READ_IDENTITY = 0x100,       /* a: DevIdentityRecord*, b: 0 */
-    DEV_READ_SIGNAL = 0x101,         /* a: DevSignalRecord*, b: 0 */
-    DEV_READ_REGISTRATION = 0x102,   /* a: DevRegistrationRecord*, b: 0 */
-    DEV_READ_NETWORK_SCAN = 0x103,   /* a: DevOperatorRecord** receiving the array, b: int* its length; slow */
-    DEV_READ_SIM_PHONEBOOK = 0x104,  /* a: DevPhonebookRecord** receiving the array, b: int* its length */
-    DEV_READ_SERVICE_CENTRE = 0x105, /* a: const DevChar** receiving the number, b: 0 */
-    DEV_READ_NOTIFICATIONS = 0x106   /* a: DevNotificationRecord*, b: 0; the counts start again from 0 */
+    DEV_READ_IDENTITY = 0x100,          /* a: DevIdentityRecord*, b: 0 */
+    DEV_READ_SIGNAL = 0x101,            /* a: DevSignalRecord*, b: 0 */
+    DEV_READ_REGISTRATION = 0x102,      /* a: DevRegistrationRecord*, b: 0 */
+    DEV_READ_NETWORK_SCAN = 0x103,      /* a: DevOperatorRecord** receiving the array, b: int* its length; slow */
+    DEV_READ_SIM_PHONEBOOK = 0x104,     /* a: DevPhonebookRecord** receiving the array, b: int* its length */
+    DEV_READ_SERVICE_CENTRE = 0x105,    /* a: const DevChar** receiving the number, b: 0 */
+    DEV_READ_NOTIFICATIONS = 0x106,     /* a: DevNotificationRecord*, b: 0; the counts start again from 0 */
+    DEV_READ_SIM_PHONEBOOK_INFO = 0x107 /* a: DevPhonebookInfoRecord*, b: 0 */
 };
 
 /* Further CMDWrite commands. */

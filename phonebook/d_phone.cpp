@@ -1,13 +1,874 @@
 #include "d_phone.h"
 
-#include "LangTable.h"
+#include "AppSettings.h"
+#include "CardApi.h"
+#include "CardThread.h"
+#include "ContactCsv.h"
+#include "DevResultText.h"
+#include "Log.h"
+#include "MessageBox.h"
+#include "d_msg.h"
+#include "d_newGroup.h"
+#include "d_outimport.h"
+#include "unableWidget.h"
 
-d_phone::d_phone(QWidget* parent) : FramedWindow(langText(Lang::PhoneBook), QStringLiteral(":settingBack"), parent)
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTreeWidget>
+
+namespace {
+
+const char* const kHeaderStyle = "QHeaderView::section {background-color:qlineargradient(spread:pad,"
+                                 "x1:0, y1:1, x2:1, y2:0, stop:0 rgba(0, 0, 0, 0),"
+                                 " stop:1 rgba(0, 0, 0, 0));padding-left: 4px;border: 0px solid #6c6c6c;}";
+const char* const kUngrouped = "未分组";
+constexpr int IdRole = Qt::UserRole + 1;
+constexpr int TreeWidth = 170;
+constexpr int PanelWidth = 210;
+constexpr int HeadHeight = 36;
+
+QString ungrouped()
+{
+    return QString::fromUtf8(kUngrouped);
+}
+
+int langId()
+{
+    const AppSettings* settings = appSettings();
+    return settings ? settings->LangID : LangSimplified;
+}
+
+void info(QWidget* parent, const char* title, const char* text)
+{
+    MessageBox::information(parent, QString::fromUtf8(title), QString::fromUtf8(text));
+}
+
+} // namespace
+
+d_phone::d_phone(QWidget* parent, const QString& databasePath)
+    : FramedWindow(langText(Lang::PhoneBook), QStringLiteral(":settingBack"), parent), m_store(databasePath),
+      m_databasePath(databasePath)
 {
     setObjectName(QStringLiteral("d_phone"));
+    buildTree();
+    buildHead();
+    buildTable();
+    buildPanel();
+    layoutContent(false);
+    setPanelMode(PanelMode::View);
+    refresh(0);
+    m_edit->setEnabled(false);
+    m_delete->setEnabled(false);
+    m_csv->setEnabled(false);
+}
+
+// ---- Construction ----
+
+void d_phone::buildTree()
+{
+    m_tree = new QTreeWidget(this);
+    m_tree->setObjectName(QStringLiteral("leftPanel"));
+    m_tree->setAccessibleName(langText(Lang::PhoneBook));
+    m_tree->setHeaderHidden(true);
+    m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_tree, &QTreeWidget::clicked, this, &d_phone::on_leftPanel_clicked);
+    connect(m_tree, &QTreeWidget::customContextMenuRequested, this, &d_phone::on_leftPanel_customContextMenuRequested);
+    connect(m_tree, &QTreeWidget::itemDoubleClicked, this, &d_phone::on_leftPanel_itemDoubleClicked);
+}
+
+QPushButton* d_phone::addButton(QWidget* parent, const char* name, Lang tip, const QString& text)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setToolTip(langText(tip));
+    button->setAccessibleName(langText(tip));
+    return button;
+}
+
+void d_phone::buildHead()
+{
+    m_head = new QWidget(this);
+    m_head->setObjectName(QStringLiteral("centerHeadPanel"));
+    auto* row = new QHBoxLayout(m_head);
+    row->setContentsMargins(0, 0, 0, 0);
+    m_add = addButton(m_head, "addBtn", Lang::AddContact, langText(Lang::Add2));
+    m_edit = addButton(m_head, "editBtn", Lang::EditContact, langText(Lang::Edit));
+    m_delete = addButton(m_head, "deleteBtn", Lang::DeleteContact, langText(Lang::Delete));
+    m_resh = addButton(m_head, "reshBtn", Lang::SynchronizationContact, QStringLiteral("↻"));
+    m_import = addButton(m_head, "outimportBtn", Lang::ImportFromOutlook, QStringLiteral("⇩"));
+    m_csv = addButton(m_head, "outCSVBtn", Lang::OutputToLocal, QStringLiteral("CSV"));
+    m_serchBox = new QLineEdit(m_head);
+    m_serchBox->setObjectName(QStringLiteral("serchBox"));
+    m_serchBox->setToolTip(langText(Lang::InputNameOrPhoneNumber));
+    m_serchBox->setPlaceholderText(langText(Lang::InputNameOrPhoneNumber));
+    m_serch = addButton(m_head, "serchBtn", Lang::Serch, langText(Lang::Serch2));
+    // The search field gets the room the short buttons leave.
+    for (QPushButton* b : {m_add, m_edit, m_delete, m_resh, m_import, m_csv}) {
+        b->setMaximumWidth(48);
+        row->addWidget(b);
+    }
+    row->addWidget(m_serchBox, 1);
+    row->addWidget(m_serch);
+    m_simProgress = new QProgressBar(this);
+    m_simProgress->setObjectName(QStringLiteral("simProgress"));
+    m_simProgress->setRange(0, 0);
+    m_simProgress->setFormat(langText(Lang::SimReading));
+    m_simProgress->setTextVisible(true);
+    m_simProgress->hide();
+    connect(m_add, &QPushButton::clicked, this, &d_phone::on_addBtn_clicked);
+    connect(m_edit, &QPushButton::clicked, this, &d_phone::on_editBtn_clicked);
+    connect(m_delete, &QPushButton::clicked, this, &d_phone::on_deleteBtn_clicked);
+    connect(m_resh, &QPushButton::clicked, this, &d_phone::on_reshBtn_clicked);
+    connect(m_import, &QPushButton::clicked, this, &d_phone::on_outimportBtn_clicked);
+    connect(m_csv, &QPushButton::clicked, this, &d_phone::on_outCSVBtn_clicked);
+    connect(m_serch, &QPushButton::clicked, this, &d_phone::on_serchBtn_clicked);
+    connect(m_serchBox, &QLineEdit::returnPressed, this, &d_phone::on_serchBtn_clicked);
+}
+
+void d_phone::buildTable()
+{
+    m_table = new QTableWidget(this);
+    m_table->setObjectName(QStringLiteral("centerWidget"));
+    m_table->setAccessibleName(langText(Lang::Name));
+    m_table->setShowGrid(false);
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setDefaultSectionSize(30);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_table->horizontalHeader()->setStyleSheet(QLatin1String(kHeaderStyle));
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    connect(m_table, &QTableWidget::clicked, this, &d_phone::on_centerWidget_clicked);
+    connect(m_table, &QTableWidget::customContextMenuRequested, this,
+            &d_phone::on_centerWidget_customContextMenuRequested);
+    // Ticking a box directly counts as much as clicking its row.
+    connect(m_table, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        if (item->column() == 0)
+            updateButtons();
+    });
+}
+
+void d_phone::buildPanel()
+{
+    m_panel = new QWidget(this);
+    m_panel->setObjectName(QStringLiteral("rightPanel"));
+    auto* grid = new QGridLayout(m_panel);
+    const auto field = [this, grid](const char* labName, Lang text, const char* txtName, QLabel** lab,
+                                    QLineEdit** txt) {
+        const int row = grid->rowCount();
+        *lab = new QLabel(langText(text), m_panel);
+        (*lab)->setObjectName(QLatin1String(labName));
+        *txt = new QLineEdit(m_panel);
+        (*txt)->setObjectName(QLatin1String(txtName));
+        (*txt)->setAccessibleName(langText(text));
+        grid->addWidget(*lab, row, 0);
+        grid->addWidget(*txt, row, 1);
+    };
+    field("nameLab", Lang::Name, "nameTxt", &m_nameLab, &m_nameTxt);
+    field("numberLab", Lang::Number, "numberTxt", &m_numberLab, &m_numberTxt);
+    field("phoneLab", Lang::OfficePhone, "phoneTxt", &m_phoneLab, &m_phoneTxt);
+    field("homeLab", Lang::HomePhone, "homeTxt", &m_homeLab, &m_homeTxt);
+    field("emailLab", Lang::Email, "emailTxt", &m_emailLab, &m_emailTxt);
+    m_groupLab = new QLabel(langText(Lang::Group), m_panel);
+    m_groupLab->setObjectName(QStringLiteral("groupLab"));
+    m_group = new QComboBox(m_panel);
+    m_group->setObjectName(QStringLiteral("group"));
+    const int row = grid->rowCount();
+    grid->addWidget(m_groupLab, row, 0);
+    grid->addWidget(m_group, row, 1);
+    m_save = addButton(m_panel, "saveBtn", Lang::Save, langText(Lang::Save));
+    m_cancel = addButton(m_panel, "cancelBtn", Lang::Cancel, langText(Lang::Cancel));
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_save);
+    buttons->addWidget(m_cancel);
+    grid->addLayout(buttons, row + 1, 1);
+    grid->setRowStretch(row + 2, 1);
+    connect(m_save, &QPushButton::clicked, this, &d_phone::on_saveBtn_clicked);
+    connect(m_cancel, &QPushButton::clicked, this, &d_phone::on_cancelBtn_clicked);
+}
+
+void d_phone::layoutContent(bool)
+{
+    const QRect area = contentRect();
+    m_tree->setGeometry(area.left(), area.top(), TreeWidth, area.height());
+    const int middle = area.left() + TreeWidth + 6;
+    const int middleWidth = area.width() - TreeWidth - PanelWidth - 12;
+    m_head->setGeometry(middle, area.top(), middleWidth, HeadHeight - 6);
+    m_table->setGeometry(middle, area.top() + HeadHeight, middleWidth, area.height() - HeadHeight);
+    m_simProgress->setGeometry(middle, area.bottom() - 24, middleWidth, 22);
+    m_panel->setGeometry(area.right() - PanelWidth, area.top(), PanelWidth, area.height());
+}
+
+// ---- Tree and table ----
+
+bool d_phone::openStore()
+{
+    if (m_store.isOpen() || m_store.open())
+        return true;
+    writeLog(QStringLiteral("phone book: ") + m_store.lastError());
+    return false;
+}
+
+QString d_phone::nodeName(const QTreeWidgetItem* item) const
+{
+    return item ? item->text(0).section(QLatin1Char('('), 0, 0) : QString();
+}
+
+bool d_phone::isLocalNode(const QTreeWidgetItem* item) const
+{
+    return item && nodeName(item) == langText(Lang::Local);
+}
+
+bool d_phone::isSimNode(const QTreeWidgetItem* item)
+{
+    return item && !item->parent() && item->text(0).startsWith(QLatin1String("SIM"));
+}
+
+int d_phone::currentTreeRow() const
+{
+    const QModelIndex index = m_tree->currentIndex();
+    return index.isValid() ? index.row() : 0;
+}
+
+void d_phone::refresh(int row)
+{
+    m_tree->clear();
+    m_table->clear();
+    auto* local = new QTreeWidgetItem;
+    if (!openStore()) {
+        prepareTable(0);
+        return;
+    }
+    const QList<ContactGroup> groups = m_store.groups();
+    const QHash<qint64, int> counts = m_store.memberCounts();
+    std::optional<qint64> shown;
+    for (int i = 0; i < groups.size(); ++i) {
+        auto* child = new QTreeWidgetItem(local);
+        child->setText(0, QStringLiteral("%1(%2)").arg(groups[i].name).arg(counts.value(groups[i].id)));
+        child->setIcon(0, QIcon(QStringLiteral(":user")));
+        if (i == row)
+            shown = groups[i].id;
+    }
+    local->setText(0, QStringLiteral("%1(%2)").arg(langText(Lang::Local)).arg(m_store.contactCount()));
+    local->setIcon(0, QIcon(m_localExpanded ? QStringLiteral(":extend") : QStringLiteral(":shink")));
+    local->setBackground(0, QColor(100, 100, 100));
+    local->setForeground(0, Qt::white);
+    m_tree->addTopLevelItem(local);
+    local->setExpanded(true);
+    m_tree->setCurrentItem(local);
+    if (m_simShown) {
+        auto* sim = new QTreeWidgetItem(m_tree);
+        sim->setText(0, QStringLiteral("SIM(%1)").arg(m_sim.entries.size()));
+        sim->setIcon(0, QIcon(m_simExpanded ? QStringLiteral(":extend") : QStringLiteral(":shink")));
+    }
+    fillTable(shown ? m_store.groupContacts(*shown) : QList<Contact>{});
+}
+
+void d_phone::prepareTable(int rows)
+{
+    m_table->clear();
+    m_table->setColumnCount(3);
+    m_table->setHorizontalHeaderLabels({QString(), langText(Lang::Name), langText(Lang::Number)});
+    m_table->setColumnWidth(0, 20);
+    m_table->setColumnWidth(1, 150);
+    m_table->setRowCount(rows + 1); // one empty row after the last entry
+    m_shownRows = rows;
+}
+
+void d_phone::fillTable(const QList<Contact>& contacts)
+{
+    QSignalBlocker block(m_table);
+    m_tableShowsSim = false;
+    m_table->setUpdatesEnabled(false);
+    prepareTable(static_cast<int>(contacts.size()));
+    for (int row = 0; row < contacts.size(); ++row) {
+        auto* check = new QTableWidgetItem;
+        check->setCheckState(Qt::Unchecked);
+        m_table->setItem(row, 0, check);
+        auto* name = new QTableWidgetItem(contacts[row].name);
+        name->setData(IdRole, contacts[row].id);
+        m_table->setItem(row, 1, name);
+        m_table->setItem(row, 2, new QTableWidgetItem(contacts[row].mobile));
+    }
+    m_table->setUpdatesEnabled(true);
+}
+
+void d_phone::fillSimTable()
+{
+    QSignalBlocker block(m_table);
+    prepareTable(static_cast<int>(m_sim.entries.size()));
+    m_tableShowsSim = true;
+    for (int row = 0; row < m_sim.entries.size(); ++row) {
+        auto* check = new QTableWidgetItem;
+        check->setCheckState(Qt::Unchecked);
+        m_table->setItem(row, 0, check);
+        auto* name = new QTableWidgetItem(m_sim.entries[row].name);
+        name->setData(IdRole, m_sim.entries[row].position);
+        m_table->setItem(row, 1, name);
+        m_table->setItem(row, 2, new QTableWidgetItem(m_sim.entries[row].number));
+    }
+}
+
+QList<int> d_phone::checkedRows() const
+{
+    QList<int> rows;
+    for (int row = 0; row < m_shownRows; ++row) {
+        const QTableWidgetItem* check = m_table->item(row, 0);
+        if (check && check->checkState() == Qt::Checked)
+            rows.append(row);
+    }
+    return rows;
+}
+
+qint64 d_phone::rowId(int row) const
+{
+    const QTableWidgetItem* item = m_table->item(row, 1);
+    return item ? item->data(IdRole).toLongLong() : 0;
+}
+
+QString d_phone::rowName(int row) const
+{
+    const QTableWidgetItem* item = m_table->item(row, 1);
+    return item ? item->text() : QString();
+}
+
+void d_phone::updateButtons()
+{
+    const bool any = !checkedRows().isEmpty();
+    if (any)
+        writeLog(QStringLiteral("checkstate = 2"));
+    for (QPushButton* b : {m_edit, m_delete, m_csv})
+        b->setEnabled(any && m_add->isEnabled());
 }
 
 void d_phone::d_resh()
 {
-    // The window shows no contacts yet, so there is nothing to rebuild.
+    refresh(currentTreeRow());
+}
+
+void d_phone::on_reshBtn_clicked()
+{
+    d_resh();
+}
+
+void d_phone::on_leftPanel_clicked(const QModelIndex& index)
+{
+    writeLog(QStringLiteral("ON_LEFTPANEL_CLICKED"));
+    const QTreeWidgetItem* item = m_tree->currentItem();
+    if (!index.isValid() || !item)
+        return;
+    if (isSimNode(item)) {
+        writeLog(QStringLiteral("leftpanel == SIM %1").arg(m_sim.entries.size()));
+        fillSimTable();
+    } else if (isLocalNode(item)) {
+        fillTable(openStore() ? m_store.contacts() : QList<Contact>{});
+    } else {
+        const auto id = openStore() ? m_store.groupIdByName(nodeName(item)) : std::nullopt;
+        fillTable(id ? m_store.groupContacts(*id) : QList<Contact>{});
+    }
+    updateButtons();
+}
+
+void d_phone::on_centerWidget_clicked(const QModelIndex& index)
+{
+    if (!index.isValid() || index.data().toString().isEmpty())
+        return; // the check-box column and the empty last row
+    const int row = index.row();
+    writeLog(QStringLiteral("into centerwidgetclicked"));
+    writeLog(QStringLiteral("index row = %1").arg(row));
+    QTableWidgetItem* check = m_table->item(row, 0);
+    if (check)
+        check->setCheckState(check->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    if (m_tableShowsSim) {
+        m_nameTxt->setText(rowName(row));
+        m_numberTxt->setText(m_table->item(row, 2) ? m_table->item(row, 2)->text() : QString());
+        for (QLineEdit* e : {m_phoneTxt, m_homeTxt, m_emailTxt})
+            e->clear();
+        m_group->clear();
+        m_editingId = 0;
+    } else if (const auto contact = openStore() ? m_store.contactById(rowId(row)) : std::nullopt) {
+        m_editingId = contact->id;
+        m_nameTxt->setText(contact->name);
+        m_numberTxt->setText(contact->mobile);
+        m_phoneTxt->setText(contact->office);
+        m_homeTxt->setText(contact->home);
+        m_emailTxt->setText(contact->email);
+        m_group->clear();
+        m_group->addItems(m_store.groupNamesOfContact(contact->id));
+    }
+    updateButtons();
+}
+
+// ---- Edit panel ----
+
+void d_phone::setPanelMode(PanelMode mode)
+{
+    const bool editing = mode != PanelMode::View;
+    m_save->setVisible(editing);
+    m_cancel->setVisible(editing);
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_nameTxt, m_numberTxt, m_phoneTxt, m_homeTxt, m_emailTxt, m_nameLab,
+                                         m_numberLab, m_phoneLab, m_homeLab, m_emailLab, m_group, m_groupLab}) {
+        w->show();
+        w->setEnabled(editing);
+    }
+    if (mode != PanelMode::New)
+        return;
+    for (QLineEdit* e : {m_nameTxt, m_numberTxt, m_phoneTxt, m_homeTxt, m_emailTxt})
+        e->clear();
+    m_group->clear();
+    if (openStore()) {
+        for (const ContactGroup& g : m_store.groups())
+            m_group->addItem(g.name, g.id);
+    }
+    m_group->addItem(ungrouped());
+    m_group->setCurrentIndex(m_group->count() - 1);
+}
+
+void d_phone::setBrowseEnabled(bool enabled)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{m_table, m_add, m_edit, m_delete, m_serchBox, m_serch, m_csv,
+                                                      m_import, m_resh})
+        w->setEnabled(enabled);
+}
+
+void d_phone::on_addBtn_clicked()
+{
+    m_editing = false;
+    setPanelMode(PanelMode::Edit);
+    setPanelMode(PanelMode::New);
+    setBrowseEnabled(false);
+}
+
+void d_phone::on_editBtn_clicked()
+{
+    m_editing = true;
+    setPanelMode(PanelMode::Edit);
+    setBrowseEnabled(false);
+}
+
+void d_phone::on_cancelBtn_clicked()
+{
+    setPanelMode(PanelMode::View);
+    setBrowseEnabled(true);
+    updateButtons();
+}
+
+void d_phone::on_saveBtn_clicked()
+{
+    if (m_nameTxt->text().isEmpty())
+        return info(this, "警告", "姓名为空！");
+    if (m_numberTxt->text().isEmpty())
+        return info(this, "警告", "移动电话为空！");
+    if (!openStore()) {
+        MessageBox::information(this, QStringLiteral("提示"),
+                                langText(Lang::PhoneBookUnavailable).arg(m_store.lastError()));
+        return;
+    }
+    const Contact contact{
+        m_editingId, m_nameTxt->text(), m_numberTxt->text(), m_phoneTxt->text(), m_homeTxt->text(), m_emailTxt->text(),
+        {}};
+    if (!m_editing) {
+        if (m_store.nameExists(contact.name))
+            return info(this, "提示", "该记录已存在！");
+        // The group is found by its name: ids need not run 1, 2, 3 in list order.
+        const QString groupName = m_group->currentText();
+        const auto groupId = groupName == ungrouped() ? std::nullopt : m_store.groupIdByName(groupName);
+        const bool ok = (groupName == ungrouped() || groupId) && m_store.addContact(contact, groupId);
+        ok ? info(this, "恭喜", "新建成功！") : info(this, "提示", "新建失败！");
+    } else {
+        m_store.updateContact(contact) ? info(this, "恭喜", "修改成功！") : info(this, "提示", "修改失败！");
+    }
+    refresh(currentTreeRow());
+    setPanelMode(PanelMode::View);
+    setBrowseEnabled(true);
+    updateButtons();
+}
+
+// ---- Delete, search, select all ----
+
+void d_phone::on_deleteBtn_clicked()
+{
+    const QList<int> rows = checkedRows();
+    if (m_tableShowsSim) {
+        QList<int> positions;
+        for (const int row : rows)
+            positions.append(static_cast<int>(rowId(row)));
+        auto failed = std::make_shared<int>(0);
+        runOnCard(
+            [positions, failed] {
+                // Each entry by its own position: the SIM's positions have gaps, so row + 1 is not one.
+                for (const int position : positions)
+                    *failed += deleteSimEntry(cardApi(), position) != 0 ? 1 : 0;
+                return *failed;
+            },
+            [this, failed, total = static_cast<int>(positions.size())](int) {
+                if (*failed == 0)
+                    info(this, "完成", "删除成功！");
+                else
+                    showResult(*failed, total - *failed, total);
+                readSim();
+            });
+        return;
+    }
+    if (!openStore())
+        return;
+    int succeeded = 0;
+    for (const int row : rows)
+        succeeded += m_store.deleteContact(rowId(row)) ? 1 : 0;
+    refresh(currentTreeRow());
+    showResult(static_cast<int>(rows.size()) - succeeded, succeeded, static_cast<int>(rows.size()));
+}
+
+void d_phone::on_serchBtn_clicked()
+{
+    fillTable(openStore() ? m_store.search(m_serchBox->text()) : QList<Contact>{});
+    updateButtons();
+}
+
+void d_phone::d_allA()
+{
+    {
+        QSignalBlocker block(m_table);
+        for (int row = 0; row < m_shownRows; ++row) {
+            if (QTableWidgetItem* check = m_table->item(row, 0))
+                check->setCheckState(m_selectAll ? Qt::Checked : Qt::Unchecked);
+        }
+    }
+    m_selectAll = !m_selectAll;
+    updateButtons();
+}
+
+void d_phone::showResult(int failed, int succeeded, int total)
+{
+    auto* result = new d_msg(this);
+    result->setCounts(failed, succeeded, total);
+    result->move(250, 150);
+    result->show();
+    result->raise();
+}
+
+// ---- Menus ----
+
+void d_phone::on_centerWidget_customContextMenuRequested(const QPoint& pos)
+{
+    const QModelIndex index = m_table->indexAt(pos);
+    if (!index.isValid() || index.row() >= m_shownRows)
+        return;
+    if (QTableWidgetItem* check = m_table->item(index.row(), 0))
+        check->setCheckState(check->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    if (!m_tableMenu) {
+        m_tableMenu = new QMenu(this);
+        m_tableMenu->setObjectName(QStringLiteral("tableMenu"));
+        const QIcon icon(QStringLiteral(":user"));
+        m_tableMenu->addAction(icon, QStringLiteral("全选"), this, &d_phone::d_allA);
+        m_tableMenu->addSeparator();
+        m_tableMenu->addAction(icon, QStringLiteral("复制到..."), this, &d_phone::d_copyTo);
+        m_tableMenu->addAction(icon, QStringLiteral("移动到..."), this, &d_phone::d_movTo);
+        m_tableMenu->addSeparator();
+        // Messages are written in the message window; this entry leads nowhere yet, so it is shown disabled.
+        m_tableMenu->addAction(icon, QStringLiteral("发送短信..."))->setEnabled(false);
+    }
+    m_tableMenu->popup(m_table->viewport()->mapToGlobal(pos));
+}
+
+void d_phone::on_leftPanel_customContextMenuRequested(const QPoint& pos)
+{
+    const QTreeWidgetItem* item = m_tree->itemAt(pos);
+    if (!item)
+        return;
+    m_tree->setCurrentItem(const_cast<QTreeWidgetItem*>(item));
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("treeMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QIcon icon(QStringLiteral(":user"));
+    QAction* add = menu->addAction(icon, QStringLiteral("新建组"), this, &d_phone::d_newG);
+    menu->addSeparator();
+    QAction* edit = menu->addAction(icon, QStringLiteral("编辑组"), this, &d_phone::d_editG);
+    menu->addSeparator();
+    QAction* remove = menu->addAction(icon, QStringLiteral("删除组"), this, &d_phone::d_delteG);
+    const bool local = isLocalNode(item);
+    const bool group = !local && !isSimNode(item); // the SIM node is no group
+    add->setEnabled(local);
+    edit->setEnabled(group);
+    remove->setEnabled(group);
+    menu->popup(m_tree->viewport()->mapToGlobal(pos));
+}
+
+void d_phone::on_leftPanel_itemDoubleClicked(QTreeWidgetItem* item, int)
+{
+    if (isLocalNode(item)) {
+        m_localExpanded = !m_localExpanded;
+        item->setIcon(0, QIcon(m_localExpanded ? QStringLiteral(":extend") : QStringLiteral(":shink")));
+        fillTable(openStore() ? m_store.contacts() : QList<Contact>{});
+    } else if (isSimNode(item)) {
+        m_simExpanded = !m_simExpanded;
+        item->setIcon(0, QIcon(m_simExpanded ? QStringLiteral(":extend") : QStringLiteral(":shink")));
+    }
+}
+
+// ---- Groups ----
+
+int d_phone::runGroupDialog(int mode, const QString& name, const QString& title, void (d_phone::*next)(const QString&))
+{
+    auto* veil = new unableWidget(this);
+    veil->setAttribute(Qt::WA_DeleteOnClose);
+    veil->show();
+    d_newGroup dialog(veil, m_store, name, mode);
+    dialog.setTitle(title);
+    if (next)
+        connect(&dialog, &d_newGroup::d_next, this, next, Qt::QueuedConnection);
+    dialog.move(250, 150);
+    const int result = dialog.exec();
+    veil->close();
+    return result;
+}
+
+void d_phone::d_newG()
+{
+    if (!openStore())
+        return;
+    runGroupDialog(d_newGroup::NewGroup, QString(), QStringLiteral("新建组"), nullptr);
+    refresh(currentTreeRow());
+}
+
+void d_phone::d_editG()
+{
+    if (!openStore())
+        return;
+    runGroupDialog(d_newGroup::Rename, nodeName(m_tree->currentItem()), QStringLiteral("编辑组"), nullptr);
+    refresh(currentTreeRow());
+}
+
+void d_phone::d_delteG()
+{
+    const QString name = nodeName(m_tree->currentItem());
+    const auto answer = MessageBox::information(this, QStringLiteral("警告"),
+                                                QStringLiteral("您确定要删除 ") + name + QStringLiteral(" ?"),
+                                                QMessageBox::Yes | QMessageBox::No);
+    if (answer != QMessageBox::Yes || !openStore())
+        return;
+    m_store.deleteGroup(name) ? info(this, "恭喜", "删除成功！") : info(this, "提示", "删除失败！");
+    refresh(currentTreeRow());
+}
+
+void d_phone::d_copyTo()
+{
+    if (openStore())
+        runGroupDialog(d_newGroup::Pick, QString(), QStringLiteral("复制到组"), &d_phone::d_copyNext);
+}
+
+void d_phone::d_movTo()
+{
+    if (openStore())
+        runGroupDialog(d_newGroup::Pick, QString(), QStringLiteral("移动到组"), &d_phone::d_movNext);
+}
+
+void d_phone::d_copyNext(const QString& name)
+{
+    copyOrMove(name, false);
+}
+
+void d_phone::d_movNext(const QString& name)
+{
+    copyOrMove(name, true);
+}
+
+void d_phone::copyOrMove(const QString& name, bool move)
+{
+    if (!openStore())
+        return;
+    if (name == QLatin1String("SIM") && m_simShown && !m_tableShowsSim)
+        return copyToSim(move);
+    const auto groupId = m_store.groupIdByName(name);
+    if (!groupId)
+        return info(this, "提示", "组名不存在");
+    if (m_tableShowsSim)
+        return copyFromSim(*groupId, move);
+    const QList<int> rows = checkedRows();
+    int succeeded = 0;
+    for (const int row : rows) {
+        const qint64 id = rowId(row);
+        if (move)
+            m_store.dropMemberships(id);
+        const bool ok = (!move && m_store.isMember(id, *groupId)) || m_store.addMembership(id, *groupId);
+        succeeded += ok ? 1 : 0;
+    }
+    refresh(currentTreeRow());
+    showResult(static_cast<int>(rows.size()) - succeeded, succeeded, static_cast<int>(rows.size()));
+}
+
+// ---- The SIM ----
+
+void d_phone::runOnCard(std::function<int()> job, std::function<void(int)> done)
+{
+    m_simBusy = true;
+    m_simProgress->show();
+    CardThread::instance().run(this, std::move(job), [this, done = std::move(done)](int result) {
+        m_simBusy = false;
+        m_simProgress->hide();
+        done(result);
+    });
+}
+
+void d_phone::setCardPresent(bool present)
+{
+    if (present == m_simShown)
+        return;
+    m_simShown = present;
+    m_sim = SimBook();
+    if (present) {
+        readSim();
+        return;
+    }
+    if (m_tableShowsSim)
+        prepareTable(0);
+    refresh(currentTreeRow());
+}
+
+void d_phone::readSim()
+{
+    auto book = std::make_shared<SimBook>();
+    runOnCard([book] { return readSimBook(cardApi(), book.get()); },
+              [this, book](int result) {
+                  if (result != 0) {
+                      writeLog(QStringLiteral("SIM phone book: read failed %1").arg(result));
+                      emit simUpdated(false);
+                      return;
+                  }
+                  m_sim = *book;
+                  const bool showingSim = m_tableShowsSim;
+                  refresh(currentTreeRow());
+                  if (showingSim)
+                      fillSimTable();
+                  emit simUpdated(true);
+              });
+}
+
+// Local contacts onto the SIM, their names cut to what the SIM keeps after the user agreed to it.
+void d_phone::copyToSim(bool move)
+{
+    QList<Contact> contacts;
+    for (const int row : checkedRows()) {
+        if (const auto c = m_store.contactById(rowId(row)))
+            contacts.append(*c);
+    }
+    QStringList cut;
+    for (const Contact& c : contacts) {
+        if (simName(c.name, m_sim.nameLength) != c.name)
+            cut.append(c.name);
+    }
+    if (!cut.isEmpty() &&
+        MessageBox::information(this, QStringLiteral("警告"),
+                                langText(Lang::SimNamesCut).arg(m_sim.nameLength).arg(cut.join(QLatin1Char('\n'))),
+                                QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    const int length = m_sim.nameLength;
+    auto written = std::make_shared<QList<qint64>>();
+    auto lastError = std::make_shared<int>(0);
+    runOnCard(
+        [contacts, length, written, lastError] {
+            for (const Contact& c : contacts) {
+                const int rc = writeSimEntry(cardApi(), simName(c.name, length), c.mobile);
+                if (rc == 0)
+                    written->append(c.id);
+                else
+                    *lastError = rc;
+            }
+            return *lastError;
+        },
+        [this, move, written, lastError, total = static_cast<int>(contacts.size())](int) {
+            // A move takes the contacts out of their groups; they stay in the phone book.
+            for (const qint64 id : std::as_const(*written)) {
+                if (move)
+                    m_store.dropMemberships(id);
+            }
+            if (*lastError != 0)
+                MessageBox::information(this, QStringLiteral("提示"),
+                                        langText(Lang::SimWriteFailed).arg(devResultText(*lastError, langId())));
+            showResult(total - static_cast<int>(written->size()), static_cast<int>(written->size()), total);
+            readSim();
+        });
+}
+
+// SIM entries into a local group as new contacts; a move then deletes them from the SIM.
+void d_phone::copyFromSim(qint64 groupId, bool move)
+{
+    const QList<int> rows = checkedRows();
+    QList<int> positions;
+    int succeeded = 0;
+    for (const int row : rows) {
+        const Contact contact{0, rowName(row), m_table->item(row, 2)->text(), {}, {}, {}, {}};
+        const auto existing = m_store.contactByName(contact.name);
+        const bool ok = existing && existing->mobile == contact.mobile
+                            ? (m_store.isMember(existing->id, groupId) || m_store.addMembership(existing->id, groupId))
+                            : m_store.addContact(contact, groupId);
+        succeeded += ok ? 1 : 0;
+        if (ok && move)
+            positions.append(static_cast<int>(rowId(row)));
+    }
+    refresh(currentTreeRow());
+    showResult(static_cast<int>(rows.size()) - succeeded, succeeded, static_cast<int>(rows.size()));
+    if (positions.isEmpty())
+        return;
+    runOnCard(
+        [positions] {
+            int failed = 0;
+            for (const int position : positions)
+                failed += deleteSimEntry(cardApi(), position) != 0 ? 1 : 0;
+            return failed;
+        },
+        [this](int) { readSim(); });
+}
+
+// ---- Import and export ----
+
+void d_phone::on_outimportBtn_clicked()
+{
+    auto* veil = new unableWidget(this);
+    veil->setAttribute(Qt::WA_DeleteOnClose);
+    veil->show();
+    auto* dialog = new d_outimport(veil, this, m_databasePath);
+    connect(dialog, &d_outimport::imported, this, &d_phone::d_resh);
+    dialog->move(150, 50);
+    dialog->exec();
+    delete dialog;
+    veil->close();
+}
+
+void d_phone::on_outCSVBtn_clicked()
+{
+    const QString path =
+        QFileDialog::getSaveFileName(this, QStringLiteral("导出CSV"), QDir::homePath(), QStringLiteral("Excel(*.csv)"));
+    if (path.isEmpty())
+        return;
+    QList<Contact> contacts;
+    const QList<int> rows = checkedRows();
+    for (const int row : rows) {
+        if (m_tableShowsSim)
+            contacts.append({0, rowName(row), m_table->item(row, 2)->text(), {}, {}, {}, {}});
+        else if (const auto c = openStore() ? m_store.contactById(rowId(row)) : std::nullopt)
+            contacts.append(*c);
+    }
+    QString error;
+    if (!saveContactsCsv(path, contacts, &error)) {
+        MessageBox::information(this, QStringLiteral("提示"), langText(Lang::ExportWriteFailed).arg(path, error));
+        return;
+    }
+    if (rows.isEmpty())
+        MessageBox::information(this, QStringLiteral("提示"), langText(Lang::ExportHeaderOnly));
+    else if (contacts.size() == rows.size())
+        info(this, "恭喜", "导出成功！");
+    else
+        info(this, "提示", "导出失败！");
 }

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// One property line of a vCard, decoded: its value bytes have been through quoted-printable and the
+// charset, and its escapes are resolved.
+struct VCardProperty {
+    QByteArray name;        // upper case, without the group ("TEL", not "item1.TEL")
+    QStringList types;      // upper case: the TYPE values and the bare 2.1 parameters (CELL, HOME, PREF, ...)
+    int pref = 100;         // PREF=n (4.0), 1 for the PREF type, else 100; lower is preferred
+    QStringList components; // the value split at unescaped ';' (one component for unstructured values)
+
+    QString value() const { return components.join(QLatin1Char(';')); }
+    bool hasType(const char* type) const { return types.contains(QLatin1String(type)); }
+};
+
+struct VCard {
+    QByteArray version; // "2.1", "3.0", "4.0" or empty
+    QList<VCardProperty> properties;
+
+    // Properties of a name, in the order they were given, preferred ones first.
+    QList<const VCardProperty*> all(const char* name) const;
+    const VCardProperty* first(const char* name) const;
+};
+
+// Reads every card of a vCard stream (versions 2.1, 3.0 and 4.0):
+//
+//   stream   := (card | other line)*
+//   card     := "BEGIN:VCARD" line* "END:VCARD"       (a card left open at the end still counts)
+//   line     := [group "."] name *(";" param) ":" value
+//   param    := key "=" value *("," value) | bare-type (2.1: CELL, HOME, QUOTED-PRINTABLE, ...)
+//
+// Lines end in CRLF or LF; a line break followed by a space or tab is removed with that one character
+// (folding); a quoted-printable value ending in "=" continues on the next line. CHARSET names any encoding
+// ICU knows (GB2312, GBK, Big5, ...); without one the bytes are UTF-8. A file in UTF-16 with a byte-order mark
+// is read too. Escapes: \n \N (3.0 and 4.0), \, \; \\. Nested cards (2.1 AGENT) and binary values such as
+// PHOTO are skipped.
+QList<VCard> parseVCards(const QByteArray& bytes);
+
+// The date of a BDAY or ANNIVERSARY value: 1980-05-01, 19800501, 1980-05-01T10:00:00Z, or --0501 (4.0, no
+// year given: the year reads as 1900).
+std::optional<QDate> parseVCardDate(const QString& text);

@@ -1,0 +1,56 @@
+// The library's entry points over the portable core and the platform's address book.
+#include "SyncCore.h"
+
+#include <QMutex>
+
+namespace {
+
+QMutex g_lock;
+SyncFieldMap g_map{}; // all 0 until SyncResMap: nothing is read before a map is set
+int g_lastError = SYNC_OK;
+
+} // namespace
+
+int CONTACTSYNC_CALL SyncResMap(const int32_t (*map)[2])
+{
+    if (!map)
+        return SYNC_ERR_NOT_SUPPORTED;
+    QMutexLocker lock(&g_lock);
+    for (int i = 0; i < SYNC_SLOTS; ++i)
+        g_map[static_cast<std::size_t>(i)] = map[i][1];
+    return SYNC_OK;
+}
+
+int CONTACTSYNC_CALL SyncFromOutlook(SyncRecord** records, int32_t* count)
+{
+    QMutexLocker lock(&g_lock);
+    int error = SYNC_OK;
+    const auto application = createSyncApplication(&error);
+    g_lastError = error;
+    SyncRecord* array = nullptr;
+    int32_t n = 0;
+    syncRead(application.get(), g_map, &array, &n);
+    if (records)
+        *records = array;
+    else
+        syncRelease(array, n);
+    if (count)
+        *count = records ? n : 0;
+    return 0;
+}
+
+int CONTACTSYNC_CALL SyncTOOutlook(void*, void*)
+{
+    return SYNC_ERR_NOT_SUPPORTED;
+}
+
+void CONTACTSYNC_CALL SyncRelease(SyncRecord* records, int32_t count)
+{
+    syncRelease(records, count);
+}
+
+int CONTACTSYNC_CALL SyncLastError(void)
+{
+    QMutexLocker lock(&g_lock);
+    return g_lastError;
+}

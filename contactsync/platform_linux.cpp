@@ -1,0 +1,145 @@
+// The address book on Linux: vCard files. The "application" is the file or folder the user named; its one
+// namespace is "MAPI" and its contacts folder (10) holds the cards of the file, or of every .vcf file of the
+// folder in name order.
+#include "VCardContact.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+
+namespace {
+
+QMutex g_sourceLock;
+QString g_source;
+
+// Larger files are refused rather than read into memory: an address book of 100,000 cards with photos
+// stays below this.
+constexpr qint64 MaxFileBytes = 256LL * 1024 * 1024;
+
+class VCardItems : public SyncItems
+{
+public:
+    explicit VCardItems(QList<VCard> cards)
+    {
+        m_items.reserve(cards.size());
+        for (VCard& card : cards)
+            m_items.emplace_back(std::move(card));
+    }
+    int count() const override { return static_cast<int>(m_items.size()); }
+    const SyncContactItem* contactAt(int index) const override
+    {
+        return index >= 0 && index < count() ? &m_items[static_cast<std::size_t>(index)] : nullptr;
+    }
+
+private:
+    std::vector<VCardContactItem> m_items;
+};
+
+class VCardFolder : public SyncFolder
+{
+public:
+    explicit VCardFolder(QList<VCard> cards) : m_cards(std::move(cards)) {}
+    std::unique_ptr<SyncItems> items() override { return std::make_unique<VCardItems>(m_cards); }
+
+private:
+    QList<VCard> m_cards;
+};
+
+class VCardNamespace : public SyncNamespace
+{
+public:
+    explicit VCardNamespace(QList<VCard> cards) : m_cards(std::move(cards)) {}
+    std::unique_ptr<SyncFolder> defaultFolder(int kind) override
+    {
+        return kind == SYNC_CONTACTS_FOLDER ? std::make_unique<VCardFolder>(m_cards) : nullptr;
+    }
+
+private:
+    QList<VCard> m_cards;
+};
+
+class VCardApplication : public SyncApplication
+{
+public:
+    explicit VCardApplication(QList<VCard> cards) : m_cards(std::move(cards)) {}
+    std::unique_ptr<SyncNamespace> getNamespace(const QString& type) override
+    {
+        return type == QLatin1String("MAPI") ? std::make_unique<VCardNamespace>(m_cards) : nullptr;
+    }
+
+private:
+    QList<VCard> m_cards;
+};
+
+int readFile(const QString& path, QList<VCard>* cards)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return SYNC_ERR_UNREADABLE;
+    if (file.size() > MaxFileBytes)
+        return SYNC_ERR_TOO_LARGE;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return SYNC_ERR_UNREADABLE;
+    cards->append(parseVCards(bytes));
+    return SYNC_OK;
+}
+
+QStringList sourceFiles(const QString& source, int* error)
+{
+    const QFileInfo info(source);
+    if (!info.exists()) {
+        *error = SYNC_ERR_SOURCE_MISSING;
+        return {};
+    }
+    if (!info.isDir())
+        return {source};
+    QDir dir(source);
+    if (!dir.isReadable()) {
+        *error = SYNC_ERR_UNREADABLE;
+        return {};
+    }
+    QStringList files;
+    const QStringList names =
+        dir.entryList({QStringLiteral("*.vcf"), QStringLiteral("*.VCF"), QStringLiteral("*.vcard")},
+                      QDir::Files | QDir::Readable, QDir::Name);
+    for (const QString& name : names)
+        files.append(dir.filePath(name));
+    return files;
+}
+
+} // namespace
+
+void CONTACTSYNC_CALL SyncSetSource(const SyncChar* path)
+{
+    QMutexLocker lock(&g_sourceLock);
+    g_source = path ? QString::fromUtf16(reinterpret_cast<const char16_t*>(path)) : QString();
+}
+
+std::unique_ptr<SyncApplication> createSyncApplication(int* error)
+{
+    QString source;
+    {
+        QMutexLocker lock(&g_sourceLock);
+        source = g_source;
+    }
+    *error = SYNC_OK;
+    if (source.isEmpty()) {
+        *error = SYNC_ERR_NO_SOURCE;
+        return nullptr;
+    }
+    const QStringList files = sourceFiles(source, error);
+    if (*error != SYNC_OK)
+        return nullptr;
+    QList<VCard> cards;
+    for (const QString& file : files) {
+        if ((*error = readFile(file, &cards)) != SYNC_OK)
+            return nullptr;
+    }
+    if (cards.isEmpty()) {
+        *error = SYNC_ERR_NOT_VCARD;
+        return nullptr;
+    }
+    return std::make_unique<VCardApplication>(std::move(cards));
+}

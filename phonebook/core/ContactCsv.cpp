@@ -1,0 +1,46 @@
+#include "ContactCsv.h"
+
+#include <QSaveFile>
+
+namespace {
+
+QByteArray field(const QString& text)
+{
+    QByteArray bytes = text.toUtf8();
+    if (!bytes.contains(',') && !bytes.contains('"') && !bytes.contains('\n') && !bytes.contains('\r'))
+        return bytes;
+    bytes.replace('"', "\"\"");
+    return '"' + bytes + '"';
+}
+
+} // namespace
+
+QByteArray contactsCsv(const QList<Contact>& contacts)
+{
+    QByteArray out = QStringLiteral("姓名,移动电话,办公电话,家庭电话,电子邮件,备注\n").toUtf8();
+    for (const Contact& c : contacts) {
+        for (const QString* text : {&c.name, &c.mobile, &c.office, &c.home, &c.email}) {
+            out += field(*text);
+            out += ',';
+        }
+        out += field(c.note);
+        out += '\n';
+    }
+    return out;
+}
+
+bool saveContactsCsv(const QString& path, const QList<Contact>& contacts, QString* error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    const QByteArray bytes = contactsCsv(contacts);
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        *error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    return true;
+}

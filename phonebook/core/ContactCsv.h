@@ -1,0 +1,17 @@
+#pragma once
+
+#include "PhoneBookStore.h"
+
+#include <QByteArray>
+
+// The contact CSV file: UTF-8 without a byte-order mark, every line ended by a single LF.
+//
+//   姓名,移动电话,办公电话,家庭电话,电子邮件,备注
+//   name,mobile,office,home,email,note          one line per contact
+//
+// A field holding a comma, a double quote, CR or LF is put in double quotes with its quotes doubled
+// (RFC 4180), so it cannot shift the columns after it; every other field is written exactly as it is.
+QByteArray contactsCsv(const QList<Contact>& contacts);
+
+// Writes the file through a temporary file renamed over it: a failure leaves any earlier file whole.
+bool saveContactsCsv(const QString& path, const QList<Contact>& contacts, QString* error);

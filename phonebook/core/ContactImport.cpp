@@ -1,0 +1,74 @@
+#include "ContactImport.h"
+
+#include "contactsync.h"
+
+const std::array<ImportField, 6> ImportFields{{{"姓名", SYNC_FIELD_FULL_NAME},
+                                               {"移动电话", SYNC_FIELD_MOBILE},
+                                               {"办公电话", SYNC_FIELD_BUSINESS_PHONE},
+                                               {"家庭电话", SYNC_FIELD_HOME_PHONE},
+                                               {"电子邮件", SYNC_FIELD_EMAIL},
+                                               {"备注", SYNC_FIELD_NOTE}}};
+
+std::array<int, 6> importFieldCodes(const QStringList& mapped)
+{
+    std::array<int, 6> codes{};
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        codes[i] = ImportFields[i].code;
+        for (const ImportField& f : ImportFields) {
+            if (mapped.value(static_cast<qsizetype>(i)) == QString::fromUtf8(f.label))
+                codes[i] = f.code;
+        }
+    }
+    return codes;
+}
+
+namespace {
+
+QList<ImportRecord> takeRecords(SyncRecord* records, int32_t count)
+{
+    QList<ImportRecord> list;
+    list.reserve(count);
+    for (int32_t k = 0; k < count; ++k) {
+        ImportRecord record;
+        for (std::size_t i = 0; i < record.size(); ++i) {
+            if (const SyncChar* text = records[k].slot[i].text)
+                record[i] = QString::fromUtf16(reinterpret_cast<const char16_t*>(text));
+        }
+        list.append(record);
+    }
+    SyncRelease(records, count);
+    return list;
+}
+
+} // namespace
+
+ImportOutcome importFromAddressBook(const QString& databasePath, const QString& source, const std::array<int, 6>& codes,
+                                    const std::function<void(int, int)>& progress)
+{
+    ImportOutcome outcome;
+    int32_t map[6][2] = {};
+    for (std::size_t i = 0; i < codes.size(); ++i)
+        map[i][1] = codes[i];
+    SyncSetSource(reinterpret_cast<const SyncChar*>(source.utf16()));
+    SyncResMap(map);
+    SyncRecord* records = nullptr;
+    int32_t count = 0;
+    SyncFromOutlook(&records, &count);
+    outcome.sourceError = SyncLastError();
+    const QList<ImportRecord> list = takeRecords(records, count);
+    if (list.isEmpty())
+        return outcome;
+    PhoneBookStore store(databasePath);
+    if (!store.open()) {
+        outcome.databaseError = store.lastError();
+        return outcome;
+    }
+    const int total = static_cast<int>(list.size());
+    outcome.counts = store.importRecords(list, [&](int done) {
+        if (progress)
+            progress(done, total);
+    });
+    if (outcome.counts.failed > 0)
+        outcome.databaseError = store.lastError();
+    return outcome;
+}

@@ -1,0 +1,198 @@
+#include "FakeAddressBook.h"
+#include "contactsync.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+Q_DECLARE_METATYPE(SyncVariant)
+
+class tst_contactsync : public QObject
+{
+    Q_OBJECT
+private slots:
+    void variantTexts_data();
+    void variantTexts();
+    void slotsFollowTheMapUntilTheFirstCodeThatIsNotPositive_data();
+    void slotsFollowTheMapUntilTheFirstCodeThatIsNotPositive();
+    void emptyFolderGivesNullAndZero();
+    void itemsThatAreNotContactsAreLeftOut();
+    void exportsReadAFolderOfVCards();
+    void exportsReportWhyNothingWasRead();
+};
+
+namespace {
+
+SyncVariant ofType(SyncVariant::Type type, qint64 integer = 0, double real = 0)
+{
+    SyncVariant v;
+    v.type = type;
+    v.integer = integer;
+    v.real = real;
+    return v;
+}
+
+QString slotText(const SyncRecord& record, int slot)
+{
+    const SyncChar* text = record.slot[slot].text;
+    return text ? QString::fromUtf16(reinterpret_cast<const char16_t*>(text)) : QString();
+}
+
+const SyncFieldMap kProgramMap{5, 104, 116, 102, 1000, 4086};
+
+} // namespace
+
+void tst_contactsync::variantTexts_data()
+{
+    using T = SyncVariant::Type;
+    QTest::addColumn<SyncVariant>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << ofType(T::Empty) << "EMPTY";
+    QTest::newRow("null") << ofType(T::Null) << "NULL";
+    QTest::newRow("2-byte integer") << ofType(T::Int16, -7) << "-7";
+    QTest::newRow("8-byte integer keeps its low 32 bits") << ofType(T::Int64, 0x100000005LL) << "5";
+    QTest::newRow("unsigned 32-bit above 2^31 prints as %d") << ofType(T::UInt32, 4294967295LL) << "-1";
+    QTest::newRow("4-byte real") << ofType(T::Real4, 0, 1.5) << "1.5000";
+    QTest::newRow("8-byte real") << ofType(T::Real8, 0, 2.0 / 3) << "0.66666667";
+    SyncVariant decimal = ofType(T::Decimal);
+    decimal.decimalLow = 123456;
+    decimal.decimalScale = 2;
+    decimal.decimalNegative = true;
+    QTest::newRow("decimal with scale and sign") << decimal << "-1234.5600";
+    QTest::newRow("date") << SyncVariant::dateTime(QDateTime(QDate(2012, 8, 31), QTime(9, 5, 7)))
+                          << "2012-08-31 09:05:07";
+    QTest::newRow("date that cannot be converted") << SyncVariant::dateTime(QDateTime()) << "Invalid DateTime";
+    QTest::newRow("string") << SyncVariant::string(QStringLiteral("张三")) << "张三";
+    QTest::newRow("true") << [] {
+        SyncVariant v = ofType(T::Bool);
+        v.boolean = true;
+        return v;
+    }() << "TRUE";
+    QTest::newRow("false") << ofType(T::Bool) << "FALSE";
+    QTest::newRow("any other type") << ofType(T::Other) << "UN_KNOW";
+}
+
+void tst_contactsync::variantTexts()
+{
+    QFETCH(SyncVariant, value);
+    QFETCH(QString, text);
+    QCOMPARE(variantText(value), text);
+}
+
+void tst_contactsync::slotsFollowTheMapUntilTheFirstCodeThatIsNotPositive_data()
+{
+    QTest::addColumn<QList<int>>("map");
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("the program's map: fields the contact lacks stay empty")
+        << QList<int>{5, 104, 116, 102, 1000, 4086} << QStringList{"Ann", "138", {}, {}, "a@b", {}};
+    QTest::newRow("third code 0 stops the walk")
+        << QList<int>{5, 1000, 0, 104, 104, 104} << QStringList{"Ann", "a@b", {}, {}, {}, {}};
+    QTest::newRow("first code negative reads nothing")
+        << QList<int>{-1, 5, 5, 5, 5, 5} << QStringList{{}, {}, {}, {}, {}, {}};
+    QTest::newRow("two slots may read the same field")
+        << QList<int>{5, 1000, 1000, 1, 1, 1} << QStringList{"Ann", "a@b", "a@b", {}, {}, {}};
+    QTest::newRow("a code outside the accepted set stays empty")
+        << QList<int>{7, 5, 104, 116, 102, 1000} << QStringList{{}, "Ann", "138", {}, {}, "a@b"};
+}
+
+void tst_contactsync::slotsFollowTheMapUntilTheFirstCodeThatIsNotPositive()
+{
+    QFETCH(QList<int>, map);
+    QFETCH(QStringList, texts);
+    FakeAddressBook book;
+    book.add({{5, SyncVariant::string(QStringLiteral("Ann"))},
+              {104, SyncVariant::string(QStringLiteral("138"))},
+              {1000, SyncVariant::string(QStringLiteral("a@b"))},
+              {7, SyncVariant::string(QStringLiteral("never read"))}});
+    SyncFieldMap fieldMap{};
+    for (int i = 0; i < SYNC_SLOTS; ++i)
+        fieldMap[static_cast<std::size_t>(i)] = map[i];
+    SyncRecord* records = nullptr;
+    int32_t count = -1;
+    syncRead(&book, fieldMap, &records, &count);
+    QCOMPARE(count, 1);
+    for (int i = 0; i < SYNC_SLOTS; ++i) {
+        QCOMPARE(slotText(records[0], i), texts[i]);
+        QCOMPARE(records[0].slot[i].code, texts[i].isNull() ? 0 : map[i]);
+    }
+    QCOMPARE(book.calls, (QStringList{"namespace MAPI", "folder 10"}));
+    syncRelease(records, count);
+}
+
+void tst_contactsync::emptyFolderGivesNullAndZero()
+{
+    FakeAddressBook book;
+    SyncRecord* records = reinterpret_cast<SyncRecord*>(&book);
+    int32_t count = 7;
+    syncRead(&book, kProgramMap, &records, &count);
+    QCOMPARE(records, nullptr);
+    QCOMPARE(count, 0);
+    syncRead(nullptr, kProgramMap, &records, &count); // no address book at all
+    QCOMPARE(records, nullptr);
+    QCOMPARE(count, 0);
+}
+
+void tst_contactsync::itemsThatAreNotContactsAreLeftOut()
+{
+    FakeAddressBook book;
+    book.addDistributionList();
+    book.add({{5, SyncVariant::string(QStringLiteral("First"))}});
+    book.addDistributionList();
+    book.add({{5, SyncVariant::string(QStringLiteral("Second"))}, {4086, SyncVariant::string(QString())}});
+    SyncRecord* records = nullptr;
+    int32_t count = 0;
+    syncRead(&book, kProgramMap, &records, &count);
+    QCOMPARE(count, 2);
+    QCOMPARE(slotText(records[0], 0), QStringLiteral("First"));
+    QCOMPARE(slotText(records[1], 0), QStringLiteral("Second"));
+    QCOMPARE(records[1].slot[5].text, nullptr); // a null string leaves the slot empty
+    syncRelease(records, count);
+}
+
+// Through the library's entry points, on the fixtures folder: every card of every file, the map replaced
+// by the second SyncResMap.
+void tst_contactsync::exportsReadAFolderOfVCards()
+{
+    const QString folder = QStringLiteral(DATA_DIR);
+    SyncSetSource(reinterpret_cast<const SyncChar*>(folder.utf16()));
+    const int32_t first[6][2] = {{0, 1000}, {0, 1000}, {0, 1000}, {0, 1000}, {0, 1000}, {0, 1000}};
+    const int32_t map[6][2] = {{9, 5}, {9, 104}, {9, 116}, {9, 102}, {9, 1000}, {9, 4086}};
+    QCOMPARE(SyncResMap(first), 0);
+    QCOMPARE(SyncResMap(map), 0);
+    SyncRecord* records = nullptr;
+    int32_t count = 0;
+    QCOMPARE(SyncFromOutlook(&records, &count), 0);
+    QCOMPARE(SyncLastError(), int(SYNC_OK));
+    QCOMPARE(count, 8);
+    // Files in name order: addressbook-2.1-big5.vcf comes first.
+    QCOMPARE(slotText(records[0], 0), QStringLiteral("陳大文"));
+    QCOMPARE(records[0].slot[0].code, 5);
+    QCOMPARE(slotText(records[0], 1), QStringLiteral("0912345678"));
+    QCOMPARE(records[0].slot[2].text, nullptr);
+    SyncRelease(records, count);
+    QCOMPARE(SyncTOOutlook(nullptr, nullptr), int(SYNC_ERR_NOT_SUPPORTED));
+}
+
+void tst_contactsync::exportsReportWhyNothingWasRead()
+{
+    QTemporaryDir dir;
+    SyncRecord* records = nullptr;
+    int32_t count = -1;
+    SyncSetSource(nullptr);
+    SyncFromOutlook(&records, &count);
+    QCOMPARE(SyncLastError(), int(SYNC_ERR_NO_SOURCE));
+    QCOMPARE(count, 0);
+    QCOMPARE(records, nullptr);
+
+    const QString missing = dir.filePath(QStringLiteral("nothing.vcf"));
+    SyncSetSource(reinterpret_cast<const SyncChar*>(missing.utf16()));
+    SyncFromOutlook(&records, &count);
+    QCOMPARE(SyncLastError(), int(SYNC_ERR_SOURCE_MISSING));
+
+    SyncSetSource(reinterpret_cast<const SyncChar*>(dir.path().utf16())); // a folder without cards
+    SyncFromOutlook(&records, &count);
+    QCOMPARE(SyncLastError(), int(SYNC_ERR_NOT_VCARD));
+    QCOMPARE(count, 0);
+}
+
+QTEST_GUILESS_MAIN(tst_contactsync)
+#include "tst_contactsync.moc"
