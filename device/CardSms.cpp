@@ -1,3 +1,4 @@
+#include "AtFields.h"
 #include "CardResults.h"
 #include "CardSession.h"
 #include "Log.h"
@@ -117,7 +118,10 @@ int CardSession::readMessages(DevMessageRecord** records, int* count)
     if (!mode.ok())
         return mode.result();
     const AtReply list = at("AT+CMGL=4", AtDeadline::List);
-    if (!list.ok())
+    // Many cards answer the list of an empty store (also right after its last message was deleted) with
+    // "invalid memory index" instead of a bare OK: no messages, not a failure.
+    const bool emptyStore = list.status == AtStatus::CmsError && list.result() == DEV_CMS_INVALID_MEMORY_INDEX;
+    if (!list.ok() && !emptyStore)
         return list.result();
     const CmglResult parsed = parseCmgl(list.lines);
     for (const QString& error : parsed.errors)
@@ -237,8 +241,17 @@ int CardSession::readNotifications(DevNotificationRecord* record)
     return DEV_OK;
 }
 
+// Signal and registration reports the card sends on its own: ^RSSI:<rssi> (Huawei and others) and the
+// +CREG / +CGREG / +CEREG codes of report mode 1 or 2.
 void CardSession::onUnsolicited(const QByteArray& line, const QByteArray& pdu)
 {
+    if (line.startsWith("^RSSI:")) {
+        const auto rssi = atInt(line.mid(6));
+        if (rssi && *rssi >= 0 && *rssi <= 31)
+            m_reportedRssi = *rssi;
+    }
+    if (line.startsWith("+CREG:") || line.startsWith("+CGREG:") || line.startsWith("+CEREG:"))
+        m_registrationReported = true;
     if (line.startsWith("+CMTI:") || line.startsWith("+CMT:"))
         ++m_notifications.newMessages;
     if (line.startsWith("+CDSI:"))
