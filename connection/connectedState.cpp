@@ -1,5 +1,6 @@
 #include "connectedState.h"
 
+#include "ConnectionFlag.h"
 #include "LangTable.h"
 #include "Log.h"
 #include "drawCurve.h"
@@ -76,13 +77,15 @@ connectedState::connectedState(TrafficSources sources, QWidget* parent)
         m_sources.inCounter = [] { return GetTotleInFlow(); };
     if (!m_sources.outCounter)
         m_sources.outCounter = [] { return GetTotleOutFlow(); };
+    if (!m_sources.linkUp)
+        m_sources.linkUp = [] { return connectionFlag().load(); };
 
     buildForm();
     if (m_totals.load(kTotalsFile) == TrafficTotals::LoadResult::Damaged)
         writeLog(QStringLiteral("timeFlow.dat is damaged: its readable part is kept, the file is set aside as "
                                 "timeFlow.dat.damaged at the next save"));
     m_rbday->setChecked(true);
-    showTriple(m_totals.running);
+    showTriple(m_totals.dayOf(m_sources.now().date()));
     m_timerId = startTimer(TickMs);
 }
 
@@ -164,8 +167,9 @@ void connectedState::timerEvent(QTimerEvent* event)
 void connectedState::tick()
 {
     const qint64 elapsed = m_sources.elapsedMs();
-    const TrafficFigures f = m_account.tick(elapsed, m_sources.now(), m_sources.inCounter(), m_sources.outCounter());
-    m_lbAllTime->setText(durationText(elapsed / 1000));
+    const TrafficFigures f =
+        m_account.tick(elapsed, m_sources.now(), m_sources.inCounter(), m_sources.outCounter(), m_sources.linkUp());
+    m_lbAllTime->setText(durationText(f.runMs / 1000));
     m_lbInTaitel->setText(megabytesText(f.runDownBytes));
     m_lbOutTaitel->setText(megabytesText(f.runUpBytes));
     m_lbInSpeed->setText(speedText(f.downSpeed));
@@ -198,11 +202,11 @@ void connectedState::onRadioButtonClicked()
     const QDate today = m_sources.now().date();
     const QObject* from = sender();
     if (from == m_rbday)
-        showTriple(m_totals.running);
-    else if (from == m_rbMouth && m_totals.months.contains(today.month()))
-        showTriple(m_totals.months.value(today.month()));
-    else if (from == m_rbYear && m_totals.years.contains(today.year()))
-        showTriple(m_totals.years.value(today.year()));
+        showTriple(m_totals.dayOf(today));
+    else if (from == m_rbMouth)
+        showTriple(m_totals.monthOf(today));
+    else if (from == m_rbYear)
+        showTriple(m_totals.yearOf(today));
 }
 
 void connectedState::showTriple(const TrafficTriple& triple)

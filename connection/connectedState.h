@@ -19,10 +19,11 @@ struct TrafficSources {
     std::function<QDateTime()> now;    // wall clock, for the month and year the traffic belongs to
     std::function<int()> inCounter;    // the dial-up interface's byte counters (trafficmeter)
     std::function<int()> outCounter;
+    std::function<bool()> linkUp; // whether the data link stands (the connection flag)
 };
 
-// The connection statistics: speed and traffic of the current run, its time, the speed curve, and the
-// accumulated totals of the day view, this month and this year, kept in timeFlow.dat.
+// The connection statistics: speed, traffic and connected time of the current run (from the last dial),
+// the speed curve, and the totals of today, this month and this year, kept in timeFlow.dat.
 class connectedState : public FramedWindow
 {
     Q_OBJECT

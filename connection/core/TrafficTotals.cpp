@@ -4,16 +4,18 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <limits>
+
 namespace {
 
 constexpr qint32 kMonthTag = 252;
 constexpr qint32 kYearTag = 254;
+constexpr qint32 kDayTag = 250;
 
-void addTo(TrafficTriple& total, const TrafficTriple& gain)
+qint32 saturatedSum(qint32 a, qint32 b)
 {
-    total.seconds += gain.seconds;
-    total.downMB += gain.downMB;
-    total.upMB += gain.upMB;
+    const qint64 sum = qint64(a) + qint64(b);
+    return qint32(std::clamp<qint64>(sum, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
 }
 
 void writeRecord(QDataStream& out, qint32 tag, qint32 key, const TrafficTriple& t)
@@ -21,7 +23,37 @@ void writeRecord(QDataStream& out, qint32 tag, qint32 key, const TrafficTriple& 
     out << tag << key << t.seconds << t.downMB << t.upMB;
 }
 
+qint32 dayKey(const QDate& day)
+{
+    return day.year() * 10000 + day.month() * 100 + day.day();
+}
+
+QDate dayFromKey(qint32 key)
+{
+    return key > 0 ? QDate(key / 10000, key / 100 % 100, key % 100) : QDate();
+}
+
+// Puts a record's figures under `key`; a key seen before is damage, and both figures are kept by adding
+// them up.
+void put(QMap<int, TrafficTriple>& map, int key, const TrafficTriple& t, bool* damaged)
+{
+    auto it = map.find(key);
+    if (it == map.end()) {
+        map.insert(key, t);
+        return;
+    }
+    *damaged = true;
+    it->add(t);
+}
+
 } // namespace
+
+void TrafficTriple::add(const TrafficTriple& gain)
+{
+    seconds = saturatedSum(seconds, gain.seconds);
+    downMB = saturatedSum(downMB, gain.downMB);
+    upMB = saturatedSum(upMB, gain.upMB);
+}
 
 TrafficTotals TrafficTotals::parse(const QByteArray& bytes, bool* damaged)
 {
@@ -33,17 +65,43 @@ TrafficTotals TrafficTotals::parse(const QByteArray& bytes, bool* damaged)
         *damaged = !bytes.isEmpty();
         return TrafficTotals{};
     }
+    if (totals.running.isNegative()) {
+        *damaged = true;
+        totals.running = {};
+    }
+    bool haveDay = false;
     while (!in.atEnd()) {
         qint32 tag = 0;
         qint32 key = 0;
         TrafficTriple t;
         in >> tag >> key >> t.seconds >> t.downMB >> t.upMB;
-        const bool validMonth = tag == kMonthTag && key >= 1 && key <= 12;
-        if (in.status() != QDataStream::Ok || (!validMonth && tag != kYearTag)) {
-            *damaged = true;
+        if (in.status() != QDataStream::Ok) {
+            *damaged = true; // cut short: nothing after it can be read
             break;
         }
-        (tag == kMonthTag ? totals.months : totals.years).insert(key, t);
+        if (t.isNegative()) {
+            *damaged = true;
+            continue;
+        }
+        if (tag == kMonthTag) {
+            if (key < 1 || key > 12)
+                *damaged = true;
+            else
+                put(totals.months, key, t, damaged);
+        } else if (tag == kYearTag) {
+            put(totals.years, key, t, damaged);
+        } else if (tag == kDayTag) {
+            const QDate day = dayFromKey(key);
+            if (!day.isValid() || haveDay) {
+                *damaged = true;
+                continue;
+            }
+            haveDay = true;
+            totals.lastDay = day;
+            totals.dayTotals = t;
+        } else {
+            totals.m_otherRecords.append({tag, key, t.seconds, t.downMB, t.upMB});
+        }
     }
     return totals;
 }
@@ -71,6 +129,12 @@ QByteArray TrafficTotals::serialize() const
         writeRecord(out, kMonthTag, it.key(), it.value());
     for (auto it = years.cbegin(); it != years.cend(); ++it)
         writeRecord(out, kYearTag, it.key(), it.value());
+    if (lastDay.isValid())
+        writeRecord(out, kDayTag, dayKey(lastDay), dayTotals);
+    for (const auto& record : m_otherRecords) {
+        for (qint32 field : record)
+            out << field;
+    }
     return bytes;
 }
 
@@ -95,9 +159,41 @@ bool TrafficTotals::save(const QString& path, QString* error)
     return true;
 }
 
-void TrafficTotals::add(int year, int month, const TrafficTriple& gain)
+bool TrafficTotals::monthIsOf(int month, int year) const
 {
-    addTo(running, gain);
-    addTo(months[month], gain);
-    addTo(years[year], gain);
+    // Before the day record existed nothing dated the months: they count as current, as they always did.
+    if (!lastDay.isValid())
+        return true;
+    const int entryYear = month <= lastDay.month() ? lastDay.year() : lastDay.year() - 1;
+    return entryYear >= year;
+}
+
+void TrafficTotals::add(const QDate& day, const TrafficTriple& gain)
+{
+    running.add(gain);
+    if (!monthIsOf(day.month(), day.year()))
+        months[day.month()] = {};
+    months[day.month()].add(gain);
+    years[day.year()].add(gain);
+    if (!lastDay.isValid() || day > lastDay) {
+        lastDay = day;
+        dayTotals = {};
+    }
+    if (day == lastDay)
+        dayTotals.add(gain);
+}
+
+TrafficTriple TrafficTotals::dayOf(const QDate& today) const
+{
+    return today == lastDay ? dayTotals : TrafficTriple{};
+}
+
+TrafficTriple TrafficTotals::monthOf(const QDate& today) const
+{
+    return monthIsOf(today.month(), today.year()) ? months.value(today.month()) : TrafficTriple{};
+}
+
+TrafficTriple TrafficTotals::yearOf(const QDate& today) const
+{
+    return years.value(today.year());
 }

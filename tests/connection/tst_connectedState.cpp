@@ -23,6 +23,8 @@ private slots:
     void durations_data();
     void durations();
     void damagedTotalsFileIsKept();
+    void timeCountsOnlyWhileTheLinkIsUp();
+    void dayAndMonthViewsStartAgain();
 
 private:
     QString text(const connectedState& w, const char* name) const
@@ -37,10 +39,11 @@ private:
     QDateTime m_now;
     int m_in = 0;
     int m_out = 0;
+    bool m_up = true;
     TrafficSources sources()
     {
         return {[this] { return m_elapsed; }, [this] { return m_now; }, [this] { return m_in; },
-                [this] { return m_out; }};
+                [this] { return m_out; }, [this] { return m_up; }};
     }
 };
 
@@ -53,6 +56,7 @@ void tst_connectedState::init()
     m_elapsed = 0;
     m_now = QDateTime(QDate(2026, 8, 31), QTime(23, 59, 0));
     m_in = m_out = 0;
+    m_up = true;
 }
 
 void tst_connectedState::cleanup()
@@ -123,19 +127,103 @@ void tst_connectedState::totalsAreSavedAtExitAndShownPerView()
     QCOMPARE(saved.months.value(9), (TrafficTriple{120, 7, 0}));
     QCOMPARE(saved.years.value(2026), (TrafficTriple{180, 12, 1}));
 
-    // A second run adds to what the first one saved; the views show the stored totals.
+    // A second run: the day view shows today's totals (1 September), the others the month and the year.
     m_elapsed = 0;
     m_in = m_out = 0;
     connectedState window(sources(), nullptr);
-    QCOMPARE(text(window, "lbTetailTime"), QStringLiteral("00:03:00"));
-    QCOMPARE(text(window, "lbInTaitelFlow"), QStringLiteral("12Mb"));
+    QCOMPARE(text(window, "lbTetailTime"), QStringLiteral("00:02:00"));
+    QCOMPARE(text(window, "lbInTaitelFlow"), QStringLiteral("7Mb"));
     window.findChild<QRadioButton*>("rbMouth")->click();
     QCOMPARE(text(window, "lbInTaitelFlow"), QStringLiteral("7Mb"));
     window.findChild<QRadioButton*>("rbYear")->click();
     QCOMPARE(text(window, "lbTetailTime"), QStringLiteral("00:03:00"));
     m_now = QDateTime(QDate(2027, 2, 1), QTime(12, 0));
-    window.findChild<QRadioButton*>("rbMouth")->click(); // no February entry: nothing changes
-    QCOMPARE(text(window, "lbTetailTime"), QStringLiteral("00:03:00"));
+    window.findChild<QRadioButton*>("rbMouth")->click(); // nothing counted in February 2027
+    QCOMPARE(text(window, "lbTetailTime"), QStringLiteral("00:00:00"));
+    window.findChild<QRadioButton*>("rbYear")->click();
+    QCOMPARE(text(window, "lbInTaitelFlow"), QStringLiteral("0Mb"));
+}
+
+void tst_connectedState::timeCountsOnlyWhileTheLinkIsUp()
+{
+    {
+        connectedState window(sources(), nullptr);
+        m_up = false;
+        for (m_elapsed = 3000; m_elapsed <= 321000; m_elapsed += 3000)
+            window.tick();
+        QCOMPARE(text(window, "lbAllTime"), QStringLiteral("00:00:00"));
+
+        // The dial: the run's figures start here, and its time counts from now on.
+        m_up = true;
+        m_in = 2000000;
+        for (int i = 0; i < 20; ++i, m_elapsed += 3000)
+            window.tick();
+        QCOMPARE(text(window, "lbAllTime"), QStringLiteral("00:01:00"));
+        QCOMPARE(text(window, "lbInTaitel"), QStringLiteral("2.00Mb"));
+
+        // Hung up: the figures of the run stay on show, the time stands still.
+        m_up = false;
+        m_in = 0;
+        for (int i = 0; i < 5; ++i, m_elapsed += 3000)
+            window.tick();
+        QCOMPARE(text(window, "lbAllTime"), QStringLiteral("00:01:00"));
+
+        // The next dial starts a new run.
+        m_up = true;
+        m_in = 1000000;
+        window.tick();
+        QCOMPARE(text(window, "lbAllTime"), QStringLiteral("00:00:03"));
+        QCOMPARE(text(window, "lbInTaitel"), QStringLiteral("1.00Mb"));
+    }
+    TrafficTotals saved;
+    QCOMPARE(saved.load("timeFlow.dat"), TrafficTotals::LoadResult::Loaded);
+    QCOMPARE(saved.running, (TrafficTriple{63, 3, 0}));
+}
+
+void tst_connectedState::dayAndMonthViewsStartAgain()
+{
+    // Saved on 20 August 2025: that day's totals and an August entry of 2025.
+    QByteArray file;
+    {
+        QDataStream out(&file, QIODevice::WriteOnly);
+        for (qint32 w : {5000, 50, 5, 252, 8, 4000, 40, 4, 254, 2025, 5000, 50, 5, 250, 20250820, 600, 6, 0})
+            out << w;
+    }
+    QFile f("timeFlow.dat");
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(file);
+    f.close();
+
+    m_now = QDateTime(QDate(2025, 8, 20), QTime(18, 0));
+    {
+        connectedState window(sources(), nullptr);
+        QCOMPARE(text(window, "lbInTaitelFlow"), QStringLiteral("6Mb"));
+        window.findChild<QRadioButton*>("rbMouth")->click();
+        QCOMPARE(text(window, "lbInTaitelFlow"), QStringLiteral("40Mb"));
+    }
+
+    // A year later, in August again: the day and the month start from zero, the running total goes on.
+    m_now = QDateTime(QDate(2026, 8, 3), QTime(9, 0));
+    {
+        connectedState window(sources(), nullptr);
+        QCOMPARE(text(window, "lbInTaitelFlow"), QStringLiteral("0Mb"));
+        window.findChild<QRadioButton*>("rbMouth")->click();
+        QCOMPARE(text(window, "lbInTaitelFlow"), QStringLiteral("0Mb"));
+        m_elapsed = 3000;
+        m_in = 2000000;
+        window.tick();
+        QVERIFY(window.saveTotals());
+        window.findChild<QRadioButton*>("rbMouth")->click();
+        QCOMPARE(text(window, "lbInTaitelFlow"), QStringLiteral("2Mb"));
+        window.findChild<QRadioButton*>("rbday")->click();
+        QCOMPARE(text(window, "lbInTaitelFlow"), QStringLiteral("2Mb"));
+    }
+    TrafficTotals saved;
+    QCOMPARE(saved.load("timeFlow.dat"), TrafficTotals::LoadResult::Loaded);
+    QCOMPARE(saved.running, (TrafficTriple{5003, 52, 5}));
+    QCOMPARE(saved.months.value(8), (TrafficTriple{3, 2, 0}));
+    QCOMPARE(saved.years.value(2025), (TrafficTriple{5000, 50, 5}));
+    QCOMPARE(saved.lastDay, QDate(2026, 8, 3));
 }
 
 void tst_connectedState::durations_data()
@@ -168,7 +256,7 @@ void tst_connectedState::damagedTotalsFileIsKept()
     file.close();
     {
         connectedState window(sources(), nullptr);
-        QCOMPARE(text(window, "lbInTaitelFlow"), QStringLiteral("4Mb"));
+        QCOMPARE(window.totals().running, (TrafficTriple{100, 4, 2}));
     }
     QFile aside("timeFlow.dat.damaged");
     QVERIFY(aside.open(QIODevice::ReadOnly));

@@ -21,6 +21,9 @@ private slots:
     void damagedFiles_data();
     void damagedFiles();
     void unwritableFilesFailLoudly();
+    void sumsSaturate();
+    void repeatedEntriesKeepBothFigures();
+    void recordsOfOtherTagsSurvive();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -186,7 +189,12 @@ void tst_traffic::damagedFiles_data()
     QTest::addColumn<int>("goodYears");
     QTest::newRow("header cut short") << fileOf({10, 2}) << 0 << 0;
     QTest::newRow("last record cut short") << fileOf({10, 2, 1, 252, 3, 60, 1, 0, 254, 2026, 60}) << 1 << 0;
-    QTest::newRow("unknown tag stops the read") << fileOf({10, 2, 1, 252, 3, 60, 1, 0, 253, 1, 1, 1, 1}) << 1 << 0;
+    QTest::newRow("negative figures are left out")
+        << fileOf({10, 2, 1, 252, 3, -60, 1, 0, 254, 2026, 60, 1, 0}) << 0 << 1;
+    QTest::newRow("negative running totals") << fileOf({-10, 2, 1, 252, 3, 60, 1, 0}) << 1 << 0;
+    QTest::newRow("a month given twice") << fileOf({10, 2, 1, 252, 3, 60, 1, 0, 252, 3, 5, 5, 5}) << 1 << 0;
+    QTest::newRow("a year given twice") << fileOf({10, 2, 1, 254, 2026, 60, 1, 0, 254, 2026, 5, 5, 5}) << 0 << 1;
+    QTest::newRow("an impossible day") << fileOf({10, 2, 1, 250, 20261341, 1, 1, 1}) << 0 << 0;
     QTest::newRow("month out of range") << fileOf({10, 2, 1, 254, 2026, 5, 5, 5, 252, 13, 1, 1, 1}) << 0 << 1;
     QTest::newRow("odd byte at the end") << fileOf({10, 2, 1, 252, 3, 60, 1, 0}) + QByteArray(1, '\x07') << 1 << 0;
 }
@@ -201,7 +209,7 @@ void tst_traffic::damagedFiles()
     QCOMPARE(totals.load("timeFlow.dat"), TrafficTotals::LoadResult::Damaged);
     QCOMPARE(totals.months.size(), goodMonths);
     QCOMPARE(totals.years.size(), goodYears);
-    totals.add(2026, 12, {1, 1, 1});
+    totals.add(QDate(2026, 12, 1), {1, 1, 1});
     QString error;
     QVERIFY2(totals.save("timeFlow.dat", &error), qPrintable(error));
     // The damaged original is kept whole beside the new file, which holds every good record.
@@ -215,7 +223,7 @@ void tst_traffic::unwritableFilesFailLoudly()
 {
     // A save that cannot be written says so; the totals stay in memory for the next try.
     TrafficTotals totals;
-    totals.add(2026, 1, {5, 5, 5});
+    totals.add(QDate(2026, 1, 5), {5, 5, 5});
     QString error;
     QVERIFY(!totals.save("no/such/folder/timeFlow.dat", &error));
     QVERIFY(!error.isEmpty());
@@ -227,6 +235,46 @@ void tst_traffic::unwritableFilesFailLoudly()
     QCOMPARE(blind.load("timeFlow.dat"), TrafficTotals::LoadResult::Damaged);
     QVERIFY(!blind.save("timeFlow.dat", &error));
     QVERIFY(QFileInfo("timeFlow.dat").isDir());
+}
+
+void tst_traffic::sumsSaturate()
+{
+    writeFile("timeFlow.dat", fileOf({0x7ffffffe, 2147483000, 0, 254, 2026, 0x7ffffffe, 0, 0}));
+    TrafficTotals totals;
+    QCOMPARE(totals.load("timeFlow.dat"), TrafficTotals::LoadResult::Loaded);
+    totals.add(QDate(2026, 3, 1), {5, 1000, 1});
+    QCOMPARE(totals.running, (TrafficTriple{INT32_MAX, INT32_MAX, 1}));
+    QCOMPARE(totals.years.value(2026).seconds, INT32_MAX);
+
+    // Fractions pile up in the account beyond 32 bits without wrapping either.
+    TrafficAccount account;
+    account.tick(0, kNoon, 0, 0);
+    for (qint64 ms = 1; ms <= 3; ++ms)
+        account.tick(ms * qint64(INT32_MAX) * 1000, kNoon, 0, 0);
+    TrafficTotals fresh;
+    account.credit(fresh);
+    QCOMPARE(fresh.running.seconds, INT32_MAX);
+}
+
+void tst_traffic::repeatedEntriesKeepBothFigures()
+{
+    writeFile("timeFlow.dat", fileOf({10, 2, 1, 252, 3, 60, 1, 0, 252, 3, 5, 5, 5}));
+    TrafficTotals totals;
+    QCOMPARE(totals.load("timeFlow.dat"), TrafficTotals::LoadResult::Damaged);
+    QCOMPARE(totals.months.value(3), (TrafficTriple{65, 6, 5}));
+}
+
+void tst_traffic::recordsOfOtherTagsSurvive()
+{
+    // A newer program's records (tag 240 here) are kept and written back as they were.
+    const QByteArray file = fileOf({10, 2, 1, 252, 3, 60, 1, 0, 250, 20260315, 7, 1, 0, 240, 9, 8, 7, 6});
+    writeFile("timeFlow.dat", file);
+    TrafficTotals totals;
+    QCOMPARE(totals.load("timeFlow.dat"), TrafficTotals::LoadResult::Loaded);
+    QCOMPARE(totals.lastDay, QDate(2026, 3, 15));
+    QCOMPARE(totals.dayOf(QDate(2026, 3, 15)), (TrafficTriple{7, 1, 0}));
+    QCOMPARE(totals.dayOf(QDate(2026, 3, 16)), TrafficTriple{});
+    QCOMPARE(totals.serialize(), file);
 }
 
 QTEST_GUILESS_MAIN(tst_traffic)
