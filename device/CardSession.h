@@ -47,6 +47,7 @@ private:
     void onUnsolicited(const QByteArray& line, const QByteArray& pdu);
 
     // Messages (CardSms.cpp)
+    int usePduMode();
     int readMessages(DevMessageRecord** records, int* count);
     int sendMessages(const DevMessageRecord* records, int count);
     int sendParts(const QList<SubmitPart>& parts);
@@ -90,6 +91,7 @@ private:
     bool m_packetDomain = true; // the card takes +CGREG
     bool m_epsDomain = true;    // the card takes +CEREG (LTE)
     QByteArray m_charset;
+    bool m_pduMode = false;
     QString m_manufacturer;
     bool m_reportsOn = false;
     int m_validity = -1;

@@ -111,12 +111,21 @@ void fillRecords(const QList<StoredMessage>& messages)
 
 } // namespace
 
+// PDU mode once per session: the port is this session's alone while it is open, so the mode stays.
+int CardSession::usePduMode()
+{
+    if (m_pduMode)
+        return DEV_OK;
+    const AtReply mode = at("AT+CMGF=0");
+    m_pduMode = mode.ok();
+    return mode.result();
+}
+
 int CardSession::readMessages(DevMessageRecord** records, int* count)
 {
     *count = 0;
-    const AtReply mode = at("AT+CMGF=0");
-    if (!mode.ok())
-        return mode.result();
+    if (const int rc = usePduMode())
+        return rc;
     const AtReply list = at("AT+CMGL=4", AtDeadline::List);
     // Many cards answer the list of an empty store (also right after its last message was deleted) with
     // "invalid memory index" instead of a bare OK: no messages, not a failure.
@@ -152,9 +161,8 @@ int CardSession::sendMessages(const DevMessageRecord* records, int count)
     }
     if (count == 0)
         return DEV_OK;
-    const AtReply mode = at("AT+CMGF=0");
-    if (!mode.ok())
-        return mode.result();
+    if (const int rc = usePduMode())
+        return rc;
     int first = DEV_OK;
     for (const SubmitResult& message : batch) {
         const int rc = sendParts(message.parts);

@@ -146,6 +146,11 @@ void tst_cardsession::readMessages()
     QCOMPARE(records[2].status, 3);
     QCOMPARE(text16(records[2].number), QString("+46708251358"));
     QCOMPARE(text16(records[2].time), QString());
+    // The next read is one round trip: the session's card is still in PDU mode.
+    card.ok("AT+CMGL=4");
+    QCOMPARE(card.session.read(DEV_READ_MESSAGES, &records, &count), DEV_OK);
+    QCOMPARE(card.sent().mid(2), Bytes{"AT+CMGL=4"});
+    QCOMPARE(count, 0);
 }
 
 void tst_cardsession::readMessagesErrors_data()
