@@ -146,6 +146,15 @@ enum class Lang : int {
     DisconnectFail,
     DisconnectOK,
     SimulatedCard, // the notice shown while the program runs on the card simulator
+    // Footer notices of the card's state, and the title bar's signal.
+    CardNotResponding,
+    SimNeedsPin,
+    SimNeedsPuk,
+    NoSimCard,
+    NoSignal,
+    // USSD requests the network ends without an answer.
+    UssdNotSupported,
+    UssdNetworkTimeout,
     Count_,
 };
 
