@@ -130,9 +130,16 @@ void CardPresence::start()
     if (!m_timer) {
         m_timer = new QTimer(this);
         m_timer->setObjectName(QStringLiteral("cardPoll"));
-        connect(m_timer, &QTimer::timeout, this, &CardPresence::refresh);
+        connect(m_timer, &QTimer::timeout, this, &CardPresence::tick);
     }
     m_timer->start(PollMs);
+    refresh();
+}
+
+void CardPresence::tick()
+{
+    if (m_status.state == CardStatus::State::NoCard && ++m_idleTicks % NoCardEvery != 0)
+        return;
     refresh();
 }
 

@@ -44,6 +44,9 @@ public:
     // The network's name and technology are read again every this many polls, and whenever the card
     // reported a registration change on its own.
     static constexpr int RegistrationEvery = 5;
+    // With no card found, looking again walks the USB devices and may probe their serial ports: that is
+    // done on a device change, and otherwise only every this many polls.
+    static constexpr int NoCardEvery = 10;
 
     explicit CardPresence(QObject* parent = nullptr);
 
@@ -71,7 +74,10 @@ signals:
     void changed(const CardStatus& status);
 
 private:
+    void tick();
+
     bool m_simulated = false;
+    int m_idleTicks = 0;
     bool m_busy = false;
     bool m_again = false;
     int m_polls = 0;
