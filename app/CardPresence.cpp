@@ -1,34 +1,109 @@
 #include "CardPresence.h"
 
+#include "CardApi.h"
 #include "CardThread.h"
 #include "DetectedPorts.h"
 #include "DeviceMonitor.h"
 #include "devcommand.h"
 
 #include <QFile>
-#include <QFileInfo>
-#include <QSettings>
+#include <QTimer>
+
+#include <memory>
+#include <utility>
+
+int signalBars(int rssi)
+{
+    // <rssi> 0 is -113 dBm or less and 1 is -111 dBm: no usable signal; 31 is -51 dBm or more.
+    if (rssi < 2 || rssi > 31)
+        return 0;
+    if (rssi < 8)
+        return 1;
+    if (rssi < 13)
+        return 2;
+    if (rssi < 18)
+        return 3;
+    if (rssi < 23)
+        return 4;
+    return 5;
+}
+
+QString accessTechnologyName(int act)
+{
+    switch (act) {
+    case 0: // GSM
+    case 1: // GSM compact
+    case 3: // GSM with EGPRS
+        return QStringLiteral("GSM");
+    case 2:
+        return QStringLiteral("UMTS");
+    case 4: // UTRAN with HSDPA, HSUPA or both
+    case 5:
+    case 6:
+        return QStringLiteral("HSPA");
+    case 7:
+        return QStringLiteral("LTE");
+    default:
+        return {};
+    }
+}
 
 namespace {
 
-bool portIsThere(const QString& port)
+CardStatus::State stateOf(int sim)
 {
-    return port.startsWith(QLatin1String("tcp:")) || QFileInfo::exists(port);
+    switch (sim) {
+    case DEV_SIM_READY:
+        return CardStatus::State::Ready;
+    case DEV_SIM_PIN:
+        return CardStatus::State::SimPin;
+    case DEV_SIM_PUK:
+        return CardStatus::State::SimPuk;
+    case DEV_SIM_ABSENT:
+        return CardStatus::State::NoSim;
+    default:
+        // A SIM busy or asking for another code answers: the card is there, the network is not yet.
+        return CardStatus::State::Ready;
+    }
+}
+
+QString fromDev(const DevChar* text)
+{
+    return text ? QString::fromUtf16(reinterpret_cast<const char16_t*>(text)) : QString();
 }
 
 } // namespace
 
-bool cardIsAttached()
+CardStatus askCard(const CardStatus& previous, bool withNetwork)
 {
-    const QString fromEnvironment = qEnvironmentVariable("CARDSUITE_CONTROL_PORT");
-    if (!fromEnvironment.isEmpty())
-        return portIsThere(fromEnvironment);
-    const QString configured = QSettings(QStringLiteral("AppSetting.ini"), QSettings::IniFormat)
-                                   .value(QStringLiteral("Card/ControlPort"))
-                                   .toString();
-    if (!configured.isEmpty())
-        return portIsThere(configured);
-    return detectCardPorts().found();
+    CardApi& card = cardApi();
+    DevCardStateRecord state{};
+    const int rc = card.read(DEV_READ_CARD_STATE, &state, nullptr);
+    CardStatus status;
+    if (rc != DEV_OK) {
+        status.state = rc == DEV_ERR_NO_CARD ? CardStatus::State::NoCard : CardStatus::State::NotResponding;
+        return status;
+    }
+    status.state = stateOf(state.sim);
+    if (status.state != CardStatus::State::Ready || state.sim != DEV_SIM_READY)
+        return status;
+    // A signal the card reported on its own is the newest there is; else it is asked for.
+    status.rssi = state.reportedRssi;
+    DevSignalRecord signal{};
+    if (status.rssi > 31 && card.read(DEV_READ_SIGNAL, &signal, nullptr) == DEV_OK)
+        status.rssi = signal.rssi;
+    status.operatorName = previous.operatorName;
+    status.accessTechnology = previous.accessTechnology;
+    if (withNetwork || state.registrationReported || previous.state != CardStatus::State::Ready) {
+        DevRegistrationRecord reg{};
+        if (card.read(DEV_READ_REGISTRATION, &reg, nullptr) == DEV_OK) {
+            const bool registered =
+                reg.circuitState == 1 || reg.circuitState == 5 || reg.packetState == 1 || reg.packetState == 5;
+            status.operatorName = registered ? fromDev(reg.operatorName) : QString();
+            status.accessTechnology = registered ? reg.accessTechnology : -1;
+        }
+    }
+    return status;
 }
 
 int discoverCardPorts(char* controlPort, int controlSize, char* modemPort, int modemSize)
@@ -46,22 +121,53 @@ int discoverCardPorts(char* controlPort, int controlSize, char* modemPort, int m
 }
 
 CardPresence::CardPresence(QObject* parent)
-    : QObject(parent), finder(cardIsAttached),
-      m_simulated(qEnvironmentVariable("CARDSUITE_SIMULATED") == QLatin1String("1"))
+    : QObject(parent), prober(askCard), m_simulated(qEnvironmentVariable("CARDSUITE_SIMULATED") == QLatin1String("1"))
 {
+}
+
+void CardPresence::start()
+{
+    if (!m_timer) {
+        m_timer = new QTimer(this);
+        m_timer->setObjectName(QStringLiteral("cardPoll"));
+        connect(m_timer, &QTimer::timeout, this, &CardPresence::tick);
+    }
+    m_timer->start(PollMs);
+    refresh();
+}
+
+void CardPresence::tick()
+{
+    if (m_status.state == CardStatus::State::NoCard && ++m_idleTicks % NoCardEvery != 0)
+        return;
+    refresh();
 }
 
 void CardPresence::refresh()
 {
-    const std::function<bool()> find = finder;
+    if (m_busy) {
+        m_again = true; // asked again meanwhile (a device came): one more question when this one is answered
+        return;
+    }
+    m_busy = true;
+    const bool withNetwork = m_polls++ % RegistrationEvery == 0;
+    auto result = std::make_shared<CardStatus>();
+    const auto ask = prober;
+    const CardStatus previous = m_status;
     CardThread::instance().run(
-        this, [find] { return find() ? 1 : 0; },
-        [this](int found) {
-            const bool changedState = !m_known || m_found != (found != 0);
-            m_known = true;
-            m_found = found != 0;
-            if (changedState)
-                emit changed(m_found);
+        this,
+        [result, ask, previous, withNetwork] {
+            *result = ask(previous, withNetwork);
+            return 0;
+        },
+        [this, result](int) {
+            m_busy = false;
+            const bool news = *result != m_status;
+            m_status = *result;
+            if (news)
+                emit changed(m_status);
+            if (std::exchange(m_again, false))
+                refresh();
         });
 }
 
@@ -77,5 +183,6 @@ void CardPresence::deviceChanged(const QString& action, const QString& node)
             return 0;
         },
         [](int) {});
+    m_polls = 0; // a new card: its network is read at once
     refresh();
 }

@@ -28,8 +28,11 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QStringList>
 #include <QSystemTrayIcon>
 #include <QTimer>
+
+#include <optional>
 
 namespace {
 
@@ -128,10 +131,11 @@ d_mainWindow::d_mainWindow(QWidget* parent) : QMainWindow(parent)
     m_deviceMonitor = new DeviceMonitor(this);
     connect(m_deviceMonitor, &DeviceMonitor::deviceChanged, this, &d_mainWindow::deviceChanged);
     m_presence = new CardPresence(this);
-    connect(m_presence, &CardPresence::changed, this, &d_mainWindow::showCardPresence);
-    connect(m_presence, &CardPresence::changed, m_phone, &d_phone::setCardPresent);
-    showCardPresence(false);
-    m_presence->refresh();
+    connect(m_presence, &CardPresence::changed, this, &d_mainWindow::showCardStatus);
+    connect(m_presence, &CardPresence::changed, m_phone,
+            [this](const CardStatus& status) { m_phone->setCardPresent(status.state == CardStatus::State::Ready); });
+    showCardStatus(m_presence->status());
+    m_presence->start();
     m_linkWatch = new QTimer(this);
     m_linkWatch->setObjectName(QStringLiteral("linkWatch"));
     connect(m_linkWatch, &QTimer::timeout, this, &d_mainWindow::checkLink);
@@ -389,11 +393,19 @@ void d_mainWindow::showConnectionState(bool connected)
 {
     // Every frame's status line follows the connection, the views that are up as well as the main window.
     m_frame->setConnected(connected);
+    for (FramedWindow* child : frameChildren())
+        child->setConnected(connected);
+}
+
+QList<FramedWindow*> d_mainWindow::frameChildren() const
+{
+    QList<FramedWindow*> out;
     for (FramedWindow* child : {static_cast<FramedWindow*>(m_settingWin), static_cast<FramedWindow*>(m_smsManage),
                                 static_cast<FramedWindow*>(m_phone), static_cast<FramedWindow*>(m_connectedState)}) {
         if (child)
-            child->setConnected(connected);
+            out.append(child);
     }
+    return out;
 }
 
 // A data link can drop without a hang-up (the network ends it, the card is pulled out); the connection flag
@@ -423,17 +435,54 @@ void d_mainWindow::deviceChanged(const QString& action, const QString& node)
     m_presence->deviceChanged(action, node);
 }
 
-// The notice says what the user must do while no card is found, and nothing once there is one; on the
-// simulator it says so instead.
-void d_mainWindow::showCardPresence(bool found)
+// The notice says what the user must do: insert a card, wait for one that does not answer, or give the
+// SIM its code on the PIN page; nothing once the card is ready, and on the simulator it says so instead.
+// The signal picture of every frame shows the live signal, with the network beside it.
+void d_mainWindow::showCardStatus(const CardStatus& status)
 {
-    if (m_presence->isSimulated()) {
-        m_noCard->setText(langText(Lang::SimulatedCard));
-        m_noCard->setVisible(true);
-        return;
+    using State = CardStatus::State;
+    const bool simulated = m_presence->isSimulated();
+    std::optional<Lang> notice;
+    switch (status.state) {
+    case State::Unknown:
+        break;
+    case State::NoCard:
+        notice = simulated ? Lang::SimulatedCard : Lang::NoDataFoundCardPleaseInsertTheDataCard;
+        break;
+    case State::NotResponding:
+        notice = Lang::CardNotResponding;
+        break;
+    case State::SimPin:
+        notice = Lang::SimNeedsPin;
+        break;
+    case State::SimPuk:
+        notice = Lang::SimNeedsPuk;
+        break;
+    case State::NoSim:
+        notice = Lang::NoSimCard;
+        break;
+    case State::Ready:
+        if (simulated)
+            notice = Lang::SimulatedCard;
+        break;
     }
-    m_noCard->setText(langText(Lang::NoDataFoundCardPleaseInsertTheDataCard));
-    m_noCard->setVisible(m_presence->isKnown() && !found);
+    if (simulated && status.state == State::Unknown)
+        notice = Lang::SimulatedCard;
+    if (notice)
+        m_noCard->setText(langText(*notice));
+    m_noCard->setVisible(notice.has_value());
+
+    const bool live = status.state == State::Ready;
+    const int bars = live ? signalBars(status.rssi) : 0;
+    const QString technology = live ? accessTechnologyName(status.accessTechnology) : QString();
+    const QString network =
+        live ? QStringList{status.operatorName, technology}.join(QLatin1Char(' ')).trimmed() : QString();
+    QString tip = bars > 0 ? QStringLiteral("%1 dBm").arg(-113 + 2 * status.rssi) : langText(Lang::NoSignal);
+    if (!network.isEmpty())
+        tip = network + QStringLiteral(", ") + tip;
+    m_frame->setSignal(bars, network, tip);
+    for (FramedWindow* child : frameChildren())
+        child->setSignal(bars, network, tip);
 }
 
 void d_mainWindow::mousePressEvent(QMouseEvent* event)

@@ -14,6 +14,7 @@ class smsManage;
 class connectedState;
 class connectingDlg;
 class CardPresence;
+struct CardStatus;
 class DeviceMonitor;
 class FramedWindow;
 class QAction;
@@ -89,7 +90,8 @@ private:
     void bringUp(FramedWindow* child, int page);
     void showConnectionState(bool connected);
     void deviceChanged(const QString& action, const QString& node);
-    void showCardPresence(bool found);
+    void showCardStatus(const CardStatus& status);
+    QList<FramedWindow*> frameChildren() const;
 
     std::unique_ptr<WindowFrame> m_frame;
     d_label* m_navigation[6] = {};

@@ -198,6 +198,22 @@ constexpr Entry kTable[] = {
       "SIM卡的姓名最多 %1 个字符，以下姓名将被截短：\n%2\n是否继续？"}},
     // SimWriteFailed
     {{"The SIM refused an entry: %1", "SIM卡拒絕了一個條目：%1", "SIM卡拒绝了一个条目：%1"}},
+    // CardNotResponding
+    {{"Card not responding", "數據卡無響應", "数据卡无响应"}},
+    // SimNeedsPin
+    {{"SIM locked: enter the PIN on the PIN page of the settings", "SIM卡已鎖定：請在設置的PIN碼頁面輸入PIN碼",
+      "SIM卡已锁定：请在设置的PIN码页面输入PIN码"}},
+    // SimNeedsPuk
+    {{"SIM blocked: enter the PUK on the PIN page of the settings", "SIM卡已被鎖死：請在設置的PIN碼頁面輸入PUK碼",
+      "SIM卡已被锁死：请在设置的PIN码页面输入PUK码"}},
+    // NoSimCard
+    {{"No SIM card in the data card", "數據卡中沒有SIM卡", "数据卡中没有SIM卡"}},
+    // NoSignal
+    {{"No signal", "無信號", "无信号"}},
+    // UssdNotSupported
+    {{"The network does not support this request", "網絡不支持該請求", "网络不支持该请求"}},
+    // UssdNetworkTimeout
+    {{"The network did not answer the request in time", "網絡未及時響應該請求", "网络未及时响应该请求"}},
 };
 // clang-format on
 

@@ -163,6 +163,15 @@ enum class Lang : int {
     SimReadFailed,  // %1 the card's answer
     SimNamesCut,    // %1 the length, %2 the names
     SimWriteFailed, // %1 the card's answer
+    // Footer notices of the card's state, and the title bar's signal.
+    CardNotResponding,
+    SimNeedsPin,
+    SimNeedsPuk,
+    NoSimCard,
+    NoSignal,
+    // USSD requests the network ends without an answer.
+    UssdNotSupported,
+    UssdNetworkTimeout,
     Count_,
 };
 

@@ -49,16 +49,30 @@ QList<ProbeCandidate> serialPortsOf(const DeviceRecord& device)
 DetectedPorts probePorts(const QList<DeviceRecord>& devices, const AtProbe& probe)
 {
     for (const DeviceRecord& device : devices) {
-        QList<ProbeCandidate> answering;
+        QList<ProbeCandidate> speaking;
+        std::optional<ProbeCandidate> control;
         for (const ProbeCandidate& port : serialPortsOf(device)) {
-            if (probe(port.path))
-                answering.append(port);
+            const PortAnswer answer = probe(port.path);
+            if (answer == PortAnswer::None)
+                continue;
+            speaking.append(port);
+            if (answer == PortAnswer::Control)
+                control = port;
         }
-        if (answering.isEmpty())
+        if (speaking.isEmpty())
             continue;
+        if (!control)
+            control = speaking.last();
+        ProbeCandidate modem = *control;
+        for (const ProbeCandidate& port : speaking) {
+            if (port.path != control->path) {
+                modem = port;
+                break;
+            }
+        }
         DetectedPorts ports;
-        ports.modem = portOf(answering.first().path, answering.first().number);
-        ports.control = portOf(answering.last().path, answering.last().number);
+        ports.modem = portOf(modem.path, modem.number);
+        ports.control = portOf(control->path, control->number);
         return ports;
     }
     return {};

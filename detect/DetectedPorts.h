@@ -24,11 +24,14 @@ struct DetectedPorts {
 // the walk stops once both are known.
 DetectedPorts matchPortsByName(const QList<DeviceRecord>& devices);
 
-// Tells whether a serial port answers "AT" with "OK".
-using AtProbe = std::function<bool(const QString& devicePath)>;
+// What a serial port answers: nothing, AT (a final result, OK or ERROR, to a bare "AT"), or the questions
+// only a control port answers ("+CGMI", "+CMGF=?").
+enum class PortAnswer { None, SpeaksAt, Control };
+using AtProbe = std::function<PortAnswer(const QString& devicePath)>;
 
 // Finds the card's ports: by friendly names first; where names do not tell, among the serial ports of one
-// USB device the first port that answers AT is the modem port and the last one the control port.
+// USB device the last port that answers as a control port (else the last that speaks AT) is the control
+// port, and the first other port that speaks AT the modem port (the control port itself when none).
 DetectedPorts locateCardPorts(const UsbPlatform& platform, const AtProbe& probe);
 
 // The ports of the card attached to this machine (Linux: sysfs under $CARDSUITE_SYSFS_ROOT or /).
@@ -36,4 +39,4 @@ DetectedPorts detectCardPorts();
 
 // The platform layer of this machine, and the AT probe over real serial ports.
 const UsbPlatform& systemUsbPlatform();
-bool probeSerialPortForAt(const QString& devicePath);
+PortAnswer probeSerialPortForAt(const QString& devicePath);

@@ -43,33 +43,64 @@ bool makeRaw(int fd)
 
 } // namespace
 
-bool probeSerialPortForAt(const QString& devicePath)
-{
-    Fd fd(::open(devicePath.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-    if (fd.get() < 0 || !makeRaw(fd.get()))
-        return false;
-    ::tcflush(fd.get(), TCIOFLUSH);
-    static const char kAt[] = "AT\r";
-    if (::write(fd.get(), kAt, sizeof kAt - 1) != static_cast<ssize_t>(sizeof kAt - 1))
-        return false;
+namespace {
 
+enum class Final { None, Ok, Error };
+
+// The final result among the complete lines of `reply`, if one came.
+Final finalResult(const QByteArray& reply)
+{
+    for (QByteArray line : reply.split('\n')) {
+        line = line.trimmed();
+        if (line == "OK")
+            return Final::Ok;
+        if (line == "ERROR" || line.startsWith("+CME ERROR:") || line.startsWith("+CMS ERROR:") ||
+            line == "COMMAND NOT SUPPORT")
+            return Final::Error;
+    }
+    return Final::None;
+}
+
+// Sends one command and waits for its final result; None when the port says nothing in time.
+Final ask(int fd, const QByteArray& command)
+{
+    ::tcflush(fd, TCIOFLUSH);
+    const QByteArray line = command + '\r';
+    if (::write(fd, line.constData(), size_t(line.size())) != line.size())
+        return Final::None;
     QByteArray reply;
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < kAnswerMs) {
-        pollfd p{fd.get(), POLLIN, 0};
+        pollfd p{fd, POLLIN, 0};
         const int ready = ::poll(&p, 1, static_cast<int>(kAnswerMs - timer.elapsed()));
         if (ready <= 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL)))
-            return false;
+            return Final::None;
         char buffer[256];
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n <= 0)
-            return false;
+            return Final::None;
         reply.append(buffer, n);
-        if (reply.contains("\nOK\r") || reply.contains("\nOK\n") || reply.startsWith("OK\r"))
-            return true;
-        if (reply.size() > 4096)
-            return false;
+        const Final final = finalResult(reply.left(reply.lastIndexOf('\n') + 1));
+        if (final != Final::None || reply.size() > 4096)
+            return final;
     }
-    return false;
+    return Final::None;
+}
+
+} // namespace
+
+// A port speaks AT when it gives a final result to a bare AT, OK or ERROR (some cards refuse the bare AT);
+// it is a control port when it also answers the identity or message-format question, which modem-only
+// and diagnostics ports refuse.
+PortAnswer probeSerialPortForAt(const QString& devicePath)
+{
+    Fd fd(::open(devicePath.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (fd.get() < 0 || !makeRaw(fd.get()))
+        return PortAnswer::None;
+    if (ask(fd.get(), "AT") == Final::None)
+        return PortAnswer::None;
+    if (ask(fd.get(), "AT+CGMI") == Final::Ok || ask(fd.get(), "AT+CMGF=?") == Final::Ok)
+        return PortAnswer::Control;
+    return PortAnswer::SpeaksAt;
 }

@@ -9,6 +9,7 @@
 // long; everything else answers within a few seconds.
 namespace AtDeadline {
 inline constexpr int Default = 5000;
+inline constexpr int Probe = 1500;      // a plain AT to a port that may hold no card: cards answer at once
 inline constexpr int Pin = 10000;       // +CPIN, +CPWD, +CLCK: the SIM checks the code
 inline constexpr int List = 60000;      // +CMGL, +CPBR of a full storage
 inline constexpr int Send = 60000;      // +CMGS: the network's acknowledgement

@@ -62,14 +62,22 @@ struct SignalQuality {
 std::optional<SignalQuality> parseCsq(QByteArrayView line);
 
 struct Registration {
-    int mode = -1; // the <n> of a solicited reply
+    int mode = -1; // the <n> of a solicited reply; -1 for an unsolicited code
     int state = -1;
     int lac = -1;
     int cellId = -1;
     int act = -1;
+    bool solicited() const { return mode >= 0; }
 };
-// Reply to +CREG? / +CGREG? (solicited: <n> first) or the unsolicited code (no <n>).
+// A +CREG / +CGREG / +CEREG line in any of its forms: the reply to the read command (<n> first) or the
+// unsolicited code (no <n>), each with or without location and access technology. The form is told by
+// the line's shape; `solicited` only settles the one shape both forms share (four unquoted numbers).
 std::optional<Registration> parseCreg(QByteArrayView line, QByteArrayView prefix, bool solicited);
+// The registration a read command's reply lines give: the solicited line, where an unsolicited code of the
+// same name arrived in the middle of the reply; else the last unsolicited one.
+std::optional<Registration> parseRegistrationReply(const QList<QByteArray>& lines, QByteArrayView prefix);
+// Registered on the home network or roaming (also for SMS only, 3GPP TS 27.007 <stat> 1, 5, 6, 7).
+bool isRegistered(int state);
 
 struct OperatorSelection {
     int mode = -1;

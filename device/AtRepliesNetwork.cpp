@@ -1,6 +1,8 @@
 #include "AtFields.h"
 #include "AtReplies.h"
 
+#include <cctype>
+
 namespace {
 
 // One parenthesised group of a +COPS=? list, quotes respected.
@@ -51,25 +53,115 @@ std::optional<SignalQuality> parseCsq(QByteArrayView line)
     return SignalQuality{*rssi, *ber};
 }
 
-// solicited:   +CREG: <n>,<stat>[,<lac>,<ci>[,<AcT>]]
-// unsolicited: +CREG: <stat>[,<lac>,<ci>[,<AcT>]]
+namespace {
+
+struct RawField {
+    QByteArray text; // trimmed, without its quotes
+    bool quoted = false;
+};
+
+QList<RawField> rawFields(const QByteArray& body)
+{
+    QList<RawField> out;
+    for (const QByteArray& f : atFields(body)) // atFields drops one pair of quotes; the raw text tells
+        out.append({f, false});
+    qsizetype field = 0;
+    bool inQuotes = false;
+    bool sawQuote = false;
+    for (const char c : body) {
+        if (c == '"') {
+            inQuotes = !inQuotes;
+            sawQuote = true;
+        } else if (c == ',' && !inQuotes) {
+            if (field < out.size())
+                out[field].quoted = sawQuote;
+            ++field;
+            sawQuote = false;
+        }
+    }
+    if (field < out.size())
+        out[field].quoted = sawQuote;
+    return out;
+}
+
+// A location field: quoted, or hex with letters, or longer than the digits of <n>, <stat> and <AcT>
+// (three at most, zero padded as "001").
+bool looksLikeLocation(const RawField& f)
+{
+    if (f.quoted || f.text.size() > 3)
+        return true;
+    for (const char c : f.text) {
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            return true;
+    }
+    return false;
+}
+
+// Which form a line has:
+//   solicited   <n>,<stat>                  2 fields
+//               <n>,<stat>,<lac>,<ci>[,...] 4 or more, <lac> (the third) a string
+//   unsolicited <stat>                      1 field
+//               <stat>,<lac>,<ci>[,...]     3 or more, <lac> (the second) a string
+// <n> is 0 to 3; where the shape does not tell, the caller's hint does.
+bool solicitedForm(const QList<RawField>& f, bool hint)
+{
+    if (f.size() <= 1)
+        return false;
+    if (f.size() == 2)
+        return true;
+    if (looksLikeLocation(f[1]))
+        return false;
+    if (f.size() == 3) // an unsolicited code, unless a cut-off reply left its <lac> half-quoted
+        return f[2].text.startsWith('"');
+    if (looksLikeLocation(f[2]))
+        return true;
+    const auto first = atInt(f[0].text);
+    if (!first || *first > 3)
+        return false;
+    return hint;
+}
+
+} // namespace
+
 // <lac> and <ci> are hex, quoted or not, with leading zeros or blanks; an unreadable one stays -1.
 std::optional<Registration> parseCreg(QByteArrayView line, QByteArrayView prefix, bool solicited)
 {
     const auto body = atBody(line, prefix);
-    if (!body)
+    if (!body || body->isEmpty())
         return std::nullopt;
-    const QList<QByteArray> f = atFields(*body);
-    const int first = solicited ? 1 : 0;
+    const QList<RawField> raw = rawFields(*body);
+    QList<QByteArray> f;
+    for (const RawField& r : raw)
+        f.append(r.text);
+    const bool withMode = solicitedForm(raw, solicited);
+    const int first = withMode ? 1 : 0;
     Registration r;
-    r.mode = solicited ? atIntOr(f, 0, -1) : -1;
+    r.mode = withMode ? atIntOr(f, 0, -1) : -1;
     r.state = atIntOr(f, first, -1);
-    if (r.state < 0)
+    if (r.state < 0 || (withMode && r.mode < 0))
         return std::nullopt;
     r.lac = atIntOr(f, first + 1, -1, 16);
     r.cellId = atIntOr(f, first + 2, -1, 16);
     r.act = atIntOr(f, first + 3, -1);
     return r;
+}
+
+std::optional<Registration> parseRegistrationReply(const QList<QByteArray>& lines, QByteArrayView prefix)
+{
+    std::optional<Registration> unsolicited;
+    for (const QByteArray& line : lines) {
+        const auto r = parseCreg(line, prefix, true);
+        if (r && r->solicited())
+            return r;
+        if (r)
+            unsolicited = r;
+    }
+    return unsolicited;
+}
+
+bool isRegistered(int state)
+{
+    return state == 1 || state == 5 || state == 6 || state == 7;
 }
 
 // +COPS: <mode>[,<format>,<oper>[,<AcT>]]

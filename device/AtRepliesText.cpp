@@ -88,7 +88,11 @@ QList<PhonebookEntry> parseCpbr(const QList<QByteArray>& lines, bool ucs2)
         const auto index = atInt(f.value(0));
         if (!index)
             continue;
-        entries.append({*index, atNumber(f.value(1), ucs2), atIntOr(f, 2, 129), atText(f.value(3), ucs2)});
+        PhonebookEntry e{*index, atNumber(f.value(1), ucs2), atIntOr(f, 2, 129), atText(f.value(3), ucs2)};
+        // Type 145 is an international number; many cards store it without its "+" (3GPP TS 24.008).
+        if (e.type == 145 && !e.number.isEmpty() && !e.number.startsWith(QLatin1Char('+')))
+            e.number.prepend(QLatin1Char('+'));
+        entries.append(e);
     }
     return entries;
 }

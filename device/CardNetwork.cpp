@@ -5,10 +5,30 @@
 
 namespace {
 
-// Registered on the home network or roaming (also for SMS only): messages can go out.
-bool canSend(int state)
+bool registered(const std::optional<Registration>& r)
 {
-    return state == 1 || state == 5 || state == 6 || state == 7;
+    return r && isRegistered(r->state);
+}
+
+// The packet domain as the card reports it: the registered one of GPRS/UMTS (+CGREG) and LTE (+CEREG),
+// else whichever was read.
+const std::optional<Registration>& packetDomain(const CardSession::Domains& d)
+{
+    if (registered(d.eps) && !registered(d.packet))
+        return d.eps;
+    return d.packet ? d.packet : d.eps;
+}
+
+// 3GPP TS 27.007 <AcT>: the access technology the card is on, from the most specific report.
+int accessTechnology(const std::optional<OperatorSelection>& selection, const CardSession::Domains& d)
+{
+    if (selection && selection->act >= 0)
+        return selection->act;
+    for (const auto* r : {&d.eps, &d.packet, &d.circuit}) {
+        if (*r && (*r)->act >= 0)
+            return (*r)->act;
+    }
+    return -1;
 }
 
 // A +CUSD string may span lines (a CR LF inside the quotes): lines are joined until the quotes close.
@@ -70,7 +90,39 @@ int CardSession::setNetworkAuto()
     return at("AT+COPS=0", AtDeadline::Register).result();
 }
 
-// The SIM unlocked and the card registered; a locked SIM is an answer (0), not a failure.
+// Report mode 2 (state, location and access technology, unsolicited too) for every domain the card has:
+// a card left in mode 0 or 1 by another program answers without location, and a card without LTE
+// refuses +CEREG, which is then not asked again.
+void CardSession::startRegistrationReports()
+{
+    if (!at("AT+CREG=2").ok())
+        writeLog(QStringLiteral("card: +CREG=2 refused"));
+    m_packetDomain = at("AT+CGREG=2").ok();
+    m_epsDomain = at("AT+CEREG=2").ok();
+}
+
+// The registration of each domain the card has; a domain that cannot be read is left out.
+CardSession::Domains CardSession::readDomains()
+{
+    Domains d;
+    const AtReply creg = at("AT+CREG?");
+    d.circuit = creg.ok() ? parseRegistrationReply(creg.lines, "+CREG") : std::nullopt;
+    if (m_packetDomain) {
+        const AtReply cgreg = at("AT+CGREG?");
+        d.packet = cgreg.ok() ? parseRegistrationReply(cgreg.lines, "+CGREG") : std::nullopt;
+    }
+    if (m_epsDomain) {
+        const AtReply cereg = at("AT+CEREG?");
+        d.eps = cereg.ok() ? parseRegistrationReply(cereg.lines, "+CEREG") : std::nullopt;
+    }
+    if (m_channel.isGone())
+        d.result = DEV_ERR_CARD_GONE;
+    else if (!d.circuit && !d.packet && !d.eps)
+        d.result = creg.ok() ? DEV_ERR_BAD_REPLY : creg.result();
+    return d;
+}
+
+// The rule of DEV_GET_READY_TO_SEND (devcommand.h). A locked SIM is an answer (0), not a failure.
 int CardSession::readyToSend(int* ready)
 {
     *ready = 0;
@@ -80,13 +132,10 @@ int CardSession::readyToSend(int* ready)
         return rc;
     if (*lock != SimLock::Ready)
         return DEV_OK;
-    const AtReply reply = at("AT+CREG?");
-    if (!reply.ok())
-        return reply.result();
-    const auto registration = parseCreg(reply.line("+CREG"), "+CREG", true);
-    if (!registration)
-        return DEV_ERR_BAD_REPLY;
-    *ready = canSend(registration->state) ? 1 : 0;
+    const Domains d = readDomains();
+    if (d.result != DEV_OK)
+        return d.result;
+    *ready = registered(d.circuit) || registered(d.packet) || registered(d.eps) ? 1 : 0;
     return DEV_OK;
 }
 
@@ -122,25 +171,25 @@ int CardSession::readSignal(DevSignalRecord* record)
     return DEV_OK;
 }
 
+// +COPS=3,0 first: some cards answer +COPS? without a name until a format is chosen, and a manual
+// registration leaves many in the numeric format.
 int CardSession::readRegistration(DevRegistrationRecord* record)
 {
-    const AtReply creg = at("AT+CREG?");
-    if (!creg.ok())
-        return creg.result();
-    const auto circuit = parseCreg(creg.line("+CREG"), "+CREG", true);
-    if (!circuit)
-        return DEV_ERR_BAD_REPLY;
-    const AtReply cgreg = at("AT+CGREG?");
-    const auto packet = cgreg.ok() ? parseCreg(cgreg.line("+CGREG"), "+CGREG", true) : std::nullopt;
+    const Domains d = readDomains();
+    if (d.result != DEV_OK)
+        return d.result;
+    at("AT+COPS=3,0");
     const AtReply cops = at("AT+COPS?");
     const auto selection = cops.ok() ? parseCops(cops.line("+COPS"), m_charset == "UCS2") : std::nullopt;
+    const std::optional<Registration>& packet = packetDomain(d);
+    const std::optional<Registration>& located = d.circuit && d.circuit->lac >= 0 ? d.circuit : packet;
     cardResults().registration.clear();
-    *record = {circuit->state,
+    *record = {d.circuit ? d.circuit->state : -1,
                packet ? packet->state : -1,
-               circuit->lac,
-               circuit->cellId,
+               located ? located->lac : -1,
+               located ? located->cellId : -1,
                selection ? selection->mode : -1,
-               selection && selection->act >= 0 ? selection->act : circuit->act,
+               accessTechnology(selection, d),
                cardResults().registration.add(selection ? selection->name : QString())};
     return m_channel.isGone() ? DEV_ERR_CARD_GONE : DEV_OK;
 }
@@ -164,7 +213,8 @@ int CardSession::scanNetworks(DevOperatorRecord** records, int* count)
 }
 
 // The answer may come before OK, after it as an unsolicited code, or after a "+CUSD: 2" / "+CUSD: 3"
-// of the network or another client, which is taken only when nothing better follows.
+// of the network or another client, which is taken only when nothing better follows. Status 4 (the
+// network does not support the request) and 5 (network time-out) end the request at once.
 int CardSession::sendUssd(DevUssdRecord* record)
 {
     const QString request = devText(record->request);
@@ -177,16 +227,23 @@ int CardSession::sendUssd(DevUssdRecord* record)
         return reply.result();
     std::optional<UssdReply> answer;
     std::optional<UssdReply> other;
+    int failure = DEV_OK;
     const auto consider = [&](const QByteArray& line) {
         const auto r = parseCusd(line);
-        if (r && (r->status == 0 || r->status == 1))
+        if (!r)
+            return;
+        if (r->status == 0 || r->status == 1)
             answer = r;
-        else if (r && !other)
+        else if (r->status == 4)
+            failure = DEV_ERR_USSD_NOT_SUPPORTED;
+        else if (r->status == 5)
+            failure = DEV_ERR_USSD_TIMEOUT;
+        else if (!other)
             other = r;
     };
     for (const QByteArray& line : cusdLines(reply.lines))
         consider(line);
-    while (!answer && !m_channel.isGone()) {
+    while (!answer && failure == DEV_OK && !m_channel.isGone()) {
         const QByteArray line =
             m_channel.waitUnsolicited([](const QByteArray& l) { return l.startsWith("+CUSD:"); },
                                       AtDeadline::scaled(other ? AtDeadline::Default : AtDeadline::Ussd));
@@ -194,6 +251,8 @@ int CardSession::sendUssd(DevUssdRecord* record)
             break;
         consider(line);
     }
+    if (failure != DEV_OK && !answer)
+        return failure;
     const std::optional<UssdReply> result = answer ? answer : other;
     if (!result)
         return m_channel.isGone() ? DEV_ERR_CARD_GONE : DEV_ERR_TIMEOUT;

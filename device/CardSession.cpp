@@ -54,7 +54,8 @@ namespace {
 
 constexpr int kReads[] = {DEV_READ_MESSAGES,       DEV_READ_IDENTITY,      DEV_READ_SIGNAL,
                           DEV_READ_REGISTRATION,   DEV_READ_NETWORK_SCAN,  DEV_READ_SIM_PHONEBOOK,
-                          DEV_READ_SERVICE_CENTRE, DEV_READ_NOTIFICATIONS, DEV_READ_SIM_PHONEBOOK_INFO};
+                          DEV_READ_SERVICE_CENTRE, DEV_READ_NOTIFICATIONS, DEV_READ_SIM_PHONEBOOK_INFO,
+                          DEV_READ_CARD_STATE};
 constexpr int kWrites[] = {DEV_WRITE_DELETE_SIM_ENTRY, DEV_WRITE_SEND_MESSAGES,  DEV_WRITE_DIAL, DEV_WRITE_SIM_ENTRY,
                            DEV_WRITE_DELETE_MESSAGE,   DEV_WRITE_SERVICE_CENTRE, DEV_WRITE_USSD};
 constexpr int kSettings[] = {
@@ -92,6 +93,7 @@ int CardSession::start()
                 QStringLiteral("card: %1 refused at start (%2)").arg(QString::fromLatin1(command)).arg(reply.result()));
     }
     m_started = true;
+    startRegistrationReports();
     return DEV_OK;
 }
 
@@ -147,6 +149,8 @@ int CardSession::read(int cmd, void* a, void* b)
         return DEV_ERR_NOT_SUPPORTED;
     if (!a)
         return DEV_ERR_BAD_ARGUMENT;
+    if (cmd == DEV_READ_CARD_STATE)
+        return readCardState(static_cast<DevCardStateRecord*>(a));
     if (const int rc = start())
         return rc;
     switch (cmd) {

@@ -26,6 +26,14 @@ public:
     int write(int cmd, void* a, int b);
     int systemSetting(int cmd, void* arg);
 
+    // The registration of each domain, as one read found it.
+    struct Domains {
+        std::optional<Registration> circuit; // +CREG
+        std::optional<Registration> packet;  // +CGREG
+        std::optional<Registration> eps;     // +CEREG
+        int result = DEV_OK;                 // the failure when no domain could be read
+    };
+
     bool isGone() const { return m_channel.isGone(); }
     AtChannel& channel() { return m_channel; }
 
@@ -39,6 +47,7 @@ private:
     void onUnsolicited(const QByteArray& line, const QByteArray& pdu);
 
     // Messages (CardSms.cpp)
+    int usePduMode();
     int readMessages(DevMessageRecord** records, int* count);
     int sendMessages(const DevMessageRecord* records, int count);
     int sendParts(const QList<SubmitPart>& parts);
@@ -48,6 +57,7 @@ private:
     int readServiceCentre(const DevChar** number);
     int writeServiceCentre(const DevChar* number);
     int readNotifications(DevNotificationRecord* record);
+    int readCardState(DevCardStateRecord* record);
 
     // SIM (CardSim.cpp)
     int enterPin(const char* text);
@@ -61,6 +71,8 @@ private:
     int deletePhonebookEntry(const DevSimEntryRecord* record);
 
     // Network (CardNetwork.cpp)
+    void startRegistrationReports();
+    Domains readDomains();
     int setNetworkId(const int* id);
     int setFrequency(const int* value);
     int setNetworkAuto();
@@ -77,12 +89,17 @@ private:
     AtChannel m_channel;
     Options m_options;
     bool m_started = false;
+    bool m_packetDomain = true; // the card takes +CGREG
+    bool m_epsDomain = true;    // the card takes +CEREG (LTE)
     QByteArray m_charset;
+    bool m_pduMode = false;
     QString m_manufacturer;
     bool m_reportsOn = false;
     int m_validity = -1;
     int m_nextReference = 0;
     DevNotificationRecord m_notifications{0, 0, -1, -1};
+    int m_reportedRssi = 99;
+    bool m_registrationReported = false;
 };
 
 // Helpers shared by the command files.

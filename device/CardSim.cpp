@@ -4,6 +4,7 @@
 #include "SmsCoding.h"
 
 #include <cstdio>
+#include <utility>
 
 // A SIM waiting for another code than the one a command can give: the matching card error.
 int simLockResult(SimLock lock)
@@ -42,6 +43,51 @@ void putCount(char* buffer, int count)
 }
 
 } // namespace
+
+namespace {
+
+int simStateOf(SimLock lock)
+{
+    switch (lock) {
+    case SimLock::Ready:
+        return DEV_SIM_READY;
+    case SimLock::SimPin:
+        return DEV_SIM_PIN;
+    case SimLock::SimPuk:
+        return DEV_SIM_PUK;
+    default:
+        return DEV_SIM_OTHER;
+    }
+}
+
+} // namespace
+
+// A card is there when it answers on its control port: a first plain AT with a short deadline (any final
+// result counts, some cards refuse a bare AT with ERROR), then the session's start and the SIM's state.
+// Nothing is ever sent to the SIM here but the question.
+int CardSession::readCardState(DevCardStateRecord* record)
+{
+    *record = {DEV_SIM_OTHER, 99, 0};
+    if (!m_started) {
+        const AtReply hello = at("AT", AtDeadline::Probe);
+        if (hello.status == AtStatus::Timeout || hello.status == AtStatus::Gone)
+            return hello.result();
+    }
+    if (const int rc = start())
+        return rc;
+    const AtReply reply = at("AT+CPIN?", AtDeadline::Default, true);
+    if (reply.status == AtStatus::Timeout || reply.status == AtStatus::Gone)
+        return reply.result();
+    const int error = reply.result();
+    if (error == DEV_CME_SIM_NOT_INSERTED || error == DEV_CMS_SIM_NOT_INSERTED)
+        record->sim = DEV_SIM_ABSENT;
+    else if (reply.ok())
+        record->sim = simStateOf(parseCpin(reply.line("+CPIN")).value_or(SimLock::Other));
+    m_channel.waitUnsolicited([](const QByteArray&) { return false; }, 0);
+    record->reportedRssi = std::exchange(m_reportedRssi, 99);
+    record->registrationReported = std::exchange(m_registrationReported, false) ? 1 : 0;
+    return DEV_OK;
+}
 
 // One code: enter it when the SIM asks for the PIN, else verify it (changing the PIN to itself).
 // "a,b": unblock with PUK a and new PIN b when the SIM asks for the PUK, else change PIN a to b.
@@ -98,9 +144,10 @@ int CardSession::attempts(bool puk, char** text)
     if (count < 0) {
         if (m_channel.isGone())
             return DEV_ERR_CARD_GONE;
+        // A +CPINR without the line of this code (many cards list the PIN alone) has no count to give.
         const CardQuirks* quirks = quirksFor(manufacturer());
         if (!quirks)
-            return standard.ok() ? DEV_ERR_BAD_REPLY : DEV_ERR_NOT_SUPPORTED;
+            return DEV_ERR_NOT_SUPPORTED;
         const AtReply vendor = at(quirks->pinCountCommand);
         if (!vendor.ok())
             return vendor.result();

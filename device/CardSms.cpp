@@ -1,3 +1,4 @@
+#include "AtFields.h"
 #include "CardResults.h"
 #include "CardSession.h"
 #include "Log.h"
@@ -110,14 +111,26 @@ void fillRecords(const QList<StoredMessage>& messages)
 
 } // namespace
 
+// PDU mode once per session: the port is this session's alone while it is open, so the mode stays.
+int CardSession::usePduMode()
+{
+    if (m_pduMode)
+        return DEV_OK;
+    const AtReply mode = at("AT+CMGF=0");
+    m_pduMode = mode.ok();
+    return mode.result();
+}
+
 int CardSession::readMessages(DevMessageRecord** records, int* count)
 {
     *count = 0;
-    const AtReply mode = at("AT+CMGF=0");
-    if (!mode.ok())
-        return mode.result();
+    if (const int rc = usePduMode())
+        return rc;
     const AtReply list = at("AT+CMGL=4", AtDeadline::List);
-    if (!list.ok())
+    // Many cards answer the list of an empty store (also right after its last message was deleted) with
+    // "invalid memory index" instead of a bare OK: no messages, not a failure.
+    const bool emptyStore = list.status == AtStatus::CmsError && list.result() == DEV_CMS_INVALID_MEMORY_INDEX;
+    if (!list.ok() && !emptyStore)
         return list.result();
     const CmglResult parsed = parseCmgl(list.lines);
     for (const QString& error : parsed.errors)
@@ -148,9 +161,8 @@ int CardSession::sendMessages(const DevMessageRecord* records, int count)
     }
     if (count == 0)
         return DEV_OK;
-    const AtReply mode = at("AT+CMGF=0");
-    if (!mode.ok())
-        return mode.result();
+    if (const int rc = usePduMode())
+        return rc;
     int first = DEV_OK;
     for (const SubmitResult& message : batch) {
         const int rc = sendParts(message.parts);
@@ -237,8 +249,17 @@ int CardSession::readNotifications(DevNotificationRecord* record)
     return DEV_OK;
 }
 
+// Signal and registration reports the card sends on its own: ^RSSI:<rssi> (Huawei and others) and the
+// +CREG / +CGREG / +CEREG codes of report mode 1 or 2.
 void CardSession::onUnsolicited(const QByteArray& line, const QByteArray& pdu)
 {
+    if (line.startsWith("^RSSI:")) {
+        const auto rssi = atInt(line.mid(6));
+        if (rssi && *rssi >= 0 && *rssi <= 31)
+            m_reportedRssi = *rssi;
+    }
+    if (line.startsWith("+CREG:") || line.startsWith("+CGREG:") || line.startsWith("+CEREG:"))
+        m_registrationReported = true;
     if (line.startsWith("+CMTI:") || line.startsWith("+CMT:"))
         ++m_notifications.newMessages;
     if (line.startsWith("+CDSI:"))

@@ -93,6 +93,10 @@ constexpr const char* kUnknownFault[LangCount] = {"Unknown fault (%1)", "未知�
 QString devResultText(int result, int langId)
 {
     const int lang = langId >= 0 && langId < LangCount ? langId : LangEnglish;
+    if (result == DEV_ERR_USSD_NOT_SUPPORTED)
+        return langText(Lang::UssdNotSupported, lang);
+    if (result == DEV_ERR_USSD_TIMEOUT)
+        return langText(Lang::UssdNetworkTimeout, lang);
     for (const ResultText& t : kTexts) {
         if (t.result == result)
             return QString::fromUtf8(t.text[lang]);

@@ -72,15 +72,19 @@ enum {
 
 /* CMDSystemSetting commands. */
 enum {
-    DEV_SET_REPORTS_ON = 0x30005,      /* arg: unused */
-    DEV_SET_REPORTS_OFF = 0x30006,     /* arg: unused */
-    DEV_SET_NETWORK_ID = 0x30008,      /* arg: int* to the operator ID (MCC+MNC, e.g. 46000) */
-    DEV_SET_FREQUENCY = 0x30009,       /* arg: int* to the frequency value */
-    DEV_SET_PIN = 0x3000a,             /* arg: const char* "pin", or "a,b" to change or unblock */
-    DEV_GET_PIN_STATE = 0x3000b,       /* arg: int*: 1 request off, 2 request on, 3 PUK required */
-    DEV_GET_PUK_ATTEMPTS = 0x3000c,    /* arg: char** preset to "0"; receives the count as text */
-    DEV_GET_PIN_ATTEMPTS = 0x3000e,    /* arg: char** preset to "0"; receives the count as text */
-    DEV_GET_READY_TO_SEND = 0x30011,   /* arg: int*: 1 when the card can send messages */
+    DEV_SET_REPORTS_ON = 0x30005,   /* arg: unused */
+    DEV_SET_REPORTS_OFF = 0x30006,  /* arg: unused */
+    DEV_SET_NETWORK_ID = 0x30008,   /* arg: int* to the operator ID (MCC+MNC, e.g. 46000) */
+    DEV_SET_FREQUENCY = 0x30009,    /* arg: int* to the frequency value */
+    DEV_SET_PIN = 0x3000a,          /* arg: const char* "pin", or "a,b" to change or unblock */
+    DEV_GET_PIN_STATE = 0x3000b,    /* arg: int*: 1 request off, 2 request on, 3 PUK required */
+    DEV_GET_PUK_ATTEMPTS = 0x3000c, /* arg: char** preset to "0"; receives the count as text */
+    DEV_GET_PIN_ATTEMPTS = 0x3000e, /* arg: char** preset to "0"; receives the count as text */
+    /* arg: int*: 1 when the card can send messages: the SIM asks for no code (+CPIN: READY) and the card
+     * is registered, on the home network or roaming (also for SMS only: <stat> 1, 5, 6 or 7), in the
+     * circuit domain (+CREG) or the packet domain (+CGREG, +CEREG); a data card on LTE alone sends its
+     * messages over the packet domain. 0 otherwise, with DEV_OK: a locked SIM is an answer. */
+    DEV_GET_READY_TO_SEND = 0x30011,
     DEV_SET_PIN_REQUEST_OFF = 0x30012, /* arg: const char* PIN */
     DEV_SET_PIN_REQUEST_ON = 0x30013   /* arg: const char* PIN */
 };
@@ -89,25 +93,27 @@ enum {
  * way to the card. */
 enum {
     DEV_OK = 0,
-    DEV_ERR_NO_CARD = -1,         /* no card found, or its port cannot be opened */
-    DEV_ERR_PORT_BUSY = -2,       /* another program holds the card's port */
-    DEV_ERR_TIMEOUT = -3,         /* the card did not answer in time */
-    DEV_ERR_CARD_GONE = -4,       /* the card vanished while a command was under way */
-    DEV_ERR_NOT_SUPPORTED = -5,   /* this card has no way to do that */
-    DEV_ERR_PERMISSION = -6,      /* the port or the dialler may not be used by this user */
-    DEV_ERR_BAD_ARGUMENT = -7,    /* the request itself is malformed */
-    DEV_ERR_CARD_ERROR = -8,      /* the card refused the command without giving a number (plain ERROR) */
-    DEV_ERR_NO_CARRIER = -9,      /* the call or data link ended or could not be made (NO CARRIER, BUSY, ...) */
-    DEV_ERR_NO_DIALLER = -10,     /* this build has no dialler, so no data connection can be made */
-    DEV_ERR_TEXT_TOO_LONG = -11,  /* a message text needs more than 255 parts; nothing of it was sent */
-    DEV_ERR_BAD_REPLY = -12,      /* the card's answer could not be understood */
-    DEV_ERR_PHONE_FAILURE = -13,  /* the card reported a failure of its own (+CME ERROR: 0) */
-    DEV_ERR_AUTH_FAILED = -14,    /* the network refused the profile's user name or password */
-    DEV_ERR_PPPD_MISSING = -15,   /* pppd is not installed (Debian package "ppp") */
-    DEV_ERR_NO_PPP_SUPPORT = -16, /* the kernel has no PPP support, so no data link can be made */
-    DEV_ERR_LINK_FAILED = -17,    /* the call was connected but the data link did not come up */
-    DEV_ERR_MODEMMANAGER = -18,   /* ModemManager holds the card and would not let go of it */
-    DEV_ERR_CANCELLED = -19       /* the caller abandoned the command (DevCancel) */
+    DEV_ERR_NO_CARD = -1,             /* no card found, or its port cannot be opened */
+    DEV_ERR_PORT_BUSY = -2,           /* another program holds the card's port */
+    DEV_ERR_TIMEOUT = -3,             /* the card did not answer in time */
+    DEV_ERR_CARD_GONE = -4,           /* the card vanished while a command was under way */
+    DEV_ERR_NOT_SUPPORTED = -5,       /* this card has no way to do that */
+    DEV_ERR_PERMISSION = -6,          /* the port or the dialler may not be used by this user */
+    DEV_ERR_BAD_ARGUMENT = -7,        /* the request itself is malformed */
+    DEV_ERR_CARD_ERROR = -8,          /* the card refused the command without giving a number (plain ERROR) */
+    DEV_ERR_NO_CARRIER = -9,          /* the call or data link ended or could not be made (NO CARRIER, BUSY, ...) */
+    DEV_ERR_NO_DIALLER = -10,         /* this build has no dialler, so no data connection can be made */
+    DEV_ERR_TEXT_TOO_LONG = -11,      /* a message text needs more than 255 parts; nothing of it was sent */
+    DEV_ERR_BAD_REPLY = -12,          /* the card's answer could not be understood */
+    DEV_ERR_PHONE_FAILURE = -13,      /* the card reported a failure of its own (+CME ERROR: 0) */
+    DEV_ERR_AUTH_FAILED = -14,        /* the network refused the profile's user name or password */
+    DEV_ERR_PPPD_MISSING = -15,       /* pppd is not installed (Debian package "ppp") */
+    DEV_ERR_NO_PPP_SUPPORT = -16,     /* the kernel has no PPP support, so no data link can be made */
+    DEV_ERR_LINK_FAILED = -17,        /* the call was connected but the data link did not come up */
+    DEV_ERR_MODEMMANAGER = -18,       /* ModemManager holds the card and would not let go of it */
+    DEV_ERR_USSD_NOT_SUPPORTED = -19, /* the network does not support this USSD request (+CUSD: 4) */
+    DEV_ERR_USSD_TIMEOUT = -20,       /* the network did not answer the USSD request in time (+CUSD: 5) */
+    DEV_ERR_CANCELLED = -21           /* the caller abandoned the command (DevCancel) */
 };
 
 /* The card's own error numbers. "+CME ERROR: n" (3GPP TS 27.007) is returned as n itself (n >= 1);
@@ -185,14 +191,14 @@ typedef struct DevSignalRecord {
     int32_t dbm;  /* -113..-51, 0 when unknown */
 } DevSignalRecord;
 
-/* Registration and operator (DEV_READ_REGISTRATION), from +CREG?, +CGREG? and +COPS?. */
+/* Registration and operator (DEV_READ_REGISTRATION), from +CREG?, +CGREG?, +CEREG? and +COPS?. */
 typedef struct DevRegistrationRecord {
     int32_t circuitState;        /* 0 not registered, 1 home, 2 searching, 3 denied, 4 unknown, 5 roaming, ... */
-    int32_t packetState;         /* the same values for the packet domain; -1 when the card does not say */
+    int32_t packetState;         /* the same for the packet domain (+CGREG, or +CEREG on LTE); -1 unknown */
     int32_t lac;                 /* location area code, -1 unknown */
     int32_t cellId;              /* cell ID, -1 unknown */
     int32_t selectionMode;       /* 0 automatic, 1 manual, 2 deregistered, 4 manual then automatic */
-    int32_t accessTechnology;    /* 0 GSM, 2 UTRAN, 7 E-UTRAN, ...; -1 unknown */
+    int32_t accessTechnology;    /* 0 GSM, 2 UTRAN, 3 EGPRS, 4-6 HSPA, 7 E-UTRAN, ...; -1 unknown */
     const DevChar* operatorName; /* as the card names it; valid until the next registration read */
 } DevRegistrationRecord;
 
@@ -235,17 +241,32 @@ typedef struct DevNotificationRecord {
     int32_t lastReportStatus;    /* its TP-ST: below 32 delivered, 32..63 still trying, 64 and above failed */
 } DevNotificationRecord;
 
+/* Whether the card answers and what its SIM waits for (DEV_READ_CARD_STATE). */
+typedef struct DevCardStateRecord {
+    int32_t sim;                  /* DEV_SIM_READY, DEV_SIM_PIN, DEV_SIM_PUK, DEV_SIM_ABSENT or DEV_SIM_OTHER */
+    int32_t reportedRssi;         /* the last signal (0..31) the card reported on its own since the previous
+                                   * read, 99 when it reported none */
+    int32_t registrationReported; /* 1 when the card reported a registration change since the previous read */
+} DevCardStateRecord;
+
+enum { DEV_SIM_READY = 0, DEV_SIM_PIN = 1, DEV_SIM_PUK = 2, DEV_SIM_ABSENT = 3, DEV_SIM_OTHER = 4 };
+
 /* Further CMDRead commands. Arrays and texts belong to the library and stay valid until the same command
  * runs again. */
 enum {
-    DEV_READ_IDENTITY = 0x100,          /* a: DevIdentityRecord*, b: 0 */
-    DEV_READ_SIGNAL = 0x101,            /* a: DevSignalRecord*, b: 0 */
-    DEV_READ_REGISTRATION = 0x102,      /* a: DevRegistrationRecord*, b: 0 */
-    DEV_READ_NETWORK_SCAN = 0x103,      /* a: DevOperatorRecord** receiving the array, b: int* its length; slow */
-    DEV_READ_SIM_PHONEBOOK = 0x104,     /* a: DevPhonebookRecord** receiving the array, b: int* its length */
-    DEV_READ_SERVICE_CENTRE = 0x105,    /* a: const DevChar** receiving the number, b: 0 */
-    DEV_READ_NOTIFICATIONS = 0x106,     /* a: DevNotificationRecord*, b: 0; the counts start again from 0 */
-    DEV_READ_SIM_PHONEBOOK_INFO = 0x107 /* a: DevPhonebookInfoRecord*, b: 0 */
+    DEV_READ_IDENTITY = 0x100,       /* a: DevIdentityRecord*, b: 0 */
+    DEV_READ_SIGNAL = 0x101,         /* a: DevSignalRecord*, b: 0 */
+    DEV_READ_REGISTRATION = 0x102,   /* a: DevRegistrationRecord*, b: 0 */
+    DEV_READ_NETWORK_SCAN = 0x103,   /* a: DevOperatorRecord** receiving the array, b: int* its length; slow */
+    DEV_READ_SIM_PHONEBOOK = 0x104,  /* a: DevPhonebookRecord** receiving the array, b: int* its length */
+    DEV_READ_SERVICE_CENTRE = 0x105, /* a: const DevChar** receiving the number, b: 0 */
+    DEV_READ_NOTIFICATIONS = 0x106,  /* a: DevNotificationRecord*, b: 0; the counts start again from 0 */
+    /* a: DevCardStateRecord*, b: 0. The one test of whether a card is there: DEV_OK once the card answered
+     * on the control port that the port rule (DevSetPortDiscovery) names; DEV_ERR_NO_CARD when no port
+     * names a card or it cannot be opened; DEV_ERR_TIMEOUT (or another fault) when the port is there but
+     * the card does not answer. */
+    DEV_READ_CARD_STATE = 0x107,
+    DEV_READ_SIM_PHONEBOOK_INFO = 0x108 /* a: DevPhonebookInfoRecord*, b: 0 */
 };
 
 /* Further CMDWrite commands. */

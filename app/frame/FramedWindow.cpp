@@ -62,3 +62,8 @@ void FramedWindow::setConnected(bool connected)
 }
 
 void FramedWindow::layoutContent(bool) {}
+
+void FramedWindow::setSignal(int bars, const QString& network, const QString& tip)
+{
+    m_frame.setSignal(bars, network, tip);
+}

@@ -36,6 +36,7 @@ public slots:
     // The status line: "Connected" / "Disconnected" in the interface language, or any other text.
     void setStatusText(const QString& text);
     void setConnected(bool connected);
+    void setSignal(int bars, const QString& network, const QString& tip);
 
 protected:
     // Called after the frame has been laid out for a state; the content follows here.

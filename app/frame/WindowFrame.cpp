@@ -84,6 +84,8 @@ WindowFrame::WindowFrame(QWidget* host, QString normalPicture, QString maximised
     m_signal->setObjectName(QStringLiteral("signalIcon"));
     m_signal->setPixmap(stripFrame(QStringLiteral(":signalStatic"), 0, kSignalFrame.width(), kSignalFrame.height()));
     m_signal->setFixedSize(kSignalFrame);
+    m_network = footerLabel(host, QStringLiteral("networkLabel"), 220);
+    m_network->setFixedHeight(kSignalFrame.height());
 
     m_statusIcon = new QLabel(host);
     m_statusIcon->setObjectName(QStringLiteral("statusIcon"));
@@ -107,6 +109,17 @@ void WindowFrame::setConnected(bool connected)
     const int x = connected ? kStatusFrame.width() : 0;
     m_statusIcon->setPixmap(stripFrame(QStringLiteral(":disconnect"), x, kStatusFrame.width(), kStatusFrame.height()));
     setStatusText(langText(connected ? Lang::Connected : Lang::Disconnected));
+}
+
+void WindowFrame::setSignal(int bars, const QString& network, const QString& tip)
+{
+    // ":signalStatic" holds the no-signal picture first, then one to five bars, 30 pixels apart.
+    const int frame = qBound(0, bars, 5);
+    m_signal->setPixmap(stripFrame(QStringLiteral(":signalStatic"), frame * kSignalFrame.width(), kSignalFrame.width(),
+                                   kSignalFrame.height()));
+    m_signal->setToolTip(tip);
+    m_network->setText(network);
+    m_network->setToolTip(tip);
 }
 
 void WindowFrame::setStatusText(const QString& text)
@@ -144,6 +157,7 @@ void WindowFrame::layout(bool maximised)
     m_max->move(p.maximise);
     m_close->move(p.close);
     m_signal->move(p.signal);
+    m_network->move(p.signal + QPoint(kSignalFrame.width() + 4, 0));
     m_statusIcon->move(p.statusIcon);
     m_statusText->move(p.statusText);
     m_webLink->move(p.webLink);

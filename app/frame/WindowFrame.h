@@ -38,6 +38,11 @@ public:
 
     // The status line of the frame: icon and text follow the connection state.
     void setConnected(bool connected);
+    // The signal picture: `bars` 0 (no signal, also no card) to 5; `network` the operator and access
+    // technology shown beside it (empty: none); `tip` the picture's tool tip.
+    void setSignal(int bars, const QString& network, const QString& tip);
+    QLabel* signalIcon() const { return m_signal; }
+    QLabel* networkLabel() const { return m_network; }
     void setStatusText(const QString& text);
 
     bool isMaximised() const { return m_maximised; }
@@ -56,6 +61,7 @@ private:
     d_label* m_max;
     d_label* m_close;
     QLabel* m_signal;
+    QLabel* m_network;
     QLabel* m_statusIcon;
     QLabel* m_statusText;
     QLabel* m_webLink;

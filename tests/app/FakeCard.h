@@ -25,6 +25,14 @@ public:
     {
         QMutexLocker lock(&mutex);
         reads.append(cmd);
+        if (cmd == DEV_READ_CARD_STATE && readResult == DEV_OK)
+            *static_cast<DevCardStateRecord*>(a) = {cardSim, reportedRssi, 0};
+        if (cmd == DEV_READ_SIGNAL && readResult == DEV_OK)
+            *static_cast<DevSignalRecord*>(a) = {rssi, 99, rssi <= 31 ? -113 + 2 * rssi : 0};
+        if (cmd == DEV_READ_REGISTRATION && readResult == DEV_OK) {
+            auto* r = static_cast<DevRegistrationRecord*>(a);
+            *r = {1, 1, 0xC3, 0x10, 0, accessTechnology, reinterpret_cast<const DevChar*>(operatorName.utf16())};
+        }
         if (cmd == DEV_READ_MESSAGES && readResult == DEV_OK) {
             *static_cast<DevMessageRecord**>(a) = nullptr;
             *static_cast<int*>(b) = pendingMessages;
@@ -63,6 +71,11 @@ public:
 
     QMutex mutex;
     int readResult = DEV_OK;
+    int cardSim = DEV_SIM_READY;
+    int reportedRssi = 99;
+    int rssi = 22;
+    QString operatorName = QStringLiteral("Kelmora Mobile");
+    int accessTechnology = 2;
     int pendingMessages = 0;
     int writeResult = DEV_OK;
     int settingResult = DEV_OK;

@@ -6,6 +6,7 @@
 #include "FakeCard.h"
 #include "LangTable.h"
 #include "MessageBox.h"
+#include "Picture.h"
 #include "connectedState.h"
 #include "connectingDlg.h"
 #include "d_label.h"
@@ -35,6 +36,8 @@ class tst_mainwindow : public QObject
     Q_OBJECT
 private slots:
     void noCardNoticeFollowsTheCard();
+    void cardStatusInTheFrame_data();
+    void cardStatusInTheFrame();
     void simulatedCardIsNamed();
     void droppedLinkClearsTheFlag();
     void initTestCase();
@@ -427,7 +430,7 @@ void tst_mainwindow::newMessageCheck()
     CardThread::instance().run(
         &window, [] { return 0; }, [&flushed](int) { flushed = true; });
     QTRY_VERIFY(flushed);
-    QCOMPARE(card.reads, QList<int>{DEV_READ_MESSAGES});
+    QCOMPARE(card.reads.count(DEV_READ_MESSAGES), 1); // the others are the card status's questions
     QCOMPARE(MessageBox::answeredBoxes().size(), notice ? 1 : 0);
     if (notice)
         QCOMPARE(MessageBox::answeredBoxes().first(), QStringLiteral("提示'|收到新短信！"));
@@ -441,7 +444,8 @@ void tst_mainwindow::smsTimerRunsEveryThreeSeconds()
     const auto running = [&window] {
         int count = 0;
         for (QTimer* timer : window.findChildren<QTimer*>())
-            count += timer->isActive() && timer->interval() == 3000 && timer->objectName() != "linkWatch";
+            count += timer->isActive() && timer->interval() == 3000 && timer->objectName() != "linkWatch" &&
+                     timer->objectName() != "cardPoll";
         return count;
     };
     QCOMPARE(running(), 0); // start-up does not start the check
@@ -489,7 +493,11 @@ void tst_mainwindow::noCardNoticeFollowsTheCard()
     window.show();
     auto* notice = child<QLabel>(&window, "noCardNotice");
     std::atomic_bool attached{false};
-    window.cardPresence()->finder = [&attached] { return attached.load(); };
+    window.cardPresence()->prober = [&attached](const CardStatus&, bool) {
+        CardStatus s;
+        s.state = attached ? CardStatus::State::Ready : CardStatus::State::NoCard;
+        return s;
+    };
     window.cardPresence()->refresh();
     QTRY_VERIFY(notice->isVisible());
     QCOMPARE(notice->text(), QStringLiteral("No data found card, please insert the data card"));
@@ -503,6 +511,64 @@ void tst_mainwindow::noCardNoticeFollowsTheCard()
     attached = false;
     emit window.deviceMonitor()->deviceChanged(QStringLiteral("remove"), QStringLiteral("/dev/ttyUSB2"));
     QTRY_VERIFY(notice->isVisible());
+}
+
+void tst_mainwindow::cardStatusInTheFrame_data()
+{
+    QTest::addColumn<int>("readResult"); // what DEV_READ_CARD_STATE answers
+    QTest::addColumn<int>("sim");
+    QTest::addColumn<int>("rssi");         // +CSQ
+    QTest::addColumn<int>("reportedRssi"); // a report of the card's own since the last question
+    QTest::addColumn<QString>("notice");   // empty: no notice
+    QTest::addColumn<int>("bars");
+    QTest::addColumn<QString>("network");
+    QTest::newRow("no card: empty signal")
+        << int(DEV_ERR_NO_CARD) << 0 << 20 << 99 << "No data found card, please insert the data card" << 0 << "";
+    QTest::newRow("port there, card silent")
+        << int(DEV_ERR_TIMEOUT) << 0 << 20 << 99 << "Card not responding" << 0 << "";
+    QTest::newRow("SIM waits for its PIN") << int(DEV_OK) << int(DEV_SIM_PIN) << 20 << 99
+                                           << "SIM locked: enter the PIN on the PIN page of the settings" << 0 << "";
+    QTest::newRow("SIM waits for its PUK") << int(DEV_OK) << int(DEV_SIM_PUK) << 20 << 99
+                                           << "SIM blocked: enter the PUK on the PIN page of the settings" << 0 << "";
+    QTest::newRow("ready, good signal") << int(DEV_OK) << int(DEV_SIM_READY) << 22 << 99 << "" << 4
+                                        << "Kelmora Mobile HSPA";
+    QTest::newRow("ready, the card's own report wins")
+        << int(DEV_OK) << int(DEV_SIM_READY) << 22 << 30 << "" << 5 << "Kelmora Mobile HSPA";
+    QTest::newRow("ready, signal unknown")
+        << int(DEV_OK) << int(DEV_SIM_READY) << 99 << 99 << "" << 0 << "Kelmora Mobile HSPA";
+}
+
+// The footer says what the card's state asks of the user; the signal picture shows the live signal with
+// the network beside it. Only questions go to the card: never a PIN.
+void tst_mainwindow::cardStatusInTheFrame()
+{
+    QFETCH(int, readResult);
+    QFETCH(int, sim);
+    QFETCH(int, rssi);
+    QFETCH(int, reportedRssi);
+    FakeCard card;
+    card.readResult = readResult;
+    card.cardSim = sim;
+    card.rssi = rssi;
+    card.reportedRssi = reportedRssi;
+    card.operatorName = QStringLiteral("Kelmora Mobile");
+    card.accessTechnology = 6;
+    d_mainWindow window;
+    window.show();
+    QTRY_VERIFY(window.cardPresence()->isKnown());
+    QFETCH(QString, notice);
+    QFETCH(int, bars);
+    QFETCH(QString, network);
+    auto* noticeLabel = child<QLabel>(&window, "noCardNotice");
+    QTRY_COMPARE(noticeLabel->isVisible() ? noticeLabel->text() : QString(), notice);
+    QCOMPARE(child<QLabel>(&window, "networkLabel")->text(), network);
+    const QImage expected = stripFrame(QStringLiteral(":signalStatic"), bars * 30, 30, 29).toImage();
+    QCOMPARE(child<QLabel>(&window, "signalIcon")->pixmap().toImage(), expected);
+    // A child window brought up shows the same.
+    window.showSmsDlg();
+    QCOMPARE(child<QLabel>(window.messageWindow(), "networkLabel")->text(), network);
+    QMutexLocker lock(&card.mutex);
+    QCOMPARE(card.settings.count(DEV_SET_PIN), 0);
 }
 
 void tst_mainwindow::simulatedCardIsNamed()

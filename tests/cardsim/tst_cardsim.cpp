@@ -73,6 +73,8 @@ private slots:
     void longReplyArrivesWhole();
     void stringsFollowTheCharacterSet();
     void badScenarioIsRefused();
+    void answersAsARealCard_data();
+    void answersAsARealCard();
 };
 
 void tst_cardsim::pinAndPukLifecycle()
@@ -215,6 +217,75 @@ void tst_cardsim::badScenarioIsRefused()
     QVERIFY(sim.waitForFinished(5000));
     QCOMPARE(sim.exitCode(), 2);
     QVERIFY(sim.readAllStandardError().contains("bad.scn:2: cannot use"));
+}
+
+void tst_cardsim::answersAsARealCard_data()
+{
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<QList<QByteArray>>("exchange"); // command, then what its reply contains, in turn
+    using Bytes = QList<QByteArray>;
+    QTest::newRow("an unknown command is a plain ERROR, also with numbered errors")
+        << QStringList{} << Bytes{"AT+CMEE=1\r", "OK", "AT+XYZZY\r", "\r\nERROR\r\n"};
+    QTest::newRow("attach, function and the ranges of +CNMI and +CPBS")
+        << QStringList{} << Bytes{"AT+CGATT?\r", "+CGATT: 1",
+                                  "AT+CFUN?\r",  "+CFUN: 1",
+                                  "AT+CFUN=1\r", "OK",
+                                  "AT+CNMI=?\r", "+CNMI: (0-2),(0-3),(0,2),(0-2),(0,1)",
+                                  "AT+CPBS=?\r", "+CPBS: (\"SM\")"};
+    QTest::newRow("report mode 2: location area, cell and access technology")
+        << QStringList{} << Bytes{"AT+CREG=2\r",  "OK", "AT+CREG?\r",  "+CREG: 2,1,\"00C3\",\"",
+                                  "AT+CGREG=2\r", "OK", "AT+CGREG?\r", "+CGREG: 2,1,\"00C3\",\""};
+    // SUBMIT to +8613912345678, 7-bit "hi": written, listed as unsent, sent from storage, then sent.
+    const QByteArray submit = "0011000D91683119325476F8000000026834";
+    const QByteArray length = QByteArray::number(submit.size() / 2 - 1);
+    QTest::newRow("+CMGW stores an unsent message, +CMSS sends it") << QStringList{}
+                                                                    << Bytes{"AT+CMGW=" + length + "\r",
+                                                                             "> ",
+                                                                             submit + "\x1a",
+                                                                             "+CMGW: 1",
+                                                                             "AT+CMGL=2\r",
+                                                                             "+CMGL: 1,2,,",
+                                                                             "AT+CMSS=1\r",
+                                                                             "+CMSS: ",
+                                                                             "AT+CMGL=3\r",
+                                                                             "+CMGL: 1,3,,",
+                                                                             "AT+CMEE=1\r",
+                                                                             "OK",
+                                                                             "AT+CMSS=9\r",
+                                                                             "+CMS ERROR: 321"};
+    QTest::newRow("+CMGS keeps nothing")
+        << QStringList{}
+        << Bytes{"AT+CMGS=" + length + "\r", "> ", submit + "\x1a", "+CMGS: ", "AT+CPMS?\r", "+CPMS: \"SM\",0,50"};
+    QTest::newRow("quirk: empty store answered with 321")
+        << QStringList{"empty321"} << Bytes{"AT+CMEE=1\r", "OK", "AT+CMGL=4\r", "+CMS ERROR: 321"};
+    QTest::newRow("quirk: bare AT refused") << QStringList{"at_error"} << Bytes{"AT\r", "ERROR", "ATE0\r", "OK"};
+    QTest::newRow("quirk: no operator name until a format is chosen")
+        << QStringList{"cops_noname"}
+        << Bytes{"AT+COPS?\r", "+COPS: 0,0,\r", "AT+COPS=3,0\r", "OK", "AT+COPS?\r", "+COPS: 0,0,\"Kelmora Mobile\""};
+    QTest::newRow("quirk: report mode 1 at power-on")
+        << QStringList{"creg_mode1"} << Bytes{"AT+CREG?\r", "+CREG: 1\r\n+CREG: 1,1\r\n"};
+    QTest::newRow("quirk: +CPINR without PUK")
+        << QStringList{"cpinr_nopuk"} << Bytes{"AT+CPINR\r", "+CPINR: SIM PIN,3,3\r\n\r\nOK"};
+}
+
+// What an independent client (Debian's gammu) asks of a card, and the quirks of real cards on request.
+void tst_cardsim::answersAsARealCard()
+{
+    QFETCH(QStringList, faults);
+    QFETCH(QList<QByteArray>, exchange);
+    QTemporaryDir dir;
+    QFile scenario(dir.filePath("op.scn"));
+    QVERIFY(scenario.open(QIODevice::WriteOnly));
+    scenario.write("[operator 69968]\nlong = Kelmora Mobile\nstatus = current\n");
+    scenario.close();
+    CardSimProcess sim;
+    QVERIFY(sim.start(scenario.fileName(), faults));
+    RawPort port(sim.controlPort());
+    QVERIFY(port.command("ATE0\r").contains("OK"));
+    for (qsizetype i = 0; i + 1 < exchange.size(); i += 2) {
+        const QByteArray reply = port.command(exchange[i]);
+        QVERIFY2(reply.contains(exchange[i + 1]), (exchange[i] + " -> " + reply).constData());
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_cardsim)

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <poll.h>
 #include <pty.h>
 #include <unistd.h>
 
@@ -67,9 +68,11 @@ private slots:
     void portsByName();
     void inputDevicesAndHubsGiveNoRecords();
     void recordsOfACard();
+    void fourPortCardFoundByProbing_data();
     void fourPortCardFoundByProbing();
     void stableNameFromSerialById();
     void exportReadsTheSysfsRoot();
+    void probeAnswersOnlyForAnAtPort_data();
     void probeAnswersOnlyForAnAtPort();
 
 private:
@@ -136,7 +139,8 @@ void tst_detect::inputDevicesAndHubsGiveNoRecords()
     sys.device("1-4", "05e3", "0610", "09", "Genesys", "USB2.0 Hub");
     sys.interface("1-4", 0, "09");
     QCOMPARE(UsbPlatformLinux(m_root->path()).devices().size(), 0);
-    const DetectedPorts ports = locateCardPorts(UsbPlatformLinux(m_root->path()), [](const QString&) { return true; });
+    const DetectedPorts ports =
+        locateCardPorts(UsbPlatformLinux(m_root->path()), [](const QString&) { return PortAnswer::Control; });
     QVERIFY(!ports.modem && !ports.control);
 }
 
@@ -163,8 +167,27 @@ void tst_detect::recordsOfACard()
     QCOMPARE(card.functions[1].friendlyName, QString());
 }
 
+void tst_detect::fourPortCardFoundByProbing_data()
+{
+    QTest::addColumn<QStringList>("answers"); // what ttyUSB0..3 answer: -, at, control
+    QTest::addColumn<QString>("modem");
+    QTest::addColumn<QString>("control");
+    QTest::newRow("two ports speak AT, both as control ports: first modem, last control")
+        << QStringList{"control", "-", "control", "-"} << "/dev/ttyUSB0"
+        << "/dev/ttyUSB2";
+    QTest::newRow("a port that refuses the control questions is not the control port")
+        << QStringList{"control", "-", "control", "at"} << "/dev/ttyUSB0"
+        << "/dev/ttyUSB2";
+    QTest::newRow("the only control port before a modem port")
+        << QStringList{"-", "control", "at", "-"} << "/dev/ttyUSB2"
+        << "/dev/ttyUSB1";
+    QTest::newRow("one port speaks AT: it is both") << QStringList{"-", "-", "at", "-"} << "/dev/ttyUSB2"
+                                                    << "/dev/ttyUSB2";
+}
+
 void tst_detect::fourPortCardFoundByProbing()
 {
+    QFETCH(QStringList, answers);
     SysfsFixture sys(m_root->path());
     sys.device("1-1", "12d1", "1001", "00", "Mobile", "Mobile Connect");
     sys.interface("1-1", 0, "ff", "", "ttyUSB0");
@@ -172,15 +195,17 @@ void tst_detect::fourPortCardFoundByProbing()
     sys.interface("1-1", 2, "ff", "", "ttyUSB2");
     sys.interface("1-1", 3, "ff", "", "ttyUSB3");
     QStringList probed;
-    const auto probe = [&probed](const QString& path) {
+    const auto probe = [&probed, &answers](const QString& path) {
         probed.append(path);
-        return path == QLatin1String("/dev/ttyUSB0") || path == QLatin1String("/dev/ttyUSB2");
+        const QString answer = answers.value(path.right(1).toInt());
+        return answer == QLatin1String("control") ? PortAnswer::Control
+               : answer == QLatin1String("at")    ? PortAnswer::SpeaksAt
+                                                  : PortAnswer::None;
     };
     const DetectedPorts ports = locateCardPorts(UsbPlatformLinux(m_root->path()), probe);
     QVERIFY(ports.found());
-    QCOMPARE(ports.modem->devicePath, QStringLiteral("/dev/ttyUSB0"));
-    QCOMPARE(ports.modem->number, 0);
-    QCOMPARE(ports.control->devicePath, QStringLiteral("/dev/ttyUSB2"));
+    QTEST(ports.modem->devicePath, "modem");
+    QTEST(ports.control->devicePath, "control");
     QCOMPARE(probed.size(), 4);
 }
 
@@ -211,31 +236,55 @@ void tst_detect::exportReadsTheSysfsRoot()
     QCOMPARE(result.modemPort, 8);
 }
 
+void tst_detect::probeAnswersOnlyForAnAtPort_data()
+{
+    QTest::addColumn<QByteArray>("atReply");
+    QTest::addColumn<QByteArray>("cgmiReply");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("answers OK and its maker: a control port")
+        << QByteArray("OK") << QByteArray("QEL\r\n\r\nOK") << int(PortAnswer::Control);
+    QTest::newRow("refuses a bare AT with ERROR, still a control port")
+        << QByteArray("ERROR") << QByteArray("QEL\r\n\r\nOK") << int(PortAnswer::Control);
+    QTest::newRow("answers AT, refuses the rest: speaks AT")
+        << QByteArray("OK") << QByteArray("ERROR") << int(PortAnswer::SpeaksAt);
+    QTest::newRow("silent") << QByteArray() << QByteArray() << int(PortAnswer::None);
+}
+
 void tst_detect::probeAnswersOnlyForAnAtPort()
 {
+    QFETCH(QByteArray, atReply);
+    QFETCH(QByteArray, cgmiReply);
+    QFETCH(int, answer);
     int master = -1;
     int slave = -1;
     char name[128];
     QVERIFY(::openpty(&master, &slave, name, nullptr, nullptr) == 0);
-    QThread* card = QThread::create([master] {
-        char buffer[64];
+    // A card that echoes each command line and answers it: AT, then +CGMI; anything later gets ERROR.
+    QThread* card = QThread::create([master, atReply, cgmiReply] {
+        const QList<QByteArray> replies{atReply, cgmiReply, "ERROR"};
         QByteArray got;
-        while (!got.contains('\r')) {
+        for (int answered = 0; answered < 3 && !atReply.isEmpty();) {
+            char buffer[64];
+            pollfd p{master, POLLIN, 0};
+            if (::poll(&p, 1, 3000) <= 0)
+                return;
             const ssize_t n = ::read(master, buffer, sizeof buffer);
             if (n <= 0)
                 return;
             got.append(buffer, n);
+            qsizetype end;
+            while ((end = got.indexOf('\r')) >= 0 && answered < 3) {
+                const QByteArray reply = got.left(end) + "\r\r\n" + replies[answered++] + "\r\n";
+                got.remove(0, end + 1);
+                (void)!::write(master, reply.constData(), size_t(reply.size()));
+            }
         }
-        const char reply[] = "AT\r\r\nOK\r\n";
-        (void)!::write(master, reply, sizeof reply - 1);
     });
     card->start();
-    QVERIFY(probeSerialPortForAt(QString::fromLocal8Bit(name)));
+    QCOMPARE(int(probeSerialPortForAt(QString::fromLocal8Bit(name))), answer);
     QVERIFY(card->wait(5000));
     delete card;
-    // Nobody answers now: the probe gives up after its deadline.
-    QVERIFY(!probeSerialPortForAt(QString::fromLocal8Bit(name)));
-    QVERIFY(!probeSerialPortForAt(QStringLiteral("/nonexistent/ttyUSB9")));
+    QCOMPARE(probeSerialPortForAt(QStringLiteral("/nonexistent/ttyUSB9")), PortAnswer::None);
     ::close(slave);
     ::close(master);
 }

@@ -20,6 +20,8 @@ private slots:
     void csq();
     void creg_data();
     void creg();
+    void registrationReply_data();
+    void registrationReply();
     void cops();
     void copsList_data();
     void copsList();
@@ -78,6 +80,10 @@ void tst_atreplies::pinCounters_data()
     QTest::newRow("+CPINR, one line per code, +CPINRE ignored")
         << -1 << Lines{"+CPINR: SIM PIN,3,3", "+CPINR: SIM PUK,10,10", "+CPINRE: PH-SIM PIN,2", "+CPINR: SIM PIN2,2,3"}
         << QList<int>{3, 10, 2, -1};
+    QTest::newRow("+CPINR with the PIN alone: no PUK count")
+        << -1 << Lines{"+CPINR: SIM PIN,2,3"} << QList<int>{2, -1, -1, -1};
+    QTest::newRow("+CPINR quoted codes, no default count")
+        << -1 << Lines{"+CPINR: \"SIM PIN\",3", "+CPINR: \"SIM PUK\",9"} << QList<int>{3, 9, -1, -1};
     QTest::newRow("Huawei ^CPIN: READY with empty times")
         << int(PinCountForm::HuaweiCpin) << Lines{"^CPIN: READY,,10,3,10,3"} << QList<int>{3, 10, 3, 10};
     QTest::newRow("Huawei ^CPIN: SIM PIN")
@@ -188,13 +194,62 @@ void tst_atreplies::creg_data()
         << QByteArray("+CGREG: 2,1, 81ED, 1A9CEB") << true << QList<int>{1, 0x81ED, 0x1A9CEB, -1};
     QTest::newRow("empty LAC") << QByteArray("+CREG: 2,1,\"\",\"605F\"") << true << QList<int>{1, -1, 0x605F, -1};
     QTest::newRow("unterminated quote") << QByteArray("+CREG: 2,1,\"5E25") << true << QList<int>{1, -1, -1, -1};
+    // The unsolicited forms (no <n>) and the shapes only the fields' kinds tell apart.
+    QTest::newRow("unsolicited with location, three bare numbers: not <n>,<stat>,<lac>")
+        << QByteArray("+CREG: 1,0,1") << true << QList<int>{1, 0, 1, -1};
+    QTest::newRow("unsolicited with location")
+        << QByteArray("+CREG: 1,\"8BE3\",\"2BAF\"") << true << QList<int>{1, 0x8BE3, 0x2BAF, -1};
+    QTest::newRow("unsolicited with location and LTE")
+        << QByteArray("+CEREG: 1,\"8B37\",\"0A265185\",7") << true << QList<int>{1, 0x8B37, 0x0A265185, 7};
+    QTest::newRow("solicited +CEREG with LTE")
+        << QByteArray("+CEREG: 2,5,\"8B37\",\"0A265185\",7") << false << QList<int>{5, 0x8B37, 0x0A265185, 7};
+    QTest::newRow("unsolicited, unquoted four-digit location")
+        << QByteArray("+CREG: 1,0001,0010,0") << true << QList<int>{1, 1, 0x10, 0};
+    QTest::newRow("unsolicited, zero padded, quoted")
+        << QByteArray("+CREG: 001,\"0001\",\"0010\",000") << true << QList<int>{1, 1, 0x10, 0};
+    QTest::newRow("unsolicited +CGREG with routing area")
+        << QByteArray("+CGREG: 1,\"1422\",\"00000142\",3,\"00\"") << true << QList<int>{1, 0x1422, 0x142, 3};
+    QTest::newRow("unsolicited, two-digit state")
+        << QByteArray("+CREG: 10,0001,0010,0") << true << QList<int>{10, 1, 0x10, 0};
+    QTest::newRow("Novatel: unsolicited with empty location")
+        << QByteArray("+CREG: 2,,") << false << QList<int>{2, -1, -1, -1};
+    QTest::newRow("Huawei: short unquoted hex")
+        << QByteArray("+CREG: 2,1,4CA,81DE445") << true << QList<int>{1, 0x4CA, 0x81DE445, -1};
+    QTest::newRow("Siemens: location although <n> is 0")
+        << QByteArray("+CREG: 0,1,\"5E25\",\"605F\"") << true << QList<int>{1, 0x5E25, 0x605F, -1};
+    QTest::newRow("Samsung: extra fields after the cell")
+        << QByteArray("+CREG: 2,1,000B,2816, B, C2816") << true << QList<int>{1, 0xB, 0x2816, -1};
+    QTest::newRow("Gobi: garbled LAC") << QByteArray("+CREG: 2,1,  0 5, 2715") << true << QList<int>{1, -1, 0x2715, -1};
+    QTest::newRow("Huawei unregistered, the one shape both forms share: solicited")
+        << QByteArray("+CREG: 2,0,00,0") << true << QList<int>{0, 0, 0, -1};
+    QTest::newRow("the same shape as a code: unsolicited")
+        << QByteArray("+CREG: 2,0,00,0") << false << QList<int>{2, 0, 0, 0};
+}
+
+void tst_atreplies::registrationReply_data()
+{
+    QTest::addColumn<Lines>("lines");
+    QTest::addColumn<QList<int>>("modeState");
+    QTest::newRow("the reply alone") << Lines{"+CREG: 2,5,\"0502\",\"0404736D\""} << QList<int>{2, 5};
+    QTest::newRow("a mode-1 code before the reply") << Lines{"+CREG: 1", "+CREG: 1,1"} << QList<int>{1, 1};
+    QTest::newRow("a code with location after the reply")
+        << Lines{"+CREG: 2,2", "+CREG: 1,\"00C3\",\"0010\",2"} << QList<int>{2, 2};
+    QTest::newRow("only a code came") << Lines{"+CREG: 5"} << QList<int>{-1, 5};
+    QTest::newRow("nothing") << Lines{} << QList<int>{-1, -1};
+}
+
+void tst_atreplies::registrationReply()
+{
+    QFETCH(Lines, lines);
+    const Registration r = parseRegistrationReply(lines, "+CREG").value_or(Registration{});
+    QTEST((QList<int>{r.mode, r.state}), "modeState");
 }
 
 void tst_atreplies::creg()
 {
     QFETCH(QByteArray, line);
     QFETCH(bool, solicited);
-    const QByteArray prefix = line.startsWith("+CGREG") ? "+CGREG" : "+CREG";
+    const QByteArray prefix = line.left(line.indexOf(':'));
     const auto r = parseCreg(line, prefix, solicited);
     QVERIFY(r.has_value());
     QTEST((QList<int>{r->state, r->lac, r->cellId, r->act}), "stateLacCiAct");
@@ -294,6 +349,15 @@ void tst_atreplies::cpbr_data()
         << QByteArray("+CPBR: 1,,\"+31234657899\",145,\"Mama GSM\",\"2007/11/02,09:27\"") << false << 1
         << "+31234657899"
         << "Mama GSM";
+    QTest::newRow("type 145 without its plus: international all the same")
+        << QByteArray("+CPBR: 5,\"8613912345678\",145,\"Li\"") << false << 5 << "+8613912345678"
+        << "Li";
+    QTest::newRow("type 145 in UCS2 without its plus")
+        << QByteArray("+CPBR: 7,\"0038003600310033\",145,\"004C0069\"") << true << 7 << "+8613"
+        << "Li";
+    QTest::newRow("type 129 stays as it is")
+        << QByteArray("+CPBR: 9,\"13912345678\",129,\"Li\"") << false << 9 << "13912345678"
+        << "Li";
     QTest::newRow("unescaped quotes in the name")
         << QByteArray("+CPBR: 8,\"666666666\",129,\"\"Oui\"\"") << false << 8 << "666666666"
         << "\"Oui\"";
@@ -351,6 +415,10 @@ void tst_atreplies::cusd_data()
                                 << "Maaf, permintaan Anda tidak dapat kami proses.";
     QTest::newRow("no dcs") << QByteArray("+CUSD: 1,\"Kontostand: 3.00 EUR\"") << 1 << "Kontostand: 3.00 EUR";
     QTest::newRow("status only") << QByteArray("+CUSD: 4") << 4 << "";
+    QTest::newRow("network time-out") << QByteArray("+CUSD: 5") << 5 << "";
+    QTest::newRow("another client answered") << QByteArray("+CUSD: 3") << 3 << "";
+    QTest::newRow("ended by the network, with its text")
+        << QByteArray("+CUSD: 2,\"Session ended\",15") << 2 << "Session ended";
 }
 
 void tst_atreplies::cusd()

@@ -38,6 +38,9 @@ private slots:
     void readyToSend();
     void identityAndSignal();
     void registrationAndScan();
+    void registrationDomains();
+    void cardState_data();
+    void cardState();
     void phonebook();
     void deleteMessageOfTheLastRead();
     void serviceCentre();
@@ -143,6 +146,11 @@ void tst_cardsession::readMessages()
     QCOMPARE(records[2].status, 3);
     QCOMPARE(text16(records[2].number), QString("+46708251358"));
     QCOMPARE(text16(records[2].time), QString());
+    // The next read is one round trip: the session's card is still in PDU mode.
+    card.ok("AT+CMGL=4");
+    QCOMPARE(card.session.read(DEV_READ_MESSAGES, &records, &count), DEV_OK);
+    QCOMPARE(card.sent().mid(2), Bytes{"AT+CMGL=4"});
+    QCOMPARE(count, 0);
 }
 
 void tst_cardsession::readMessagesErrors_data()
@@ -152,6 +160,10 @@ void tst_cardsession::readMessagesErrors_data()
     QTest::newRow("SIM busy on +CMGF") << Bytes{"AT+CMGF=0", "\r\n+CMS ERROR: 314\r\n"} << int(DEV_CMS_SIM_BUSY);
     QTest::newRow("+CMGL unanswered") << Bytes{"AT+CMGF=0", "", "AT+CMGL=4", "-"} << int(DEV_ERR_TIMEOUT);
     QTest::newRow("empty storage") << Bytes{"AT+CMGF=0", "", "AT+CMGL=4", ""} << int(DEV_OK);
+    QTest::newRow("empty storage answered with invalid memory index")
+        << Bytes{"AT+CMGF=0", "", "AT+CMGL=4", "\r\n+CMS ERROR: 321\r\n"} << int(DEV_OK);
+    QTest::newRow("another message error is a failure")
+        << Bytes{"AT+CMGF=0", "", "AT+CMGL=4", "\r\n+CMS ERROR: 320\r\n"} << int(DEV_CMS_MEMORY_FAILURE);
 }
 
 void tst_cardsession::readMessagesErrors()
@@ -444,6 +456,12 @@ void tst_cardsession::attempts_data()
     QTest::newRow("ZTE PUK") << true << Bytes{"AT+CPINR",         "\r\nERROR\r\n", "AT+CGMI",
                                               "ZTE INCORPORATED", "AT+ZPINPUK=?",  "+ZPINPUK: 3,10"}
                              << 0 << QByteArray("10");
+    QTest::newRow("+CPINR lists the PIN alone: the PUK count is not supported")
+        << true << Bytes{"AT+CPINR", "+CPINR: SIM PIN,3,3", "AT+CGMI", "Acme"} << int(DEV_ERR_NOT_SUPPORTED)
+        << QByteArray("0");
+    QTest::newRow("+CPINR without PUK on a card with a vendor count")
+        << true << Bytes{"AT+CPINR", "+CPINR: SIM PIN,3,3", "AT+CGMI", "huawei", "AT^CPIN?", "^CPIN: READY,,9,1,10,3"}
+        << 0 << QByteArray("9");
     QTest::newRow("unknown maker: not supported, text untouched")
         << false << Bytes{"AT+CPINR", "\r\nERROR\r\n", "AT+CGMI", "Acme"} << int(DEV_ERR_NOT_SUPPORTED)
         << QByteArray("0");
@@ -466,9 +484,25 @@ void tst_cardsession::readyToSend_data()
 {
     QTest::addColumn<Bytes>("script");
     QTest::addColumn<int>("ready");
-    QTest::newRow("home network") << Bytes{"AT+CPIN?", "+CPIN: READY", "AT+CREG?", "+CREG: 0,1"} << 1;
-    QTest::newRow("roaming") << Bytes{"AT+CPIN?", "+CPIN: READY", "AT+CREG?", "+CREG: 2,5,\"0502\",\"0404736D\""} << 1;
-    QTest::newRow("searching") << Bytes{"AT+CPIN?", "+CPIN: READY", "AT+CREG?", "+CREG: 0,2"} << 0;
+    const Bytes ready{"AT+CPIN?", "+CPIN: READY"};
+    QTest::newRow("home network") << ready + Bytes{"AT+CREG?",    "+CREG: 2,1", "AT+CGREG?",
+                                                   "+CGREG: 2,1", "AT+CEREG?",  "+CEREG: 2,0"}
+                                  << 1;
+    QTest::newRow("roaming") << ready + Bytes{"AT+CREG?",  "+CREG: 2,5,\"0502\",\"0404736D\"",
+                                              "AT+CGREG?", "+CGREG: 2,0",
+                                              "AT+CEREG?", "+CEREG: 2,0"}
+                             << 1;
+    QTest::newRow("searching in every domain")
+        << ready + Bytes{"AT+CREG?", "+CREG: 2,2", "AT+CGREG?", "+CGREG: 2,2", "AT+CEREG?", "+CEREG: 2,2"} << 0;
+    QTest::newRow("LTE only: packet domain registered, circuit not")
+        << ready + Bytes{"AT+CREG?",    "+CREG: 2,0", "AT+CGREG?",
+                         "+CGREG: 2,0", "AT+CEREG?",  "+CEREG: 2,1,\"8B37\",\"0A265185\",7"}
+        << 1;
+    QTest::newRow("a report-mode-1 code in the middle of the reply")
+        << ready + Bytes{"AT+CREG?",  "+CREG: 1|+CREG: 2,1,\"8BE3\",\"00002BAF\"",
+                         "AT+CGREG?", "\r\nERROR\r\n",
+                         "AT+CEREG?", "\r\nERROR\r\n"}
+        << 1;
     QTest::newRow("SIM locked: not asked further") << Bytes{"AT+CPIN?", "+CPIN: SIM PIN"} << 0;
 }
 
@@ -506,8 +540,8 @@ void tst_cardsession::identityAndSignal()
 void tst_cardsession::registrationAndScan()
 {
     CardFixture card;
-    card.script({"AT+CREG?", "+CREG: 2,1,\"8BE3\",\"00002BAF\"", "AT+CGREG?", "+CGREG: 0,1", "AT+COPS?",
-                 "+COPS: 0,0,\"CHINA MOBILE\",2", "AT+COPS=?",
+    card.script({"AT+CREG?", "+CREG: 2,1,\"8BE3\",\"00002BAF\"", "AT+CGREG?", "+CGREG: 0,1", "AT+CEREG?",
+                 "\r\n+CME ERROR: 4\r\n", "AT+COPS=3,0", "", "AT+COPS?", "+COPS: 0,0,\"CHINA MOBILE\",2", "AT+COPS=?",
                  "+COPS: (2,\"CHINA "
                  "MOBILE\",\"CMCC\",\"46000\",2),(3,\"CHN-UNICOM\",\"UNICOM\",\"46001\",2),,(0,1,2,3,4),(0,1,2)"});
     DevRegistrationRecord reg{};
@@ -523,6 +557,71 @@ void tst_cardsession::registrationAndScan()
     QCOMPARE(text16(ops[1].numeric), QString("46001"));
     QCOMPARE(ops[1].state, 3);
     QCOMPARE(text16(ops[0].shortName), QString("CMCC"));
+}
+
+// A card without LTE refuses +CEREG=2 at the session's start and is not asked +CEREG? again; the access
+// technology of an LTE card comes from +CEREG when +COPS? gives none.
+void tst_cardsession::registrationDomains()
+{
+    FakeTransport fake;
+    CardSession session{fake, {"/dev/ttyUSB0", 0x42}, [&fake] { return fake.now(); }};
+    for (const char* command : {"ATE0", "AT+CMEE=1", "AT+CNMI=2,1,0,0,0", "AT+CREG=2", "AT+CGREG=2"})
+        fake.expect(QByteArray(command) + '\r', {"\r\nOK\r\n"});
+    fake.expect("AT+CEREG=2\r", {"\r\nERROR\r\n"});
+    fake.expect("AT+CREG?\r", {"\r\n+CREG: 2,1,\"00C3\",\"0010\"\r\n\r\nOK\r\n"});
+    fake.expect("AT+CGREG?\r", {"\r\n+CGREG: 2,1,\"00C3\",\"0010\",6\r\n\r\nOK\r\n"});
+    fake.expect("AT+COPS=3,0\r", {"\r\nOK\r\n"});
+    fake.expect("AT+COPS?\r", {"\r\n+COPS: 0,0,\"Kelmora\"\r\n\r\nOK\r\n"});
+    DevRegistrationRecord reg{};
+    QCOMPARE(session.read(DEV_READ_REGISTRATION, &reg, nullptr), DEV_OK);
+    QCOMPARE((QList<int>{reg.circuitState, reg.packetState, reg.lac, reg.cellId, reg.accessTechnology}),
+             (QList<int>{1, 1, 0xC3, 0x10, 6}));
+    QVERIFY(fake.transcriptDone());
+    QVERIFY(fake.unexpected().isEmpty());
+}
+
+void tst_cardsession::cardState_data()
+{
+    QTest::addColumn<Bytes>("script");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("sim");
+    const Bytes start{"ATE0",      "", "AT+CMEE=1",  "", "AT+CNMI=2,1,0,0,0", "",
+                      "AT+CREG=2", "", "AT+CGREG=2", "", "AT+CEREG=2",        ""};
+    QTest::newRow("answers, SIM ready") << Bytes{"AT", ""} + start + Bytes{"AT+CPIN?", "+CPIN: READY"} << 0
+                                        << int(DEV_SIM_READY);
+    QTest::newRow("a bare AT refused with ERROR still answers")
+        << Bytes{"AT", "\r\nERROR\r\n"} + start + Bytes{"AT+CPIN?", "+CPIN: SIM PIN"} << 0 << int(DEV_SIM_PIN);
+    QTest::newRow("SIM waits for its PUK")
+        << Bytes{"AT", ""} + start + Bytes{"AT+CPIN?", "+CPIN: SIM PUK"} << 0 << int(DEV_SIM_PUK);
+    QTest::newRow("no SIM") << Bytes{"AT", ""} + start + Bytes{"AT+CPIN?", "\r\n+CME ERROR: 10\r\n"} << 0
+                            << int(DEV_SIM_ABSENT);
+    QTest::newRow("port there, card silent") << Bytes{"AT", "-"} << int(DEV_ERR_TIMEOUT) << int(DEV_SIM_OTHER);
+}
+
+// Presence is an answer on the control port; the PIN is never sent by the question.
+void tst_cardsession::cardState()
+{
+    QFETCH(Bytes, script);
+    FakeTransport fake;
+    CardSession session{fake, {"/dev/ttyUSB0", 0x42}, [&fake] { return fake.now(); }};
+    CardFixture::scriptOn(fake, script);
+    fake.thenSend("\r\n^RSSI:17\r\n\r\n+CREG: 1,\"00C3\",\"0010\"\r\n");
+    DevCardStateRecord state{};
+    QTEST(session.read(DEV_READ_CARD_STATE, &state, nullptr), "result");
+    QTEST(state.sim, "sim");
+    QVERIFY(fake.transcriptDone());
+    QFETCH(int, result);
+    if (result != DEV_OK)
+        return;
+    QCOMPARE(state.reportedRssi, 17);
+    QCOMPARE(state.registrationReported, 1);
+    for (const QByteArray& w : fake.written())
+        QVERIFY2(!w.startsWith("AT+CPIN=") && !w.startsWith("AT+CLCK"), w.constData());
+    // Asked again: the session stands, so no plain AT; nothing new was reported.
+    fake.expect("AT+CPIN?\r", {"\r\n+CPIN: READY\r\n\r\nOK\r\n"});
+    QCOMPARE(session.read(DEV_READ_CARD_STATE, &state, nullptr), DEV_OK);
+    QCOMPARE((QList<int>{state.sim, state.reportedRssi, state.registrationReported}),
+             (QList<int>{DEV_SIM_READY, 99, 0}));
 }
 
 void tst_cardsession::phonebook()
@@ -601,6 +700,14 @@ void tst_cardsession::ussd_data()
         << QString::fromUtf8("Да");
     QTest::newRow("service not supported") << Bytes{"AT+CSCS=\"IRA\"", "", command, "\r\n+CME ERROR: 132\r\n"}
                                            << QList<QByteArray>{} << int(DEV_CME_SERVICE_OPTION_NOT_SUPPORTED) << "";
+    QTest::newRow("status 4: not supported, at once")
+        << Bytes{"AT+CSCS=\"IRA\"", "", command, ""} << QList<QByteArray>{"\r\n+CUSD: 4\r\n"}
+        << int(DEV_ERR_USSD_NOT_SUPPORTED) << "";
+    QTest::newRow("status 5 before OK: network time-out")
+        << Bytes{"AT+CSCS=\"IRA\"", "", command, "+CUSD: 5"} << QList<QByteArray>{} << int(DEV_ERR_USSD_TIMEOUT) << "";
+    QTest::newRow("status 2 alone keeps the network's text")
+        << Bytes{"AT+CSCS=\"IRA\"", "", command, ""}
+        << QList<QByteArray>{"\r\n+CUSD: 2,\"Service unavailable now\",15\r\n"} << 0 << "Service unavailable now";
     QTest::newRow("no answer from the network")
         << Bytes{"AT+CSCS=\"IRA\"", "", command, ""} << QList<QByteArray>{} << int(DEV_ERR_TIMEOUT) << "";
 }
@@ -615,7 +722,11 @@ void tst_cardsession::ussd()
         card.fake.thenSend(chunk);
     const std::u16string request = u"*100#";
     DevUssdRecord record{reinterpret_cast<const DevChar*>(request.c_str()), nullptr, -1};
+    const qint64 before = card.fake.now();
     QTEST(card.session.write(DEV_WRITE_USSD, &record, 0), "result");
+    QFETCH(int, result);
+    if (result == DEV_ERR_USSD_NOT_SUPPORTED || result == DEV_ERR_USSD_TIMEOUT)
+        QVERIFY2(card.fake.now() - before < 1000, "a final status ends the request without waiting");
     QFETCH(QString, reply);
     if (!reply.isEmpty())
         QCOMPARE(text16(record.reply), reply);
@@ -656,10 +767,12 @@ void tst_cardsession::sessionStartRoutesNewMessages()
     fake.expect("ATE0\r", {"\r\nOK\r\n"});
     fake.expect("AT+CMEE=1\r", {"\r\nOK\r\n"});
     fake.expect("AT+CNMI=2,1,0,0,0\r", cnmiReply.isEmpty() ? QList<QByteArray>{} : QList<QByteArray>{cnmiReply});
+    for (const char* command : {"AT+CREG=2\r", "AT+CGREG=2\r", "AT+CEREG=2\r"})
+        fake.expect(command, {"\r\nOK\r\n"});
     fake.unsolicited("\r\n+CMTI: \"SM\",7\r\n");
     DevNotificationRecord n{};
     QCOMPARE(session.read(DEV_READ_NOTIFICATIONS, &n, nullptr), result);
-    QCOMPARE(fake.written().size(), 3);
+    QCOMPARE(fake.written().size(), result == DEV_OK ? 6 : 3);
     if (result == DEV_OK)
         QCOMPARE(n.newMessages, 1);
 }

@@ -31,6 +31,11 @@ void tst_devresulttext::namedResults_data()
                                     << QString::fromUtf8("密码错误");
     QTest::newRow("+CMS ERROR: 330") << 1330 << "SMS service centre address unknown"
                                      << QString::fromUtf8("短信中心號碼未知") << QString::fromUtf8("短信中心号码未知");
+    QTest::newRow("USSD status 4") << int(DEV_ERR_USSD_NOT_SUPPORTED) << "The network does not support this request"
+                                   << QString::fromUtf8("網絡不支持該請求") << QString::fromUtf8("网络不支持该请求");
+    QTest::newRow("USSD status 5") << int(DEV_ERR_USSD_TIMEOUT) << "The network did not answer the request in time"
+                                   << QString::fromUtf8("網絡未及時響應該請求")
+                                   << QString::fromUtf8("网络未及时响应该请求");
 }
 
 void tst_devresulttext::namedResults()

@@ -228,6 +228,8 @@ private slots:
     void dial_data();
     void dial();
     void callDroppedByTheNetwork();
+    void realCardQuirks_data();
+    void realCardQuirks();
 };
 
 void tst_e2e_commands::init()
@@ -362,10 +364,10 @@ void tst_e2e_commands::longMessageToOwnNumberComesBack()
             continue;
         ++found;
         QCOMPARE(r.word1, parts);
-        QVERIFY(r.status == 2 || r.status == 3); // the one that came in, and the one sent
+        QCOMPARE(r.status, 2); // the one that came in; a card keeps no copy of what it sent
         QVERIFY(fromDev(r.number).endsWith(QStringLiteral("69968123000")));
     }
-    QCOMPARE(found, 2);
+    QCOMPARE(found, 1);
 }
 
 void tst_e2e_commands::sendRefused_data()
@@ -373,13 +375,13 @@ void tst_e2e_commands::sendRefused_data()
     QTest::addColumn<QByteArray>("extra");
     QTest::addColumn<int>("length");
     QTest::addColumn<int>("result");
-    QTest::addColumn<int>("stored"); // messages on the card afterwards: a refused one is not kept as sent
+    QTest::addColumn<int>("stored"); // messages on the card afterwards: a card keeps no copy of what it sends
     QTest::newRow("no network: the card refuses")
         << QByteArray("[network]\nregistration = searching") << 10 << int(DEV_CMS_NO_NETWORK) << 6;
-    QTest::newRow("storage full") << QByteArray("[card]\nstorage = 6") << 10 << int(DEV_CMS_MEMORY_FULL) << 6;
+    QTest::newRow("a full store does not stop sending") << QByteArray("[card]\nstorage = 6") << 10 << int(DEV_OK) << 6;
     QTest::newRow("more than 255 parts: nothing goes out")
         << QByteArray() << 153 * 255 + 1 << int(DEV_ERR_TEXT_TOO_LONG) << 6;
-    QTest::newRow("with a validity period") << QByteArray() << 10 << int(DEV_OK) << 7;
+    QTest::newRow("with a validity period") << QByteArray() << 10 << int(DEV_OK) << 6;
 }
 
 void tst_e2e_commands::sendRefused()
@@ -792,6 +794,71 @@ void tst_e2e_commands::callDroppedByTheNetwork()
     QCOMPARE(linkUp(), 1);
     QCOMPARE(CMDWrite(DEV_WRITE_DIAL, &hangUp, 0), int(DEV_OK));
     qunsetenv("CARDSUITE_PPPD");
+}
+
+void tst_e2e_commands::realCardQuirks_data()
+{
+    QTest::addColumn<QString>("quirk");
+    QTest::addColumn<QByteArray>("extra");
+    QTest::newRow("empty store answered with 321") << "empty321" << QByteArray("[messages]");
+    QTest::newRow("report mode 1 at power-on") << "creg_mode1" << QByteArray();
+    QTest::newRow("no operator name until a format is set") << "cops_noname" << QByteArray();
+    QTest::newRow("bare AT refused") << "at_error" << QByteArray();
+    QTest::newRow("+CPINR without PUK") << "cpinr_nopuk" << QByteArray("[card]\nmanufacturer = Acme");
+    QTest::newRow("USSD status 4") << "ussd4" << QByteArray();
+}
+
+// Each quirk of a real card against the library through the simulator, with what the library makes of it.
+void tst_e2e_commands::realCardQuirks()
+{
+    QFETCH(QString, quirk);
+    QFETCH(QByteArray, extra);
+    E2eCard card;
+    // "[messages]": the card without its stored messages.
+    const QByteArray scenario =
+        extra == "[messages]" ? kScenario.left(kScenario.indexOf("\n# UCS2:")) : kScenario + '\n' + extra;
+    QVERIFY(card.start(scenario + '\n', {quirk}));
+    DevCardStateRecord state{};
+    QCOMPARE(CMDRead(DEV_READ_CARD_STATE, &state, nullptr), int(DEV_OK));
+    QCOMPARE(state.sim, int(DEV_SIM_READY));
+    int rc = -100;
+    if (quirk == QLatin1String("empty321")) {
+        DevMessageRecord* records = nullptr;
+        int count = -1;
+        QCOMPARE(CMDRead(DEV_READ_MESSAGES, &records, &count), int(DEV_OK));
+        QCOMPARE(count, 0);
+        // A message comes and goes: the store is empty again right after its deletion.
+        QCOMPARE(send(kOwnNumber, QStringLiteral("back to me")), int(DEV_OK));
+        QVERIFY(waitFor([] { return notifications().newMessages > 0; }, 5000));
+        QCOMPARE(CMDRead(DEV_READ_MESSAGES, &records, &count), int(DEV_OK));
+        QCOMPARE(count, 1);
+        QCOMPARE(CMDWrite(DEV_WRITE_DELETE_MESSAGE, &records[0], 0), int(DEV_OK));
+        QCOMPARE(CMDRead(DEV_READ_MESSAGES, &records, &count), int(DEV_OK));
+        QCOMPARE(count, 0);
+    } else if (quirk == QLatin1String("creg_mode1") || quirk == QLatin1String("cops_noname")) {
+        const DevRegistrationRecord r = registration(&rc);
+        QCOMPARE(rc, int(DEV_OK));
+        QCOMPARE(r.circuitState, 1);
+        QCOMPARE(r.packetState, 1);
+        QCOMPARE(fromDev(r.operatorName), QStringLiteral("Kelmora Mobile"));
+        QCOMPARE(r.accessTechnology, 2);
+        int ready = -1;
+        QCOMPARE(CMDSystemSetting(DEV_GET_READY_TO_SEND, &ready), int(DEV_OK));
+        QCOMPARE(ready, 1);
+    } else if (quirk == QLatin1String("at_error")) {
+        registration(&rc);
+        QCOMPARE(rc, int(DEV_OK)); // a card all the same
+    } else if (quirk == QLatin1String("cpinr_nopuk")) {
+        QCOMPARE(attempts(DEV_GET_PIN_ATTEMPTS), QStringLiteral("3"));
+        QCOMPARE(attempts(DEV_GET_PUK_ATTEMPTS), QStringLiteral("error %1").arg(DEV_ERR_NOT_SUPPORTED));
+    } else if (quirk == QLatin1String("ussd4")) {
+        DevTexts t;
+        DevUssdRecord record{t(QStringLiteral("*100#")), nullptr, -1};
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(CMDWrite(DEV_WRITE_USSD, &record, 0), int(DEV_ERR_USSD_NOT_SUPPORTED));
+        QVERIFY2(timer.elapsed() < 2000, "status 4 ends the request at once");
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_e2e_commands)

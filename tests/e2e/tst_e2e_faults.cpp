@@ -94,6 +94,10 @@ int runCommand(const QString& name)
         qunsetenv("CARDSUITE_PPPD");
         return rc != DEV_OK ? rc : down;
     }
+    if (name == QLatin1String("card state")) {
+        DevCardStateRecord r{};
+        return CMDRead(DEV_READ_CARD_STATE, &r, nullptr);
+    }
     if (name == QLatin1String("identity")) {
         DevIdentityRecord r{};
         return CMDRead(DEV_READ_IDENTITY, &r, nullptr);
@@ -141,6 +145,9 @@ void tst_e2e_faults::fault_data()
     // a hundredth).
     QTest::newRow("noreply: signal, default deadline") << "noreply"
                                                        << "signal" << timeout << 5000 << false;
+    QTest::newRow("noreply: the card does not answer its presence question")
+        << "noreply"
+        << "card state" << timeout << 5000 << false;
     QTest::newRow("noreply: PIN state, PIN deadline") << "noreply"
                                                       << "pin state" << timeout << 10000 << false;
     QTest::newRow("noreply: messages") << "noreply"

@@ -224,6 +224,18 @@ bool applyFault(const QString& sw, SimCard& card, SimFaults& faults)
         faults.vanishAfter = number;
     else if (name == QLatin1String("busy") && hasNumber)
         card.busySeconds = number;
+    else if (name == QLatin1String("empty321"))
+        card.quirks.emptyStoreError = on;
+    else if (name == QLatin1String("creg_mode1"))
+        card.quirks.reportModeOne = on;
+    else if (name == QLatin1String("cops_noname"))
+        card.quirks.copsWithoutName = on;
+    else if (name == QLatin1String("at_error"))
+        card.quirks.bareAtError = on;
+    else if (name == QLatin1String("cpinr_nopuk"))
+        card.quirks.cpinrWithoutPuk = on;
+    else if (name == QLatin1String("ussd4"))
+        card.quirks.ussdNotSupported = on;
     else
         return false;
     return true;

@@ -81,6 +81,8 @@ SimCard::SimCard()
 void SimCard::powerUp()
 {
     m_sinceStart.restart();
+    if (quirks.reportModeOne)
+        m_cregMode = m_cgregMode = 1;
     if (simState == SimState::Ready && pinEnabled)
         simState = SimState::NeedPin;
 }
@@ -129,13 +131,18 @@ void SimCard::later(int ms, std::function<void()> action)
 SimReply SimCard::execute(const QByteArray& command)
 {
     const QByteArray upper = command.toUpper();
+    if (upper.isEmpty() && quirks.bareAtError) {
+        SimReply refused;
+        refused.final = "ERROR";
+        return refused;
+    }
     if (upper.isEmpty() || upper == "E0" || upper == "E1" || upper == "Z" || upper == "V1" || upper == "Q0" ||
         upper == "&F" || upper == "&C1" || upper == "&D2" || upper == "S0=0")
         return {};
     if (upper == "I")
         return identity("I");
     if (!upper.startsWith('+') && !upper.startsWith('^'))
-        return cmeError(4);
+        return unknownCommand();
     qsizetype end = 1;
     while (end < upper.size() && (std::isalnum(static_cast<unsigned char>(upper[end])) || upper[end] == '^'))
         ++end;
@@ -173,7 +180,8 @@ SimReply SimCard::dispatch(const QByteArray& name, char kind, const Args& args)
     if (name == "+CSCS" || name == "+CPBS" || name == "+CPBR" || name == "+CPBW")
         return phonebookCommand(name, kind, args);
     if (name == "+CMGF" || name == "+CPMS" || name == "+CMGL" || name == "+CMGR" || name == "+CMGD" ||
-        name == "+CMGS" || name == "+CNMI" || name == "+CSCA" || name == "+CSMS" || name == "+CSMP" || name == "+CMGW")
+        name == "+CMGS" || name == "+CNMI" || name == "+CSCA" || name == "+CSMS" || name == "+CSMP" ||
+        name == "+CMGW" || name == "+CMSS")
         return smsCommand(name, kind, args);
     return networkCommand(name, kind, args);
 }
@@ -197,6 +205,14 @@ SimReply SimCard::identity(const QByteArray& name)
             return cmeError(*error);
         reply.lines = {imsi.toUtf8()};
     }
+    return reply;
+}
+
+// ITU-T V.250: a command the card does not know is answered with a plain ERROR, whatever +CMEE says.
+SimReply SimCard::unknownCommand()
+{
+    SimReply reply;
+    reply.final = "ERROR";
     return reply;
 }
 

@@ -43,6 +43,17 @@ struct SimReply {
     int delayMs = 0;
 };
 
+// Behaviours of real cards that depart from the common case, switched on by a scenario to try a client
+// against them.
+struct SimQuirks {
+    bool emptyStoreError = false;  // +CMGL of an empty store answers +CMS ERROR: 321
+    bool reportModeOne = false;    // powers up in +CREG/+CGREG report mode 1 and reports with every query
+    bool copsWithoutName = false;  // +COPS? gives no name until +COPS=3,<format> chose one
+    bool bareAtError = false;      // a bare AT answers ERROR
+    bool cpinrWithoutPuk = false;  // +CPINR lists the PIN alone
+    bool ussdNotSupported = false; // every USSD request ends in +CUSD: 4
+};
+
 // An argument without its surrounding quotes.
 QString unquote(const QByteArray& arg);
 
@@ -93,6 +104,8 @@ public:
     int deliverMs = 400;
     int reportMs = 1200;
 
+    SimQuirks quirks;
+
     // Dialling on the modem port: what ATD*99# answers.
     QByteArray dialResult = "CONNECT 7200000";
 
@@ -129,7 +142,12 @@ private:
     SimReply cops(char kind, const Args& args);
     SimReply cusd(const Args& args);
     SimReply submitted(const QByteArray& pdu);
+    SimReply cmgw(const Args& args);
+    SimReply cmss(const Args& args);
+    SimReply registrationCommand(const QByteArray& name, char kind, const Args& args);
+    QByteArray registrationFields(int mode) const;
 
+    static SimReply unknownCommand();
     SimReply cmeError(int code) const;
     SimReply cmsError(int code) const;
     // The error a SIM command gets before the SIM is usable, or none.
@@ -154,6 +172,11 @@ private:
     int m_cnmiDs = 0;
     int m_cnmiMt = 0;
     int m_pendingLength = -1;
+    bool m_pendingWrite = false; // the PDU after the prompt is for +CMGW (stored), not +CMGS (sent)
+    int m_pendingWriteStat = 2;
+    bool m_copsFormatChosen = false;
+    int m_cfun = 1;
+    bool m_clip = false;
     quint8 m_nextReference = 0;
     QElapsedTimer m_sinceStart;
 };

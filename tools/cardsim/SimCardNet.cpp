@@ -28,14 +28,49 @@ SimReply SimCard::networkCommand(const QByteArray& name, char kind, const Args& 
         reply.lines = {"+CSQ: " + QByteArray::number(signal) + ",99"};
         return reply;
     }
-    if (name == "+CREG" || name == "+CGREG") {
-        int& mode = name == "+CREG" ? m_cregMode : m_cgregMode;
-        if (kind == '=')
-            mode = args.value(0).toInt();
-        else if (kind == '?')
-            reply.lines = {name + ": " + QByteArray::number(mode) + "," + QByteArray::number(registration)};
+    if (name == "+CREG" || name == "+CGREG")
+        return registrationCommand(name, kind, args);
+    if (name == "+CGATT") {
+        // Attached to the packet service whenever the card is registered (27.007 10.1.9).
+        const bool attached = registration == 1 || registration == 5;
+        if (kind == '?')
+            reply.lines = {"+CGATT: " + QByteArray(attached ? "1" : "0")};
         else if (kind == 't')
-            reply.lines = {name + ": (0-2)"};
+            reply.lines = {"+CGATT: (0,1)"};
+        else if (kind == '=' && args.value(0) != "0" && args.value(0) != "1")
+            return cmeError(4);
+        return reply;
+    }
+    if (name == "+CRC" && kind != 'x') {
+        // Extended ring format: accepted, as there is never a ring to report.
+        if (kind == '?')
+            reply.lines = {"+CRC: 0"};
+        else if (kind == 't')
+            reply.lines = {"+CRC: (0,1)"};
+        return reply;
+    }
+    if (name == "+CLIP") {
+        // Calling line identification: a data card takes no voice calls, so there is never one to show.
+        if (kind == '=')
+            m_clip = args.value(0).toInt() == 1;
+        else if (kind == '?')
+            reply.lines = {"+CLIP: " + QByteArray(m_clip ? "1" : "0") + ",1"};
+        else if (kind == 't')
+            reply.lines = {"+CLIP: (0,1)"};
+        return reply;
+    }
+    if (name == "+CFUN") {
+        // 1 full functionality, 0 minimum, 4 radio off (27.007 8.2).
+        if (kind == '?') {
+            reply.lines = {"+CFUN: " + QByteArray::number(m_cfun)};
+        } else if (kind == 't') {
+            reply.lines = {"+CFUN: (0,1,4),(0,1)"};
+        } else if (kind == '=') {
+            const int fun = args.value(0).toInt();
+            if (fun != 0 && fun != 1 && fun != 4)
+                return cmeError(4);
+            m_cfun = fun;
+        }
         return reply;
     }
     if (name == "+CGDCONT") {
@@ -58,7 +93,44 @@ SimReply SimCard::networkCommand(const QByteArray& name, char kind, const Args& 
             return cmeError(4);
         return reply;
     }
-    return cmeError(4);
+    return unknownCommand();
+}
+
+// <stat> and, in report mode 2 while registered, location area, cell and access technology. The read
+// command puts <n> in front; the unsolicited code has the rest alone.
+QByteArray SimCard::registrationFields(int mode) const
+{
+    QByteArray fields = QByteArray::number(registration);
+    if (mode >= 2 && (registration == 1 || registration == 5)) {
+        const SimOperator* op = nullptr;
+        for (const SimOperator& o : operators) {
+            if (o.status == 2)
+                op = &o;
+        }
+        fields += ",\"00C3\",\"" + QByteArray::number(0x2F01 + (op ? op->numeric.toInt() % 97 : 0), 16).toUpper() +
+                  "\"," + QByteArray::number(op ? op->act : 2);
+    }
+    return fields;
+}
+
+SimReply SimCard::registrationCommand(const QByteArray& name, char kind, const Args& args)
+{
+    SimReply reply;
+    int& mode = name == "+CREG" ? m_cregMode : m_cgregMode;
+    if (kind == '=') {
+        const int wanted = args.value(0).toInt();
+        if (wanted < 0 || wanted > 2)
+            return cmeError(4);
+        mode = wanted;
+    } else if (kind == '?') {
+        // A card that re-reports on every cell reselection: the code comes in the middle of the query.
+        if (quirks.reportModeOne && mode > 0)
+            reply.lines.append(name + ": " + registrationFields(mode));
+        reply.lines.append(name + ": " + QByteArray::number(mode) + "," + registrationFields(mode));
+    } else if (kind == 't') {
+        reply.lines = {name + ": (0-2)"};
+    }
+    return reply;
 }
 
 SimReply SimCard::cops(char kind, const Args& args)
@@ -70,6 +142,10 @@ SimReply SimCard::cops(char kind, const Args& args)
         const SimOperator* op = currentOperator();
         if (!op || (registration != 1 && registration != 5)) {
             reply.lines = {"+COPS: " + QByteArray::number(m_copsMode)};
+            return reply;
+        }
+        if (quirks.copsWithoutName && !m_copsFormatChosen) {
+            reply.lines = {"+COPS: " + QByteArray::number(m_copsMode) + ",0,"};
             return reply;
         }
         const QString name = m_copsFormat == 2 ? op->numeric : m_copsFormat == 1 ? op->shortName : op->longName;
@@ -90,6 +166,7 @@ SimReply SimCard::cops(char kind, const Args& args)
     const int mode = args.value(0).toInt();
     if (mode == 3) {
         m_copsFormat = args.value(1).toInt();
+        m_copsFormatChosen = true;
         return reply;
     }
     if (mode == 2) {
@@ -125,8 +202,10 @@ SimReply SimCard::cops(char kind, const Args& args)
     target->status = 2;
     m_copsMode = mode == 4 ? 1 : mode;
     registration = target->numeric == imsi.left(5) ? 1 : 5;
+    if (mode == 1 || mode == 4)
+        m_copsFormat = args.value(1).toInt(); // the format of <oper> stays chosen for later reads
     if (m_cregMode > 0)
-        later(10, [this] { emit unsolicited("+CREG: " + QByteArray::number(registration)); });
+        later(10, [this] { emit unsolicited("+CREG: " + registrationFields(m_cregMode)); });
     return reply;
 }
 
@@ -138,6 +217,10 @@ SimReply SimCard::cusd(const Args& args)
         return {};
     if (registration != 1 && registration != 5)
         return cmeError(30);
+    if (quirks.ussdNotSupported) {
+        later(100, [this] { emit unsolicited("+CUSD: 4"); });
+        return {};
+    }
     const QByteArray text = ussdUcs2 ? simpdu::ucs2Hex(ussdReply) : ussdReply.toUtf8();
     const QByteArray dcs = ussdUcs2 ? "72" : "15";
     later(300, [this, text, dcs] { emit unsolicited("+CUSD: 0,\"" + text + "\"," + dcs); });

@@ -59,9 +59,10 @@ SimReply SimCard::pinCommand(const QByteArray& name, char kind, const Args& args
         return cpwd(args);
     SimReply reply;
     if (name == "+CPINR") {
-        reply.lines = {"+CPINR: SIM PIN," + QByteArray::number(pinLeft) + ",3",
-                       "+CPINR: SIM PUK," + QByteArray::number(pukLeft) + ",10", "+CPINR: SIM PIN2,3,3",
-                       "+CPINR: SIM PUK2,10,10"};
+        reply.lines = {"+CPINR: SIM PIN," + QByteArray::number(pinLeft) + ",3"};
+        if (!quirks.cpinrWithoutPuk)
+            reply.lines += {"+CPINR: SIM PUK," + QByteArray::number(pukLeft) + ",10", "+CPINR: SIM PIN2,3,3",
+                            "+CPINR: SIM PUK2,10,10"};
         return reply;
     }
     // ^CPIN: <code>,[<times>],<puk_times>,<pin_times>,<puk2_times>,<pin2_times>
@@ -158,6 +159,8 @@ SimReply SimCard::phonebookCommand(const QByteArray& name, char kind, const Args
         if (kind == '?')
             reply.lines = {"+CPBS: \"SM\"," + QByteArray::number(contacts.size()) + "," +
                            QByteArray::number(phonebookSize)};
+        else if (kind == 't')
+            reply.lines = {"+CPBS: (\"SM\")"};
         else if (kind == '=' && unquote(args.value(0)) != QLatin1String("SM"))
             return cmeError(4);
         return reply;

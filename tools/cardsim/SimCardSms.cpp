@@ -4,6 +4,8 @@
 
 #include <QDateTime>
 
+#include <utility>
+
 int SimCard::storeMessage(int stat, const QByteArray& pdu)
 {
     int index = 1;
@@ -17,6 +19,11 @@ int SimCard::storeMessage(int stat, const QByteArray& pdu)
 
 void SimCard::receive(const QByteArray& pduHex)
 {
+    if (m_cnmiMt == 2 || m_cnmiMt == 3) {
+        // Routed to the program as it stands, not stored (27.005 3.4.1: no +CNMA is asked for here).
+        emit unsolicited("+CMT: ," + QByteArray::number(simpdu::tpduLength(pduHex)) + "\r\n" + pduHex.toUpper());
+        return;
+    }
     if (messages.size() >= storageSize)
         return; // a full store drops what arrives, as the network retries later
     const int index = storeMessage(0, pduHex.toUpper());
@@ -42,6 +49,9 @@ SimReply SimCard::smsCommand(const QByteArray& name, char kind, const Args& args
             m_cnmiDs = args.value(3).toInt();
         } else if (kind == '?') {
             reply.lines = {"+CNMI: 2," + QByteArray::number(m_cnmiMt) + ",0," + QByteArray::number(m_cnmiDs) + ",0"};
+        } else if (kind == 't') {
+            // <mode>, <mt> (stored and announced, or routed as +CMT), <bm>, <ds> (+CDS or stored), <bfr>
+            reply.lines = {"+CNMI: (0-2),(0-3),(0,2),(0-2),(0,1)"};
         }
         return reply;
     }
@@ -72,10 +82,18 @@ SimReply SimCard::smsCommand(const QByteArray& name, char kind, const Args& args
         return cmgr(args);
     if (name == "+CMGD")
         return cmgd(args);
+    if (name == "+CMSS")
+        return cmss(args);
+    if (kind == 't')
+        return reply;
     if (kind != '=' || args.isEmpty() || args[0].toInt() < 1)
         return cmsError(304);
-    // +CMGS=<length> / +CMGW=<length>: the PDU follows the prompt.
+    // +CMGS=<length> / +CMGW=<length>[,<stat>]: the PDU follows the prompt.
     m_pendingLength = args[0].toInt();
+    m_pendingWrite = name == "+CMGW";
+    m_pendingWriteStat = args.size() > 1 ? args[1].toInt() : 2;
+    if (m_pendingWrite && (m_pendingWriteStat < 0 || m_pendingWriteStat > 3))
+        return cmsError(304);
     reply.prompt = true;
     reply.final.clear();
     return reply;
@@ -86,6 +104,8 @@ SimReply SimCard::cmgl(const Args& args)
     const int wanted = args.isEmpty() ? 0 : args[0].toInt();
     if (wanted < 0 || wanted > 4)
         return cmsError(302);
+    if (messages.isEmpty() && quirks.emptyStoreError)
+        return cmsError(321);
     SimReply reply;
     for (SimMessage& message : messages) {
         if (wanted != 4 && message.stat != wanted)
@@ -137,9 +157,41 @@ SimReply SimCard::finishPrompt(const QByteArray& pdu)
     if (length < 0)
         return cmsError(302);
     QString why;
+    if (std::exchange(m_pendingWrite, false)) {
+        // +CMGW: the message goes to storage with its <stat> and stays there until sent with +CMSS. A
+        // received message (<stat> 0 or 1) may be written too, so only its length is checked then.
+        const bool received = m_pendingWriteStat <= 1;
+        if (received ? simpdu::tpduLength(pdu.trimmed()) != length : !simpdu::parseSubmit(pdu.trimmed(), length, &why))
+            return cmsError(304);
+        if (messages.size() >= storageSize)
+            return cmsError(322);
+        SimReply reply;
+        reply.lines = {"+CMGW: " + QByteArray::number(storeMessage(m_pendingWriteStat, pdu.trimmed().toUpper()))};
+        return reply;
+    }
     if (!simpdu::parseSubmit(pdu.trimmed(), length, &why))
         return cmsError(304);
     return submitted(pdu.trimmed().toUpper());
+}
+
+// +CMSS=<index>[,<da>[,<toda>]]: sends a stored SUBMIT; a stored unsent one is marked sent (27.005 3.5.2).
+SimReply SimCard::cmss(const Args& args)
+{
+    const int index = args.value(0).toInt();
+    for (SimMessage& message : messages) {
+        if (message.index != index)
+            continue;
+        if (!simpdu::parseSubmit(message.pdu, simpdu::tpduLength(message.pdu), nullptr))
+            return cmsError(302); // a received message cannot be sent
+        SimReply reply = submitted(message.pdu);
+        if (!reply.lines.isEmpty() && reply.lines.first().startsWith("+CMGS:")) {
+            reply.lines.first().replace(0, 6, "+CMSS:");
+            if (message.stat == 2)
+                message.stat = 3;
+        }
+        return reply;
+    }
+    return cmsError(321);
 }
 
 SimReply SimCard::submitted(const QByteArray& pdu)
@@ -147,9 +199,7 @@ SimReply SimCard::submitted(const QByteArray& pdu)
     const auto submit = simpdu::parseSubmit(pdu, simpdu::tpduLength(pdu), nullptr);
     if (registration != 1 && registration != 5)
         return cmsError(331); // no network service
-    if (messages.size() >= storageSize)
-        return cmsError(322);
-    storeMessage(3, pdu);
+    // A sent message is not kept: a card stores only what +CMGW writes (27.005).
     const quint8 reference = m_nextReference++;
     const QDateTime sentAt = QDateTime::currentDateTime();
     if (submit->destination == ownNumber) {
