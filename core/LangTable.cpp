@@ -214,6 +214,75 @@ constexpr Entry kTable[] = {
     {{"The network does not support this request", "網絡不支持該請求", "网络不支持该请求"}},
     // UssdNetworkTimeout
     {{"The network did not answer the request in time", "網絡未及時響應該請求", "网络未及时响应该请求"}},
+    // Settings
+    // AutostartFailed
+    {{"The start at login could not be set: %1", "無法設置登錄時啟動：%1", "无法设置登录时启动：%1"}},
+    // UserDataFileChoose
+    {{"User data file", "用戶數據文件", "用户数据文件"}},
+    // UserDataFileBad
+    {{"%1 cannot be used as the user data file: choose a .db3 file in a folder that exists.", "%1 不能用作用戶數據文件：請選擇已存在文件夾中的 .db3 文件。", "%1 不能用作用户数据文件：请选择已存在文件夹中的 .db3 文件。"}},
+    // ProfileWriteFailed
+    {{"Profile.ini could not be written: %1", "無法寫入 Profile.ini：%1", "无法写入 Profile.ini：%1"}},
+    // ProfileBadText
+    {{"The access point, user name and password may hold printable characters only (no quotes in the access point).", "接入點、用戶名和密碼只能包含可打印字符（接入點中不能有引號）。", "接入点、用户名和密码只能包含可打印字符（接入点中不能有引号）。"}},
+    // ApnLookup
+    {{"Look up", "查詢", "查询"}},
+    // ApnLookingUp
+    {{"Looking up the access point...", "正在查詢接入點...", "正在查询接入点..."}},
+    // ApnNoOperator
+    {{"The operator of the SIM could not be read: %1", "無法讀取SIM卡的運營商：%1", "无法读取SIM卡的运营商：%1"}},
+    // ApnNotKnown
+    {{"No access point is known for the network %1.", "沒有網絡 %1 的接入點資料。", "没有网络 %1 的接入点资料。"}},
+    // ApnDatabaseMissing
+    {{"The access point database is not installed (package mobile-broadband-provider-info).", "未安裝接入點數據庫（mobile-broadband-provider-info 軟件包）。", "未安装接入点数据库（mobile-broadband-provider-info 软件包）。"}},
+    // ApnChoose
+    {{"The network %1 has several access points. Choose one:", "網絡 %1 有多個接入點，請選擇：", "网络 %1 有多个接入点，请选择："}},
+    // PinAttemptsLeft
+    {{"Attempts left: PIN %1, PUK %2", "剩餘次數：PIN %1，PUK %2", "剩余次数：PIN %1，PUK %2"}},
+    // PinLastAttempt
+    {{"This is the last PIN attempt: a wrong PIN locks the SIM until its PUK is entered. Send it?", "這是最後一次PIN嘗試：PIN錯誤將鎖定SIM卡，需輸入PUK才能解鎖。是否發送？", "这是最后一次PIN尝试：PIN错误将锁定SIM卡，需输入PUK才能解锁。是否发送？"}},
+    // PukLastAttempt
+    {{"This is the last PUK attempt: a wrong PUK blocks the SIM for good. Send it?", "這是最後一次PUK嘗試：PUK錯誤將永久鎖死SIM卡。是否發送？", "这是最后一次PUK尝试：PUK错误将永久锁死SIM卡。是否发送？"}},
+    // PinFormat
+    {{"A PIN has 4 to 8 digits.", "PIN碼為4到8位數字。", "PIN码为4到8位数字。"}},
+    // PukFormat
+    {{"A PUK has 8 digits.", "PUK碼為8位數字。", "PUK码为8位数字。"}},
+    // PinCardFailed
+    {{"The card did not answer: %1", "數據卡沒有響應：%1", "数据卡没有响应：%1"}},
+    // NetIdFormat
+    {{"A network ID is 5 or 6 digits (country and network code).", "網絡ID為5或6位數字（國家碼和網絡碼）。", "网络ID为5或6位数字（国家码和网络码）。"}},
+    // NetScanning
+    {{"Searching for networks; this can take a few minutes...", "正在搜索網絡，可能需要幾分鐘...", "正在搜索网络，可能需要几分钟..."}},
+    // NetScanCancelled
+    {{"The search was cancelled.", "搜索已取消。", "搜索已取消。"}},
+    // NetScanFailed
+    {{"The search failed: %1", "搜索失敗：%1", "搜索失败：%1"}},
+    // NetScanDone
+    {{"%1 networks found.", "找到 %1 個網絡。", "找到 %1 个网络。"}},
+    // NetCurrent
+    {{"current", "當前", "当前"}},
+    // NetAvailable
+    {{"available", "可用", "可用"}},
+    // NetForbidden
+    {{"forbidden", "禁止", "禁止"}},
+    // NetUnknown
+    {{"unknown", "未知", "未知"}},
+    // NetNoHistory
+    {{"No network has been registered on yet.", "尚未註冊過任何網絡。", "尚未注册过任何网络。"}},
+    // NetRegistration
+    {{"Registered on: %1 (%2)", "已註冊：%1（%2）", "已注册：%1（%2）"}},
+    // NetNotRegistered
+    {{"Not registered", "未註冊", "未注册"}},
+    // NetModeAuto
+    {{"automatic", "自動", "自动"}},
+    // NetModeManual
+    {{"manual", "手動", "手动"}},
+    // SmsCardReadFailed
+    {{"The card's message settings could not be read: %1", "無法讀取數據卡的短信設置：%1", "无法读取数据卡的短信设置：%1"}},
+    // SmsCardWriteFailed
+    {{"The card did not take the message settings: %1", "數據卡未接受短信設置：%1", "数据卡未接受短信设置：%1"}},
+    // ServiceCentreFormat
+    {{"A service centre number is an optional '+' and 3 to 20 digits.", "短信中心號碼為可選的“+”加3到20位數字。", "短信中心号码为可选的“+”加3到20位数字。"}},
 };
 // clang-format on
 

@@ -172,6 +172,41 @@ enum class Lang : int {
     // USSD requests the network ends without an answer.
     UssdNotSupported,
     UssdNetworkTimeout,
+    // Settings
+    AutostartFailed, // %1 = the reason
+    UserDataFileChoose,
+    UserDataFileBad,    // %1 the path
+    ProfileWriteFailed, // %1 the reason
+    ProfileBadText,
+    ApnLookup, // button
+    ApnLookingUp,
+    ApnNoOperator, // %1 the card's answer
+    ApnNotKnown,   // %1 MCC and MNC
+    ApnDatabaseMissing,
+    ApnChoose,       // %1 the network
+    PinAttemptsLeft, // %1 PIN, %2 PUK
+    PinLastAttempt,
+    PukLastAttempt,
+    PinFormat,
+    PukFormat,
+    PinCardFailed, // %1 the card's answer
+    NetIdFormat,
+    NetScanning,
+    NetScanCancelled,
+    NetScanFailed, // %1 the card's answer
+    NetScanDone,   // %1 count
+    NetCurrent,
+    NetAvailable,
+    NetForbidden,
+    NetUnknown,
+    NetNoHistory,
+    NetRegistration, // %1 operator, %2 mode
+    NetNotRegistered,
+    NetModeAuto,
+    NetModeManual,
+    SmsCardReadFailed,  // %1 the card's answer
+    SmsCardWriteFailed, // %1 the card's answer
+    ServiceCentreFormat,
     Count_,
 };
 

@@ -1,8 +1,40 @@
+#include "ApnDatabase.h"
 #include "AppSettings.h"
+#include "AtReplies.h"
 #include "CardSession.h"
 #include "DialProfile.h"
 #include "Dialler.h"
+#include "Log.h"
 #include "PppDialler.h"
+
+// An automatic APN comes from the provider database for the SIM's operator (its IMSI): the one the user
+// chose when it is still listed, else the first; the user name and password of the database fill empty
+// ones. When the operator is not listed, the card's own stored context is used, as before.
+void CardSession::lookUpApn(DialProfile& profile, const QString& preferred)
+{
+    const AtReply cimi = at("AT+CIMI");
+    const QString imsi = cimi.ok() ? parseIdentityLine(cimi.lines, "+CIMI") : QString();
+    QString network;
+    const QList<ApnEntry> apns = ApnDatabase::lookupImsi(imsi, &network);
+    if (apns.isEmpty()) {
+        writeLog(
+            QStringLiteral("dial: no APN known for the SIM's network %1; the card's own context is used").arg(network));
+        return;
+    }
+    const ApnEntry* chosen = &apns.first();
+    for (const ApnEntry& e : apns) {
+        if (e.apn == preferred) {
+            chosen = &e;
+            break;
+        }
+    }
+    profile.apn = chosen->apn;
+    if (profile.user.isEmpty() && profile.password.isEmpty()) {
+        profile.user = chosen->user;
+        profile.password = chosen->password;
+    }
+    writeLog(QStringLiteral("dial: APN %1 of %2 for the network %3").arg(profile.apn, chosen->provider, network));
+}
 
 // The card's side of a connection: the SIM must be unlocked and a fixed APN is set as context 1; then the
 // dialler brings the link up on the modem port. Hanging up is the dialler's alone.
@@ -22,7 +54,10 @@ int CardSession::dial(const DevDialRecord* record)
         return rc;
     if (*lock != SimLock::Ready)
         return simLockResult(*lock);
-    const DialProfile profile = readDefaultProfile(QString::fromLatin1(ProfileFile));
+    AutoApnChoice automatic;
+    DialProfile profile = readDefaultProfile(QString::fromLatin1(ProfileFile), &automatic);
+    if (automatic.enabled)
+        lookUpApn(profile, automatic.preferred);
     if (!PppDialler::validApn(profile.apn))
         return DEV_ERR_BAD_ARGUMENT;
     if (!profile.apn.isEmpty()) {

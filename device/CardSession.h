@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QString>
 
+struct DialProfile;
+
 // The DevCommand commands on one card: each command becomes its AT commands on the channel, and the
 // replies become records and result codes. One session per opened control port; the caller runs one
 // command at a time. A PIN or PUK is sent only when a command carries it, never again on its own, and
@@ -38,6 +40,7 @@ public:
     AtChannel& channel() { return m_channel; }
 
 private:
+    void lookUpApn(DialProfile& profile, const QString& preferred);
     int start();
     static QByteArray routingCommand(bool reports);
     AtReply at(const QByteArray& command, int deadlineMs = AtDeadline::Default, bool okOptional = false);

@@ -16,7 +16,7 @@ QString valueAnyCase(const QSettings& settings, const QString& key)
 
 } // namespace
 
-DialProfile readDefaultProfile(const QString& profileFile)
+DialProfile readDefaultProfile(const QString& profileFile, AutoApnChoice* autoApn)
 {
     QSettings settings(profileFile, QSettings::IniFormat);
     const QStringList groups = settings.childGroups();
@@ -38,8 +38,11 @@ DialProfile readDefaultProfile(const QString& profileFile)
     profile.user = valueAnyCase(settings, QStringLiteral("user"));
     profile.password = valueAnyCase(settings, QStringLiteral("password"));
     // With automatic APN the card's stored context is kept; otherwise the profile's own APN is set.
-    if (valueAnyCase(settings, QStringLiteral("autoApn")) != QLatin1String("1"))
+    const bool automatic = valueAnyCase(settings, QStringLiteral("autoApn")) == QLatin1String("1");
+    if (!automatic)
         profile.apn = valueAnyCase(settings, QStringLiteral("apn"));
+    if (autoApn)
+        *autoApn = {automatic, automatic ? valueAnyCase(settings, QStringLiteral("apn")) : QString()};
     settings.endGroup();
     return profile;
 }

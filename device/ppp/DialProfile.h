@@ -10,6 +10,13 @@ struct DialProfile {
     QString password;
 };
 
+// A profile with automatic APN ("autoApn" 1): the dial looks the APN up in the provider database for the
+// SIM's operator; `preferred` is the one the user chose among several (the profile's "apn" key).
+struct AutoApnChoice {
+    bool enabled = false;
+    QString preferred;
+};
+
 // The profile marked default=1 in Profile.ini (else the first profile); an empty profile when the file has
 // none. Keys are matched in any letter case: the file was written as "passWord" and read as "password".
-DialProfile readDefaultProfile(const QString& profileFile);
+DialProfile readDefaultProfile(const QString& profileFile, AutoApnChoice* autoApn = nullptr);

@@ -227,6 +227,8 @@ private slots:
     void readyToSend();
     void dial_data();
     void dial();
+    void dialLooksUpTheAutomaticApn_data();
+    void dialLooksUpTheAutomaticApn();
     void callDroppedByTheNetwork();
     void realCardQuirks_data();
     void realCardQuirks();
@@ -770,6 +772,52 @@ void tst_e2e_commands::dial()
     QCOMPARE(up, rc == DEV_OK ? 1 : 0);
     QCOMPARE(down, int(DEV_OK));
     QCOMPARE(linkUp(), 0);
+}
+
+void tst_e2e_commands::dialLooksUpTheAutomaticApn_data()
+{
+    QTest::addColumn<QByteArray>("imsi");
+    QTest::addColumn<QByteArray>("chosen");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("the APN the user chose among several")
+        << QByteArray("262011234567890") << QByteArray("internet.telekom")
+        << "dial: APN internet.telekom of T-Mobile(Telekom) for the network 26201";
+    QTest::newRow("a choice no longer listed: the first")
+        << QByteArray("262011234567890") << QByteArray("gone.example")
+        << "dial: APN internet.t-d1.de of T-Mobile(Telekom) for the network 26201";
+    QTest::newRow("an operator the database does not know: the card's own context")
+        << QByteArray("699680123456789") << QByteArray()
+        << "dial: no APN known for the SIM's network 69968; the card's own context is used";
+}
+
+// A default profile with the automatic APN: the dial reads the SIM's IMSI and takes the APN from Debian's
+// provider database.
+void tst_e2e_commands::dialLooksUpTheAutomaticApn()
+{
+    QFETCH(QByteArray, imsi);
+    QFETCH(QByteArray, chosen);
+    QFETCH(QString, logged);
+    E2eCard card;
+    QVERIFY(card.start(kScenario + "\n[card]\nimsi = " + imsi + '\n'));
+    QFile profile(QStringLiteral("Profile.ini"));
+    QVERIFY(profile.open(QIODevice::WriteOnly));
+    profile.write("[Kelmora]\ndefault=1\nautoApn=1\napn=" + chosen + "\n");
+    profile.close();
+    qputenv("CARDSUITE_PPPD", SIM_PPPD_PATH);
+    DevTexts t;
+    DevDialRecord connect{};
+    connect.operation = DEV_DIAL_CONNECT;
+    connect.number = t(QStringLiteral("*99#"));
+    const int rc = CMDWrite(DEV_WRITE_DIAL, &connect, 0);
+    DevDialRecord hangUp{};
+    hangUp.operation = DEV_DIAL_HANGUP;
+    CMDWrite(DEV_WRITE_DIAL, &hangUp, 0);
+    qunsetenv("CARDSUITE_PPPD");
+    QCOMPARE(rc, int(DEV_OK));
+    QFile log(QStringLiteral("logs.txt"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    QVERIFY2(text.contains(logged), qPrintable(text));
 }
 
 // The network ends the call (NO CARRIER on the modem port): pppd ends, the link reads as down without a

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "SettingsPageWidget.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// Start-up options, the user data file and the interface language.
+class general : public SettingsPageWidget
+{
+    Q_OBJECT
+public:
+    explicit general(QWidget* parent = nullptr);
+
+    void setSettings(AppSettings* settings) { m_settings = settings; }
+    void load(AppSettings& settings) override;
+
+    // The program the autostart entry starts; the running program unless a test set another.
+    void setProgramPath(const QString& path) { m_program = path; }
+
+public slots:
+    void on_GenealSaveBtn_clicked();
+    void on_browseBtn_clicked();
+
+protected:
+    void retranslate() override;
+
+private:
+    AppSettings* m_settings = nullptr;
+    QString m_program;
+    QGroupBox* m_startGB;
+    QCheckBox* m_windowStart;
+    QCheckBox* m_minStart;
+    QGroupBox* m_userDataGB;
+    QLineEdit* m_path;
+    QPushButton* m_browse;
+    QGroupBox* m_langGB;
+    QLabel* m_langLab;
+    QComboBox* m_lang;
+    QPushButton* m_save;
+};
+
+// The user data file when none was chosen: Derudiz.db3 in the data folder.
+QString defaultUserDataFile();

@@ -1,0 +1,428 @@
+#include "internet.h"
+
+#include "CardApi.h"
+#include "CardThread.h"
+#include "DevResultText.h"
+#include "LangTable.h"
+#include "MessageBox.h"
+#include "ProfileStore.h"
+#include "devcommand.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <memory>
+
+namespace {
+
+template <typename T> T* named(T* widget, const char* name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+const QString kDefaultSuffix = QStringLiteral("(默认)");
+
+// What pppd and the card take: an APN of letters, digits, '-', '_' and dots; a user name and password
+// without control characters.
+bool acceptableApn(const QString& apn)
+{
+    for (QChar c : apn) {
+        const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' ||
+                        c == u'_' || c == u'.';
+        if (!ok)
+            return false;
+    }
+    return apn.size() <= 100;
+}
+
+bool printable(const QString& text)
+{
+    for (QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return false;
+    }
+    return true;
+}
+
+QString fromDev(const DevChar* text)
+{
+    return text ? QString::fromUtf16(reinterpret_cast<const char16_t*>(text)) : QString();
+}
+
+} // namespace
+
+internet::internet(QWidget* parent, const QString& profileFile)
+    : SettingsPageWidget(parent), m_file(profileFile), m_autoCon(named(new QCheckBox(this), "autoConCHK")),
+      m_autoPro(named(new QRadioButton(this), "autoProRAD")), m_handPro(named(new QRadioButton(this), "handRAD")),
+      m_proList(named(new QComboBox(this), "proList")), m_nameGB(named(new QGroupBox(this), "nameGB")),
+      m_proName(named(new QLineEdit(m_nameGB), "proNameTxt")), m_apnGB(named(new QGroupBox(this), "APNGB")),
+      m_dyn(named(new QRadioButton(m_apnGB), "dynRAD")), m_static(named(new QRadioButton(m_apnGB), "staticRAD")),
+      m_apn(named(new QLineEdit(m_apnGB), "APNTxt")), m_apnChoice(named(new QComboBox(m_apnGB), "apnCB")),
+      m_lookup(named(new QPushButton(m_apnGB), "apnLookupBtn")), m_lookupNote(named(new QLabel(m_apnGB), "apnNoteLab")),
+      m_authGB(named(new QGroupBox(this), "JQGB")), m_userLab(named(new QLabel(m_authGB), "userNlab")),
+      m_passLab(named(new QLabel(m_authGB), "userPlab")), m_user(named(new QLineEdit(m_authGB), "userTxt")),
+      m_pass(named(new QLineEdit(m_authGB), "passTxt")), m_add(named(new QPushButton(this), "addBtn")),
+      m_delete(named(new QPushButton(this), "deleteBtn")), m_edit(named(new QPushButton(this), "editBtn")),
+      m_save(named(new QPushButton(this), "saveBtn")), m_redo(named(new QPushButton(this), "redoBtn")),
+      m_default(named(new QPushButton(this), "defaultBtn")), m_advn(named(new QPushButton(this), "advnBtn")),
+      m_import(named(new QPushButton(this), "importBtn")), m_export(named(new QPushButton(this), "exportBtn"))
+{
+    setObjectName(QStringLiteral("internet"));
+    m_autoCon->setGeometry(10, 30, 400, 24);
+    m_autoPro->setGeometry(10, 58, 250, 24);
+    m_handPro->setGeometry(270, 58, 250, 24);
+    m_proList->setGeometry(10, 88, 300, 26);
+    m_nameGB->setGeometry(320, 80, 220, 56);
+    m_proName->setGeometry(10, 22, 200, 26);
+    m_apnGB->setGeometry(10, 140, 530, 100);
+    m_dyn->setGeometry(10, 22, 120, 24);
+    m_static->setGeometry(140, 22, 120, 24);
+    m_lookup->setGeometry(270, 20, 110, 28);
+    m_apn->setGeometry(10, 54, 250, 26);
+    m_apnChoice->setGeometry(270, 54, 250, 26);
+    m_lookupNote->setGeometry(10, 80, 510, 20);
+    m_authGB->setGeometry(10, 244, 530, 88);
+    m_userLab->setGeometry(10, 24, 120, 24);
+    m_user->setGeometry(140, 22, 250, 26);
+    m_passLab->setGeometry(10, 54, 120, 24);
+    m_pass->setGeometry(140, 52, 250, 26);
+    int x = 10;
+    for (QPushButton* b : {m_add, m_edit, m_delete, m_save, m_redo, m_default}) {
+        b->setGeometry(x, 345, b == m_default ? 120 : 78, 30);
+        x += b == m_default ? 128 : 84;
+    }
+    m_apnChoice->hide();
+
+    connect(m_autoPro, &QRadioButton::clicked, this, &internet::on_autoProRAD_clicked);
+    connect(m_handPro, &QRadioButton::clicked, this, &internet::on_handRAD_clicked);
+    connect(m_add, &QPushButton::clicked, this, &internet::on_addBtn_clicked);
+    connect(m_static, &QRadioButton::clicked, this, &internet::on_staticRAD_clicked);
+    connect(m_dyn, &QRadioButton::clicked, this, &internet::on_dynRAD_clicked);
+    connect(m_redo, &QPushButton::clicked, this, &internet::on_redoBtn_clicked);
+    connect(m_save, &QPushButton::clicked, this, &internet::on_saveBtn_clicked);
+    connect(m_proList, &QComboBox::textActivated, this, &internet::on_proList_activated);
+    connect(m_edit, &QPushButton::clicked, this, &internet::on_editBtn_clicked);
+    connect(m_delete, &QPushButton::clicked, this, &internet::on_deleteBtn_clicked);
+    connect(m_default, &QPushButton::clicked, this, &internet::on_defaultBtn_clicked);
+    connect(m_lookup, &QPushButton::clicked, this, &internet::on_apnLookupBtn_clicked);
+    connect(m_apnChoice, &QComboBox::activated, this, &internet::applyApn);
+
+    on_autoProRAD_clicked();
+    m_proList->setCurrentIndex(0);
+    m_pass->setEchoMode(QLineEdit::Password);
+    m_advn->hide();
+    m_export->hide();
+    m_import->hide();
+    retranslate();
+}
+
+void internet::retranslate()
+{
+    titleLabel()->setText(QStringLiteral("         Internet"));
+    m_add->setText(langText(Lang::Add));
+    m_delete->setText(langText(Lang::Delete));
+    m_edit->setText(langText(Lang::Edit));
+    m_save->setText(langText(Lang::Save));
+    m_redo->setText(langText(Lang::Undo));
+    m_default->setText(langText(Lang::DefaultConnect));
+    m_autoCon->setText(langText(Lang::AutomaticallyConnectToTheInternet));
+    m_autoPro->setText(langText(Lang::AutoSelectProfile));
+    m_handPro->setText(langText(Lang::ManualSelectionProfile));
+    m_dyn->setText(langText(Lang::Dynamic));
+    m_static->setText(langText(Lang::Static));
+    m_nameGB->setTitle(langText(Lang::ProfileName));
+    m_apnGB->setTitle(QStringLiteral("APN"));
+    m_authGB->setTitle(langText(Lang::JianQuan));
+    m_userLab->setText(langText(Lang::UserName));
+    m_passLab->setText(langText(Lang::UserPassword));
+    m_lookup->setText(langText(Lang::ApnLookup));
+}
+
+void internet::load(AppSettings&)
+{
+    fillProfileList();
+}
+
+void internet::setAll(bool on)
+{
+    m_proName->hide();
+    m_nameGB->hide();
+    m_autoPro->setChecked(!on);
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_add, m_advn, m_apn, m_default, m_dyn, m_edit, m_export, m_import, m_pass,
+                                         m_proList, m_redo, m_save, m_user, m_static, m_delete})
+        w->setEnabled(on);
+    m_lookup->setEnabled(false);
+    m_apnChoice->hide();
+}
+
+void internet::on_autoProRAD_clicked()
+{
+    setAll(false);
+    m_autoPro->setChecked(true);
+}
+
+void internet::on_handRAD_clicked()
+{
+    setAll(true);
+    m_handPro->setChecked(true);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_save, m_redo, m_apn, m_dyn, m_static, m_user, m_pass})
+        w->setEnabled(false);
+}
+
+void internet::browseState()
+{
+    setAll(true);
+    m_handPro->setChecked(true);
+    m_autoPro->setEnabled(true);
+    m_handPro->setEnabled(true);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_dyn, m_static, m_apn, m_user, m_pass, m_save, m_redo})
+        w->setEnabled(false);
+    m_editing = false;
+    m_editedName.clear();
+}
+
+// Adding and editing enable the same fields; the APN field is typed only for a static APN.
+void internet::editState()
+{
+    setAll(true);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_add, m_delete, m_edit, m_default, m_export, m_import})
+        w->setEnabled(false);
+    m_proName->show();
+    m_nameGB->show();
+    m_apn->setEnabled(m_static->isChecked());
+    m_lookup->setEnabled(m_dyn->isChecked());
+}
+
+void internet::showProfile(const ConnectionProfile& profile)
+{
+    m_user->setText(profile.user);
+    m_pass->setText(profile.password);
+    (profile.autoApn ? m_dyn : m_static)->setChecked(true);
+    m_apn->setText(profile.apn);
+    m_lookupNote->clear();
+}
+
+QString internet::chosenName() const
+{
+    return m_proList->currentData().toString();
+}
+
+void internet::fillProfileList()
+{
+    m_proList->clear();
+    const QList<ConnectionProfile> profiles = ProfileStore(m_file).profiles();
+    for (const ConnectionProfile& p : profiles)
+        m_proList->addItem(p.isDefault ? p.name + kDefaultSuffix : p.name, p.name);
+    if (!profiles.isEmpty())
+        showProfile(profiles.first());
+    else
+        showProfile(ConnectionProfile{});
+}
+
+void internet::on_proList_activated(const QString&)
+{
+    if (m_proList->currentIndex() >= 0)
+        showProfile(ProfileStore(m_file).profile(chosenName()));
+}
+
+void internet::on_addBtn_clicked()
+{
+    editState();
+    m_dyn->setChecked(true);
+    m_apn->setEnabled(false);
+    m_lookup->setEnabled(true);
+    m_apn->clear();
+    m_user->clear();
+    m_pass->clear();
+    m_proName->setText(QStringLiteral("新建拨号"));
+    m_editing = false;
+    m_editedName.clear();
+    // A new profile starts from what the database knows for the SIM in the card.
+    on_apnLookupBtn_clicked();
+}
+
+void internet::on_editBtn_clicked()
+{
+    if (m_proList->currentIndex() < 0)
+        return;
+    const ConnectionProfile profile = ProfileStore(m_file).profile(chosenName());
+    showProfile(profile);
+    editState();
+    m_proName->setText(profile.name);
+    // The old group stays in the file until Save writes the new one: leaving the edit loses nothing.
+    m_editing = true;
+    m_editedName = profile.name;
+}
+
+void internet::on_staticRAD_clicked()
+{
+    m_apn->setEnabled(true);
+    m_lookup->setEnabled(false);
+    m_apnChoice->hide();
+}
+
+void internet::on_dynRAD_clicked()
+{
+    m_apn->setEnabled(false);
+    m_lookup->setEnabled(m_proName->isVisible());
+}
+
+void internet::on_redoBtn_clicked()
+{
+    browseState();
+    on_proList_activated(m_proList->currentText());
+}
+
+void internet::warn(const QString& text)
+{
+    MessageBox::information(this, QStringLiteral("警告"), text);
+}
+
+void internet::on_saveBtn_clicked()
+{
+    const QString name = m_proName->text().trimmed();
+    if (name.isEmpty()) {
+        warn(QStringLiteral("请输入拨号名!"));
+        return;
+    }
+    ProfileStore store(m_file);
+    const bool sameGroup = m_editing && name == m_editedName;
+    if (!sameGroup && store.contains(name) && !m_editing) {
+        warn(QStringLiteral("已存在该拨号配置!"));
+        return;
+    }
+    // The name is an INI group: a slash would make it a group inside a group.
+    if (name.contains(u'/') || name.contains(u'\\') || !printable(name) || !acceptableApn(m_apn->text().trimmed()) ||
+        !printable(m_user->text()) || !printable(m_pass->text())) {
+        warn(langText(Lang::ProfileBadText));
+        return;
+    }
+    ConnectionProfile profile;
+    profile.name = name;
+    profile.user = m_user->text();
+    profile.password = m_pass->text();
+    profile.autoApn = m_dyn->isChecked();
+    profile.apn = m_apn->text().trimmed();
+    if (!store.save(profile, m_editing ? m_editedName : QString())) {
+        warn(langText(Lang::ProfileWriteFailed).arg(store.lastError()));
+        return;
+    }
+    browseState();
+    fillProfileList();
+    m_proList->setCurrentIndex(m_proList->findData(name));
+    on_proList_activated(m_proList->currentText());
+}
+
+void internet::on_deleteBtn_clicked()
+{
+    if (m_proList->currentIndex() < 0)
+        return;
+    ProfileStore store(m_file);
+    if (!store.remove(chosenName()))
+        warn(langText(Lang::ProfileWriteFailed).arg(store.lastError()));
+    fillProfileList();
+}
+
+void internet::on_defaultBtn_clicked()
+{
+    if (m_proList->currentIndex() < 0)
+        return;
+    const QString name = chosenName();
+    ProfileStore store(m_file);
+    if (!store.setDefault(name))
+        warn(langText(Lang::ProfileWriteFailed).arg(store.lastError()));
+    fillProfileList();
+    m_proList->setCurrentIndex(m_proList->findData(name));
+}
+
+void internet::on_apnLookupBtn_clicked()
+{
+    if (m_lookingUp)
+        return;
+    m_lookingUp = true;
+    m_lookup->setEnabled(false);
+    m_lookupNote->setText(langText(Lang::ApnLookingUp));
+    struct Outcome {
+        QString network;
+        QList<ApnEntry> apns;
+        QString dbError;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    const QString dbPath = ApnDatabase::defaultPath();
+    CardThread::instance().run(
+        this,
+        [outcome, dbPath] {
+            DevIdentityRecord identity{};
+            const int rc = cardApi().read(DEV_READ_IDENTITY, &identity, nullptr);
+            if (rc != DEV_OK)
+                return rc;
+            const QString imsi = fromDev(identity.imsi);
+            if (imsi.isEmpty())
+                return int(DEV_CME_SIM_PIN_REQUIRED);
+            if (!QFileInfo::exists(dbPath)) {
+                outcome->dbError = langText(Lang::ApnDatabaseMissing);
+                return int(DEV_OK);
+            }
+            outcome->apns = ApnDatabase::lookupImsi(imsi, &outcome->network, dbPath, &outcome->dbError);
+            return int(DEV_OK);
+        },
+        [this, outcome](int rc) { lookupDone(rc, outcome->network, outcome->apns, outcome->dbError); });
+}
+
+void internet::lookupDone(int result, const QString& network, const QList<ApnEntry>& apns, const QString& dbError)
+{
+    m_lookingUp = false;
+    m_lookup->setEnabled(m_dyn->isChecked() && m_proName->isVisible());
+    m_found = apns;
+    m_apnChoice->clear();
+    m_apnChoice->hide();
+    if (result != DEV_OK)
+        m_lookupNote->setText(langText(Lang::ApnNoOperator).arg(devResultText(result, currentLangId())));
+    else if (apns.isEmpty())
+        m_lookupNote->setText(dbError.isEmpty() ? langText(Lang::ApnNotKnown).arg(network) : dbError);
+    if (result != DEV_OK || apns.isEmpty()) {
+        emit lookupFinished();
+        return;
+    }
+    m_lookupNote->setText(apns.size() > 1 ? langText(Lang::ApnChoose).arg(network)
+                                          : QStringLiteral("%1: %2").arg(network, apns.first().provider));
+    if (apns.size() > 1) {
+        for (const ApnEntry& e : apns) {
+            const QString label = e.name.isEmpty() ? e.apn : QStringLiteral("%1 (%2)").arg(e.apn, e.name);
+            m_apnChoice->addItem(QStringLiteral("%1 - %2").arg(e.provider, label));
+        }
+        m_apnChoice->show();
+    }
+    // A chosen APN stays chosen when it is still listed.
+    qsizetype keep = 0;
+    for (qsizetype i = 0; i < apns.size(); ++i) {
+        if (apns[i].apn == m_apn->text()) {
+            keep = i;
+            break;
+        }
+    }
+    m_apnChoice->setCurrentIndex(int(keep));
+    applyApn(int(keep));
+    emit lookupFinished();
+}
+
+// Takes an APN of the lookup, and its credentials where the user typed none.
+void internet::applyApn(int index)
+{
+    if (index < 0 || index >= m_found.size())
+        return;
+    const ApnEntry& e = m_found[index];
+    m_apn->setText(e.apn);
+    if (m_user->text().isEmpty())
+        m_user->setText(e.user);
+    if (m_pass->text().isEmpty())
+        m_pass->setText(e.password);
+}
