@@ -283,6 +283,8 @@ constexpr Entry kTable[] = {
     {{"The card did not take the message settings: %1", "數據卡未接受短信設置：%1", "数据卡未接受短信设置：%1"}},
     // ServiceCentreFormat
     {{"A service centre number is an optional '+' and 3 to 20 digits.", "短信中心號碼為可選的“+”加3到20位數字。", "短信中心号码为可选的“+”加3到20位数字。"}},
+    // NewPINCode
+    {{"New PIN code", "新PIN碼", "新PIN码"}},
 };
 // clang-format on
 

@@ -207,6 +207,7 @@ enum class Lang : int {
     SmsCardReadFailed,  // %1 the card's answer
     SmsCardWriteFailed, // %1 the card's answer
     ServiceCentreFormat,
+    NewPINCode,
     Count_,
 };
 

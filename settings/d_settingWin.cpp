@@ -2,6 +2,7 @@
 
 #include "AppSettings.h"
 #include "LangTable.h"
+#include "PIN.h"
 #include "SettingsPageWidget.h"
 #include "d_tree.h"
 #include "d_treeItem.h"
@@ -51,9 +52,11 @@ SettingsPageWidget* d_settingWin::ensurePage(SettingsPage which)
     case SettingsPage::Internet:
         page = new internet(this);
         break;
+    case SettingsPage::Pin:
+        page = new PIN(this);
+        break;
     case SettingsPage::Sms:
     case SettingsPage::Network:
-    case SettingsPage::Pin:
     case SettingsPage::Update:
         // The update page is not built yet: its entry shows no page.
         return nullptr;

@@ -85,6 +85,9 @@ void SimCard::powerUp()
         m_cregMode = m_cgregMode = 1;
     if (simState == SimState::Ready && pinEnabled)
         simState = SimState::NeedPin;
+    // A SIM whose PIN attempts are spent powers up asking for its PUK; with no PUK attempts it is blocked.
+    if (pinEnabled && pinLeft == 0)
+        simState = pukLeft == 0 ? SimState::Blocked : SimState::NeedPuk;
 }
 
 SimReply SimCard::cmeError(int code) const

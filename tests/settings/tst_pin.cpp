@@ -1,0 +1,258 @@
+#include "AppSettings.h"
+#include "E2eCard.h"
+#include "LangTable.h"
+#include "MessageBox.h"
+#include "PIN.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+// Codes nothing else in a log line could spell by chance.
+const QByteArray kSim = "[card]\nimsi = 699680123456789\n[sim]\npin = 7391\npuk = 50617283\n";
+
+} // namespace
+
+// The PIN page against the card simulator: an unlocked SIM, one that waits for its PIN, one that waits for
+// its PUK; the attempts left after every operation, the last attempt announced, no code in logs.txt.
+class tst_pin : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void unlockedSimWrongPinShowsAttemptsLeft();
+    void pinLockedSimIsUnlocked();
+    void lastAttemptIsAnnouncedAndCanBeDeclined();
+    void pukLockedSimIsUnblocked();
+    void changeTakesTheOldAndTheNewPin();
+    void malformedCodesAreRefusedBeforeTheCard_data();
+    void malformedCodesAreRefusedBeforeTheCard();
+    void noCodeIsEverLogged();
+
+private:
+    template <typename T> T* child(const char* name)
+    {
+        T* w = m_page->findChild<T*>(QLatin1String(name));
+        if (!w)
+            qFatal("no widget %s", name);
+        return w;
+    }
+    void open(const QByteArray& sim);
+    void choose(const char* radio)
+    {
+        auto* button = child<QRadioButton>(radio);
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+        waitIdle();
+    }
+    void waitIdle()
+    {
+        QVERIFY(QTest::qWaitFor([this] { return !m_page->isBusy(); }, 20000));
+    }
+    void use()
+    {
+        QTest::mouseClick(child<QPushButton>("useBtn"), Qt::LeftButton);
+        waitIdle();
+    }
+    QString lastBox() { return MessageBox::answeredBoxes().value(MessageBox::answeredBoxes().size() - 1); }
+
+    std::unique_ptr<E2eCard> m_card;
+    AppSettings m_settings;
+    std::unique_ptr<PIN> m_page;
+};
+
+void tst_pin::init()
+{
+    m_card = std::make_unique<E2eCard>();
+    MessageBox::answeredBoxes().clear();
+    m_settings = AppSettings{};
+    m_settings.LangID = LangEnglish;
+    setAppSettings(&m_settings);
+}
+
+void tst_pin::cleanup()
+{
+    m_page.reset();
+    m_card.reset();
+    setAppSettings(nullptr);
+}
+
+void tst_pin::open(const QByteArray& sim)
+{
+    QVERIFY(m_card->start(kSim + sim));
+    m_page = std::make_unique<PIN>();
+    m_page->load(m_settings);
+    waitIdle();
+}
+
+void tst_pin::unlockedSimWrongPinShowsAttemptsLeft()
+{
+    open("pin_enabled = 0\n");
+    // Shown as soon as the page opens.
+    QCOMPARE(child<QLabel>("pinTime")->text(), QStringLiteral("Last tims of PIN:3"));
+    QCOMPARE(child<QLabel>("pukTime")->text(), QStringLiteral("Last times of PUK:10"));
+    QCOMPARE(m_page->pinState(), 1);
+    choose("PINenableRad");
+    child<QLineEdit>("PINcodeTxt")->setText("0000");
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    use();
+    QVERIFY2(lastBox().startsWith("PIN启用|失败"), qPrintable(lastBox()));
+    QVERIFY(lastBox().endsWith(langText(Lang::PinAttemptsLeft, LangEnglish).arg("2", "10")));
+    QCOMPARE(child<QLabel>("pinTime")->text(), QStringLiteral("Last tims of PIN:2"));
+    QCOMPARE(m_settings.PinID, 1);
+
+    child<QLineEdit>("PINcodeTxt")->setText("7391");
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    use();
+    QCOMPARE(lastBox(), QStringLiteral("PIN启用|成功"));
+    QCOMPARE(m_page->pinState(), 2);
+    QCOMPARE(m_page->pinAttempts(), 3); // a right PIN gives the attempts back
+}
+
+void tst_pin::pinLockedSimIsUnlocked()
+{
+    open("pin_enabled = 1\n");
+    QCOMPARE(m_page->pinState(), 2);
+    choose("PINcheckRad");
+    child<QLineEdit>("PINcodeTxt")->setText("7391");
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    use();
+    QCOMPARE(MessageBox::answeredBoxes(), QStringList{"PIN检查|成功"});
+    int state = 0;
+    QCOMPARE(CMDSystemSetting(DEV_GET_PIN_STATE, &state), int(DEV_OK));
+    QCOMPARE(state, 2); // unlocked, the request stays on
+}
+
+void tst_pin::lastAttemptIsAnnouncedAndCanBeDeclined()
+{
+    open("pin_enabled = 1\npin_attempts = 1\n");
+    QCOMPARE(m_page->pinAttempts(), 1);
+    QCOMPARE(child<QLabel>("pinNoteLab")->text(), langText(Lang::PinLastAttempt, LangEnglish));
+    choose("PINcheckRad");
+    child<QLineEdit>("PINcodeTxt")->setText("1111");
+    MessageBox::setNextAnswer(QMessageBox::No);
+    use();
+    QCOMPARE(MessageBox::answeredBoxes(), QStringList{"PIN|" + langText(Lang::PinLastAttempt, LangEnglish)});
+    m_page->refresh();
+    waitIdle();
+    QCOMPARE(m_page->pinAttempts(), 1); // nothing was sent
+
+    MessageBox::setNextAnswer(QMessageBox::Yes);
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    use();
+    QVERIFY(lastBox().startsWith("PIN检查|失败"));
+    QCOMPARE(m_page->pinAttempts(), 0);
+    QCOMPARE(m_page->pinState(), 3);
+    // The SIM now wants its PUK: a change unblocks with PUK and new PIN.
+    choose("PINmodifyRad");
+    QVERIFY(child<QLineEdit>("PUKcodeTxt")->isEnabled());
+    QVERIFY(!child<QLineEdit>("PINcodeTxt")->isEnabled());
+}
+
+void tst_pin::pukLockedSimIsUnblocked()
+{
+    open("pin_enabled = 1\npin_attempts = 0\npuk_attempts = 4\n");
+    QCOMPARE(m_page->pinState(), 3);
+    QCOMPARE(m_page->pukAttempts(), 4);
+    choose("PINpukRad");
+    child<QLineEdit>("PUKcodeTxt")->setText("11111111");
+    child<QLineEdit>("newPINcodeTxt")->setText("8264");
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    use();
+    QVERIFY(lastBox().startsWith("PUK|失败"));
+    QCOMPARE(child<QLabel>("pukTime")->text(), QStringLiteral("Last times of PUK:3"));
+    child<QLineEdit>("PUKcodeTxt")->setText("50617283");
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    use();
+    QCOMPARE(lastBox(), QStringLiteral("PUK|成功"));
+    QCOMPARE(m_page->pinState(), 2);
+    QCOMPARE(m_page->pinAttempts(), 3);
+    QCOMPARE(m_page->pukAttempts(), 10);
+}
+
+void tst_pin::changeTakesTheOldAndTheNewPin()
+{
+    open("pin_enabled = 1\n");
+    child<QLineEdit>("PINcodeTxt")->setText("7391");
+    choose("PINcheckRad");
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    use();
+    choose("PINmodifyRad");
+    QVERIFY(child<QLineEdit>("newPINcodeTxt")->isEnabled());
+    child<QLineEdit>("newPINcodeTxt")->setText("8264");
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    use();
+    QCOMPARE(lastBox(), QStringLiteral("PIN修改|成功"));
+    // The new PIN is the one the SIM now takes.
+    choose("PINdisableRad");
+    child<QLineEdit>("PINcodeTxt")->setText("8264");
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    use();
+    QCOMPARE(lastBox(), QStringLiteral("PIN禁用|成功"));
+    QCOMPARE(m_page->pinState(), 1);
+}
+
+void tst_pin::malformedCodesAreRefusedBeforeTheCard_data()
+{
+    QTest::addColumn<QByteArray>("radio");
+    QTest::addColumn<QString>("pin");
+    QTest::addColumn<QString>("puk");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("empty PIN") << QByteArray("PINcheckRad") << ""
+                               << ""
+                               << "PIN|" + langText(Lang::PinFormat, 0);
+    QTest::newRow("letters") << QByteArray("PINenableRad") << "12a4"
+                             << ""
+                             << "PIN|" + langText(Lang::PinFormat, 0);
+    QTest::newRow("PUK too short") << QByteArray("PINpukRad") << ""
+                                   << "1234"
+                                   << "PUK|" + langText(Lang::PukFormat, 0);
+}
+
+void tst_pin::malformedCodesAreRefusedBeforeTheCard()
+{
+    QFETCH(QByteArray, radio);
+    QFETCH(QString, pin);
+    QFETCH(QString, puk);
+    QFETCH(QString, box);
+    open("pin_enabled = 1\n");
+    choose(radio.constData());
+    child<QLineEdit>("PINcodeTxt")->setText(pin);
+    child<QLineEdit>("PUKcodeTxt")->setText(puk);
+    child<QLineEdit>("newPINcodeTxt")->setText("8264");
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    use();
+    QCOMPARE(MessageBox::answeredBoxes(), QStringList{box});
+    m_page->refresh();
+    waitIdle();
+    QCOMPARE(m_page->pinAttempts(), 3);
+}
+
+void tst_pin::noCodeIsEverLogged()
+{
+    open("pin_enabled = 1\n");
+    for (const char* pin : {"9517", "7391"}) {
+        choose("PINcheckRad");
+        child<QLineEdit>("PINcodeTxt")->setText(QLatin1String(pin));
+        MessageBox::setNextAnswer(QMessageBox::Ok);
+        use();
+    }
+    choose("PINmodifyRad");
+    child<QLineEdit>("newPINcodeTxt")->setText("8264");
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    use();
+    QFile log(m_card->filePath("logs.txt"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    QVERIFY(text.contains("PIN operation"));
+    for (const char* code : {"9517", "7391", "8264", "50617283"})
+        QVERIFY2(!text.contains(code), code);
+}
+
+QTEST_MAIN(tst_pin)
+#include "tst_pin.moc"
