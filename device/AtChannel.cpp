@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 
+#include <atomic>
 #include <cctype>
 
 struct AtChannel::Exchange {
@@ -17,10 +18,14 @@ struct AtChannel::Exchange {
     bool gotOwnLine = false;
     bool inLateReply = false; // lines of an earlier command's late reply are being skipped
     qint64 deadline = 0;
+    int cancelEpoch = 0; // the cancel count when the command was written
     AtReply reply;
 };
 
 namespace {
+
+// Counts the cancels; a long command compares it with the count at its start.
+std::atomic<int> g_cancelEpoch{0};
 
 qint64 steadyNow()
 {
@@ -97,6 +102,8 @@ AtReply AtChannel::run(Exchange& ex)
     if (m_gone || !m_transport.write(ex.command + '\r'))
         return finish(ex, AtReply(AtStatus::Gone));
     ex.deadline = m_clock() + AtDeadline::scaled(ex.deadlineMs);
+    ex.cancelEpoch = g_cancelEpoch;
+    const bool cancellable = ex.deadlineMs > AtDeadline::Pin;
     for (;;) {
         const QList<QByteArray> lines = takeLines();
         for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -116,10 +123,14 @@ AtReply AtChannel::run(Exchange& ex)
         const qint64 left = ex.deadline - m_clock();
         if (left <= 0)
             return finish(ex, AtReply(AtStatus::Timeout));
+        if (cancellable && g_cancelEpoch != ex.cancelEpoch)
+            return abort(ex);
         const bool grace = ex.okOptional && ex.gotOwnLine;
+        qint64 wait = grace ? qMin<qint64>(left, OkOptionalGraceMs) : left;
+        if (cancellable)
+            wait = qMin<qint64>(wait, CancelPollMs);
         bool gone = false;
-        const QByteArray chunk =
-            m_transport.read(static_cast<int>(grace ? qMin<qint64>(left, OkOptionalGraceMs) : left), &gone);
+        const QByteArray chunk = m_transport.read(static_cast<int>(wait), &gone);
         if (gone)
             return finish(ex, AtReply(AtStatus::Gone));
         if (chunk.isEmpty() && grace) {
@@ -128,6 +139,38 @@ AtReply AtChannel::run(Exchange& ex)
         }
         m_buffer += chunk;
     }
+}
+
+// The abort character, then the command's own final result, which must not end the next command.
+AtReply AtChannel::abort(Exchange& ex)
+{
+    writeLog(QStringLiteral("card: %1 cancelled").arg(commandName(ex.command)));
+    if (!m_transport.write(QByteArray("\r")))
+        return finish(ex, AtReply(AtStatus::Gone));
+    const qint64 until = m_clock() + AbortGraceMs;
+    for (;;) {
+        const QList<QByteArray> lines = takeLines();
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (!handleLine(ex, lines[i]))
+                continue;
+            m_buffer.prepend(QList<QByteArray>(lines.begin() + i + 1, lines.end()).join('\n') + '\n');
+            idleLines([](const QByteArray&) { return false; });
+            return finish(ex, AtReply(AtStatus::Cancelled));
+        }
+        const qint64 left = until - m_clock();
+        if (left <= 0)
+            return finish(ex, AtReply(AtStatus::Cancelled));
+        bool gone = false;
+        const QByteArray chunk = m_transport.read(static_cast<int>(left), &gone);
+        if (gone)
+            return finish(ex, AtReply(AtStatus::Gone));
+        m_buffer += chunk;
+    }
+}
+
+void AtChannel::cancelLongCommands()
+{
+    ++g_cancelEpoch;
 }
 
 // One complete line during a command; true when it was the final result.

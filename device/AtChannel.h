@@ -51,17 +51,28 @@ public:
     QByteArray waitUnsolicited(const std::function<bool(const QByteArray&)>& until, int ms);
 
     bool isGone() const { return m_gone; }
+
+    // Abandons the long command under way on any channel (a network scan, a registration, a USSD request):
+    // callable from any thread. The command is aborted on the card (V.250: any character aborts an
+    // abortable command), its final result is awaited briefly and dropped, and it answers Cancelled.
+    // Commands that start afterwards are not affected.
+    static void cancelLongCommands();
     int commandsSent() const { return m_commandsSent; }
 
     static constexpr int TimeoutsUntilGone = 3;
     // Cards that do send OK send it together with the information line; a second of silence after it is
     // a card that never will. Long enough that a late OK is not taken for the next command's result.
     static constexpr int OkOptionalGraceMs = 1000;
+    // How often a long command looks whether it was cancelled, and how long an aborted command's own
+    // final result is waited for.
+    static constexpr int CancelPollMs = 100;
+    static constexpr int AbortGraceMs = 2000;
 
 private:
     struct Exchange;
 
     AtReply run(Exchange& exchange);
+    AtReply abort(Exchange& ex);
     bool handleLine(Exchange& exchange, const QByteArray& line);
     bool takePrompt(Exchange& exchange);
     static bool isLateReplyLine(const Exchange& exchange, const QByteArray& line);

@@ -60,6 +60,8 @@ int AtReply::result() const
         return DEV_ERR_TIMEOUT;
     case AtStatus::Gone:
         return DEV_ERR_CARD_GONE;
+    case AtStatus::Cancelled:
+        return DEV_ERR_CANCELLED;
     }
     return DEV_ERR_CARD_ERROR;
 }

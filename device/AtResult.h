@@ -7,7 +7,7 @@
 
 // What a card's reply to one command amounts to, and how single lines are told apart.
 
-enum class AtStatus { Ok, Error, CmeError, CmsError, NoCarrier, NotSupported, Timeout, Gone };
+enum class AtStatus { Ok, Error, CmeError, CmsError, NoCarrier, NotSupported, Timeout, Gone, Cancelled };
 
 struct AtReply {
     AtReply() = default;

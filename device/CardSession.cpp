@@ -61,7 +61,7 @@ constexpr int kWrites[] = {DEV_WRITE_DELETE_SIM_ENTRY, DEV_WRITE_SEND_MESSAGES, 
 constexpr int kSettings[] = {
     DEV_SET_REPORTS_ON,     DEV_SET_REPORTS_OFF,  DEV_SET_NETWORK_ID,   DEV_SET_FREQUENCY,     DEV_SET_PIN,
     DEV_GET_PIN_STATE,      DEV_GET_PUK_ATTEMPTS, DEV_GET_PIN_ATTEMPTS, DEV_GET_READY_TO_SEND, DEV_SET_PIN_REQUEST_OFF,
-    DEV_SET_PIN_REQUEST_ON, DEV_SET_NETWORK_AUTO, DEV_SET_VALIDITY};
+    DEV_SET_PIN_REQUEST_ON, DEV_SET_NETWORK_AUTO, DEV_SET_VALIDITY, DEV_GET_VALIDITY};
 
 template <std::size_t N> bool known(const int (&commands)[N], int cmd)
 {
@@ -236,6 +236,9 @@ int CardSession::systemSetting(int cmd, void* arg)
         return setNetworkAuto();
     case DEV_SET_VALIDITY:
         return setValidity(static_cast<const int*>(arg));
+    case DEV_GET_VALIDITY:
+        *static_cast<int*>(arg) = m_validity;
+        return DEV_OK;
     }
     return DEV_ERR_NOT_SUPPORTED;
 }

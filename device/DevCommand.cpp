@@ -131,6 +131,7 @@ void DevSetPortDiscovery(DevPortDiscovery discovery)
 void DevCancel(int endLink)
 {
     PppDialler::cancel(endLink != 0);
+    AtChannel::cancelLongCommands();
 }
 
 void DevReleaseCard()

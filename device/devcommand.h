@@ -281,7 +281,10 @@ enum {
 enum {
     DEV_SET_NETWORK_AUTO = 0x30100, /* arg: unused; automatic network selection (+COPS=0) */
     DEV_SET_VALIDITY = 0x30101,     /* arg: int*: relative validity period 0..255 for later messages, -1 none */
-    DEV_GET_LINK_UP = 0x30102       /* arg: int*: 1 while the data link stands, else 0; needs no card */
+    DEV_GET_LINK_UP = 0x30102,      /* arg: int*: 1 while the data link stands, else 0; needs no card */
+    /* arg: int*: the relative validity period the next messages carry (-1 none). PDU mode keeps no
+     * validity on the card: each SUBMIT carries its own, and this is the one the library puts in. */
+    DEV_GET_VALIDITY = 0x30103
 };
 
 /* Where the card's ports are when AppSetting.ini names none: the device detection fills the two buffers
@@ -297,8 +300,10 @@ DEVCOMMAND_EXPORT void DEVCOMMAND_CALL DevReleaseCard(void);
 
 /* Abandons the card work under way; callable from any thread while another thread waits in a command. A
  * dial in progress ends its pppd (which hangs the modem up) and answers DEV_ERR_CANCELLED; a dial that has
- * not reached pppd yet stops before it. With `endLink` non-zero a standing data link is ended too (the
- * program is closing and cannot wait for its card thread). The next dial starts afresh. */
+ * not reached pppd yet stops before it. A long AT command under way (network scan, registration, USSD) is
+ * aborted on the card and answers DEV_ERR_CANCELLED; a command that starts afterwards runs as usual. With `endLink`
+ * non-zero a standing data link is ended too (the program is closing and cannot wait for its card thread). The next
+ * dial starts afresh. */
 DEVCOMMAND_EXPORT void DEVCOMMAND_CALL DevCancel(int endLink);
 
 DEVCOMMAND_EXPORT int DEVCOMMAND_CALL CMDRead(int cmd, void* a, void* b);

@@ -3,11 +3,13 @@
 #include "AppSettings.h"
 #include "LangTable.h"
 #include "PIN.h"
+#include "SMS.h"
 #include "SettingsPageWidget.h"
 #include "d_tree.h"
 #include "d_treeItem.h"
 #include "general.h"
 #include "internet.h"
+#include "network.h"
 
 #include <QEvent>
 #include <QGroupBox>
@@ -55,8 +57,12 @@ SettingsPageWidget* d_settingWin::ensurePage(SettingsPage which)
     case SettingsPage::Pin:
         page = new PIN(this);
         break;
-    case SettingsPage::Sms:
     case SettingsPage::Network:
+        page = new network(this);
+        break;
+    case SettingsPage::Sms:
+        page = new SMS(this);
+        break;
     case SettingsPage::Update:
         // The update page is not built yet: its entry shows no page.
         return nullptr;

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <cstring>
+#include <utility>
 
 #include <fcntl.h>
 #include <pty.h>
@@ -158,6 +159,13 @@ void SimPort::feed(const QByteArray& bytes)
             }
             continue;
         }
+        if (m_abortable) {
+            // V.250: a character received while an abortable command runs aborts it; the character itself
+            // is dropped, and the command ends with OK and no information.
+            delete std::exchange(m_abortable, nullptr);
+            reply("\r\nOK\r\n", 0);
+            continue;
+        }
         if (m_echo)
             send(QByteArray(1, c));
         if (c == '\r' || c == '\n') {
@@ -219,6 +227,18 @@ void SimPort::handleCommand(const QByteArray& command)
             reply(text + "\r\n" + r.final + "\r\n", delay);
             return;
         }
+    }
+    if (upper == "+COPS=?" && delay > 0) {
+        m_abortable = new QTimer(this);
+        m_abortable->setSingleShot(true);
+        const QByteArray bytes = text + "\r\nOK\r\n";
+        connect(m_abortable, &QTimer::timeout, this, [this, bytes] {
+            m_abortable->deleteLater();
+            m_abortable = nullptr;
+            reply(bytes, 0);
+        });
+        m_abortable->start(delay);
+        return;
     }
     reply(text + "\r\nOK\r\n", delay);
 }

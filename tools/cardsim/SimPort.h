@@ -7,6 +7,7 @@
 class SimCard;
 class QSocketNotifier;
 class QTcpServer;
+class QTimer;
 class QTcpSocket;
 
 // Faults a test can switch on to see how the program copes with a misbehaving card.
@@ -68,5 +69,7 @@ private:
     bool m_echo = true;
     bool m_prompt = false;
     bool m_dataMode = false;
+    // The held-back reply of an abortable command (+COPS=?) while the card is still "working" on it.
+    QTimer* m_abortable = nullptr;
     QByteArray m_escape;
 };

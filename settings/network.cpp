@@ -1,0 +1,428 @@
+#include "network.h"
+
+#include "AppSettings.h"
+#include "CardApi.h"
+#include "CardThread.h"
+#include "DevResultText.h"
+#include "LangTable.h"
+#include "Log.h"
+#include "MessageBox.h"
+#include "devcommand.h"
+
+#include <QBrush>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QStandardItemModel>
+
+namespace {
+
+template <typename T> T* named(T* widget, const char* name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+QString fromDev(const DevChar* text)
+{
+    return text ? QString::fromUtf16(reinterpret_cast<const char16_t*>(text)) : QString();
+}
+
+bool isNetworkId(const QString& text)
+{
+    if (text.size() < 5 || text.size() > 6)
+        return false;
+    for (QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return false;
+    }
+    return true;
+}
+
+constexpr int kNumericRole = Qt::UserRole + 1;
+constexpr int kStateRole = Qt::UserRole + 2;
+constexpr int kHistoryLength = 10;
+const QString kHistoryKey = QStringLiteral("NetWork/History");
+
+} // namespace
+
+QStringList networkHistory()
+{
+    return QSettings(QString::fromLatin1(AppSettingFile), QSettings::IniFormat).value(kHistoryKey).toStringList();
+}
+
+network::network(QWidget* parent)
+    : SettingsPageWidget(parent), m_regGB(named(new QGroupBox(this), "netRegGB")),
+      m_auto(named(new QRadioButton(m_regGB), "autoRAD")), m_hand(named(new QRadioButton(m_regGB), "handRAD")),
+      m_reg(named(new QPushButton(m_regGB), "regBtn")), m_idLab(named(new QLabel(m_regGB), "IDLab")),
+      m_pinDLab(named(new QLabel(m_regGB), "PinDLab")), m_id(named(new QLineEdit(m_regGB), "netIDTxt")),
+      m_pindian(named(new QLineEdit(m_regGB), "pindianTxt")), m_regState(named(new QLabel(m_regGB), "regStateLab")),
+      m_serchGB(named(new QGroupBox(this), "serchGB")), m_serch(named(new QPushButton(m_serchGB), "serchBtn")),
+      m_lishi(named(new QPushButton(m_serchGB), "lishiBtn")), m_cancel(named(new QPushButton(m_serchGB), "cancelBtn")),
+      m_progress(named(new QProgressBar(m_serchGB), "scanProgress")),
+      m_scanNote(named(new QLabel(m_serchGB), "scanNoteLab")), m_list(named(new QListView(m_serchGB), "serviceList")),
+      m_model(new QStandardItemModel(this))
+{
+    setObjectName(QStringLiteral("network"));
+    m_regGB->setGeometry(10, 30, 530, 130);
+    m_auto->setGeometry(15, 25, 120, 24);
+    m_hand->setGeometry(140, 25, 120, 24);
+    m_reg->setGeometry(420, 22, 95, 28);
+    m_idLab->setGeometry(15, 60, 90, 24);
+    m_id->setGeometry(110, 58, 130, 26);
+    m_pinDLab->setGeometry(260, 60, 80, 24);
+    m_pindian->setGeometry(345, 58, 100, 26);
+    m_regState->setGeometry(15, 96, 500, 24);
+    m_serchGB->setGeometry(10, 168, 530, 215);
+    m_serch->setGeometry(15, 24, 95, 28);
+    m_lishi->setGeometry(120, 24, 95, 28);
+    m_cancel->setGeometry(225, 24, 95, 28);
+    m_progress->setGeometry(330, 28, 185, 20);
+    m_scanNote->setGeometry(15, 56, 500, 22);
+    m_list->setGeometry(15, 80, 500, 125);
+    m_list->setModel(m_model);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setAccessibleName(QStringLiteral("networks"));
+    m_progress->setRange(0, 0); // the card tells nothing of its progress: a busy bar
+    m_progress->hide();
+    m_cancel->hide();
+
+    connect(m_hand, &QRadioButton::clicked, this, &network::on_handRAD_clicked);
+    connect(m_auto, &QRadioButton::clicked, this, &network::on_autoRAD_clicked);
+    connect(m_reg, &QPushButton::clicked, this, &network::on_regBtn_clicked);
+    connect(m_serch, &QPushButton::clicked, this, &network::on_serchBtn_clicked);
+    connect(m_cancel, &QPushButton::clicked, this, &network::on_cancelBtn_clicked);
+    connect(m_lishi, &QPushButton::clicked, this, &network::on_lishiBtn_clicked);
+    connect(m_list, &QListView::clicked, this, &network::on_serviceList_clicked);
+
+    m_auto->setChecked(true);
+    setManual(false);
+    retranslate();
+}
+
+void network::retranslate()
+{
+    titleLabel()->setText(QStringLiteral("       ") + langText(Lang::Network));
+    m_regGB->setTitle(langText(Lang::RegisterNetwork));
+    m_auto->setText(langText(Lang::Auto));
+    m_hand->setText(langText(Lang::Hand));
+    m_reg->setText(langText(Lang::Register));
+    m_idLab->setText(langText(Lang::IDOfNetWork));
+    m_pinDLab->setText(langText(Lang::PinDian));
+    m_serchGB->setTitle(langText(Lang::SerchNetwork));
+    m_serch->setText(langText(Lang::Serch));
+    m_lishi->setText(langText(Lang::History));
+    m_cancel->setText(langText(Lang::Cancel));
+    if (!m_lastScan.isEmpty())
+        showScan(DEV_OK, m_lastScan);
+}
+
+void network::load(AppSettings&)
+{
+    readRegistration();
+}
+
+// Automatic registration needs no fields; Register then hands the choice back to the card.
+void network::setManual(bool manual)
+{
+    m_id->setEnabled(manual);
+    m_pindian->setEnabled(manual);
+}
+
+void network::on_handRAD_clicked()
+{
+    setManual(true);
+}
+
+void network::on_autoRAD_clicked()
+{
+    setManual(false);
+}
+
+void network::setBusy(bool busy)
+{
+    m_busy = busy;
+    m_reg->setEnabled(!busy);
+    m_serch->setEnabled(!busy);
+}
+
+QString network::technologyName(int act)
+{
+    switch (act) {
+    case 0:
+    case 1:
+        return QStringLiteral("GSM");
+    case 3:
+        return QStringLiteral("EDGE");
+    case 2:
+        return QStringLiteral("UMTS");
+    case 4:
+        return QStringLiteral("HSDPA");
+    case 5:
+        return QStringLiteral("HSUPA");
+    case 6:
+        return QStringLiteral("HSPA");
+    case 7:
+        return QStringLiteral("LTE");
+    default:
+        return {};
+    }
+}
+
+QString network::stateText(int state) const
+{
+    switch (state) {
+    case 1:
+        return langText(Lang::NetAvailable);
+    case 2:
+        return langText(Lang::NetCurrent);
+    case 3:
+        return langText(Lang::NetForbidden);
+    default:
+        return langText(Lang::NetUnknown);
+    }
+}
+
+void network::readRegistration()
+{
+    if (m_busy)
+        return;
+    setBusy(true);
+    struct Registered {
+        int state = -1;
+        int mode = -1;
+        QString name;
+    };
+    auto reg = std::make_shared<Registered>();
+    CardThread::instance().run(
+        this,
+        [reg] {
+            DevRegistrationRecord record{};
+            const int rc = cardApi().read(DEV_READ_REGISTRATION, &record, nullptr);
+            if (rc == DEV_OK) {
+                reg->state =
+                    record.packetState == 1 || record.packetState == 5 ? record.packetState : record.circuitState;
+                reg->mode = record.selectionMode;
+                reg->name = fromDev(record.operatorName);
+            }
+            return rc;
+        },
+        [this, reg](int rc) {
+            setBusy(false);
+            const bool on = rc == DEV_OK && (reg->state == 1 || reg->state == 5);
+            if (on) {
+                const QString mode = langText(reg->mode == 1 ? Lang::NetModeManual : Lang::NetModeAuto);
+                m_regState->setText(langText(Lang::NetRegistration).arg(reg->name, mode));
+            } else {
+                m_regState->setText(rc == DEV_OK ? langText(Lang::NetNotRegistered)
+                                                 : devResultText(rc, currentLangId()));
+            }
+            emit cardDone();
+        });
+}
+
+void network::box(const QString& text)
+{
+    MessageBox::information(this, QStringLiteral("网络设置"), text);
+}
+
+void network::on_regBtn_clicked()
+{
+    if (m_busy)
+        return;
+    if (m_auto->isChecked()) {
+        setBusy(true);
+        CardThread::instance().run(
+            this, [] { return cardApi().systemSetting(DEV_SET_NETWORK_AUTO, nullptr); },
+            [this](int rc) {
+                writeLog(rc == DEV_OK ? QStringLiteral("设置自动注册成功") : QStringLiteral("设置自动注册失败"));
+                setBusy(false);
+                box(rc == DEV_OK ? QStringLiteral("设置成功") : QStringLiteral("设置失败"));
+                readRegistration();
+            });
+        return;
+    }
+    const QString idText = m_id->text().trimmed();
+    const QString freqText = m_pindian->text().trimmed();
+    if (idText.isEmpty()) {
+        box(QStringLiteral("网络ID为空"));
+        return;
+    }
+    if (!isNetworkId(idText)) {
+        box(langText(Lang::NetIdFormat));
+        return;
+    }
+    bool freqOk = true;
+    const int frequency = freqText.toInt(&freqOk, 10);
+    if (!freqText.isEmpty() && (!freqOk || frequency < 0)) {
+        box(QStringLiteral("频点为空"));
+        return;
+    }
+    const int id = idText.toInt();
+    setBusy(true);
+    auto freqResult = std::make_shared<int>(DEV_OK);
+    const bool withFrequency = !freqText.isEmpty();
+    CardThread::instance().run(
+        this,
+        [id, frequency, withFrequency, freqResult] {
+            int arg = id;
+            const int rc = cardApi().systemSetting(DEV_SET_NETWORK_ID, &arg);
+            if (withFrequency) {
+                int f = frequency;
+                *freqResult = cardApi().systemSetting(DEV_SET_FREQUENCY, &f);
+            }
+            return rc;
+        },
+        [this, idText, withFrequency, freqResult](int rc) {
+            writeLog(rc == DEV_OK ? QStringLiteral("设置网络ID成功") : QStringLiteral("设置网络ID失败"));
+            if (withFrequency)
+                writeLog(*freqResult == DEV_OK ? QStringLiteral("设置网络频点成功")
+                                               : QStringLiteral("设置网络频点失败"));
+            setBusy(false);
+            registered(rc == DEV_OK && *freqResult == DEV_OK, idText);
+            if (rc != DEV_OK)
+                m_regState->setText(devResultText(rc, currentLangId()));
+        });
+}
+
+// Both steps must have worked for "设置成功": a refused network with an accepted frequency is a failure.
+void network::registered(bool ok, const QString& id)
+{
+    if (ok) {
+        QString name;
+        for (const ScannedNetwork& n : std::as_const(m_lastScan)) {
+            if (n.numeric == id)
+                name = n.name;
+        }
+        rememberNetwork(id, name);
+    }
+    box(ok ? QStringLiteral("设置成功") : QStringLiteral("设置失败"));
+    if (ok)
+        readRegistration();
+    else
+        emit cardDone();
+}
+
+void network::rememberNetwork(const QString& numeric, const QString& name)
+{
+    QSettings ini(QString::fromLatin1(AppSettingFile), QSettings::IniFormat);
+    QStringList history = ini.value(kHistoryKey).toStringList();
+    const QString entry = name.isEmpty() ? numeric : numeric + u' ' + name;
+    history.removeIf([&numeric](const QString& e) { return e.section(u' ', 0, 0) == numeric; });
+    history.prepend(entry);
+    while (history.size() > kHistoryLength)
+        history.removeLast();
+    ini.setValue(kHistoryKey, history);
+}
+
+void network::on_serchBtn_clicked()
+{
+    if (m_busy)
+        return;
+    setBusy(true);
+    m_model->clear();
+    m_lastScan.clear();
+    m_progress->show();
+    m_cancel->show();
+    m_cancel->setEnabled(true);
+    m_scanNote->setText(langText(Lang::NetScanning));
+    auto cancelled = std::make_shared<std::atomic_bool>(false);
+    m_scanCancelled = cancelled;
+    auto found = std::make_shared<QList<ScannedNetwork>>();
+    CardThread::instance().run(
+        this,
+        [found, cancelled] {
+            if (*cancelled)
+                return int(DEV_ERR_CANCELLED);
+            DevOperatorRecord* records = nullptr;
+            int count = 0;
+            const int rc = cardApi().read(DEV_READ_NETWORK_SCAN, &records, &count);
+            if (rc != DEV_OK)
+                return rc;
+            for (int i = 0; i < count && records; ++i) {
+                const DevOperatorRecord& r = records[i];
+                const QString longName = fromDev(r.longName);
+                found->append({r.state, longName.isEmpty() ? fromDev(r.shortName) : longName, fromDev(r.numeric),
+                               r.accessTechnology});
+            }
+            return int(DEV_OK);
+        },
+        [this, found, cancelled](int rc) {
+            m_scanCancelled.reset();
+            showScan(*cancelled ? int(DEV_ERR_CANCELLED) : rc, *found);
+        });
+}
+
+void network::on_cancelBtn_clicked()
+{
+    if (!m_scanCancelled)
+        return;
+    *m_scanCancelled = true;
+    m_cancel->setEnabled(false);
+    cardApi().cancel(false);
+}
+
+void network::showScan(int result, const QList<ScannedNetwork>& networks)
+{
+    setBusy(false);
+    m_progress->hide();
+    m_cancel->hide();
+    m_model->clear();
+    if (result == DEV_ERR_CANCELLED) {
+        m_scanNote->setText(langText(Lang::NetScanCancelled));
+    } else if (result != DEV_OK) {
+        m_scanNote->setText(langText(Lang::NetScanFailed).arg(devResultText(result, currentLangId())));
+    } else {
+        m_lastScan = networks;
+        m_scanNote->setText(langText(Lang::NetScanDone).arg(networks.size()));
+        for (const ScannedNetwork& n : networks) {
+            const QString tech = technologyName(n.accessTechnology);
+            QString text = QStringLiteral("%1  %2").arg(n.name, n.numeric);
+            if (!tech.isEmpty())
+                text += QStringLiteral("  ") + tech;
+            text += QStringLiteral("  (%1)").arg(stateText(n.state));
+            auto* item = new QStandardItem(text);
+            item->setData(n.numeric, kNumericRole);
+            item->setData(n.state, kStateRole);
+            item->setToolTip(text);
+            if (n.state == 3)
+                item->setForeground(QBrush(Qt::red));
+            m_model->appendRow(item);
+            if (n.state == 2)
+                rememberNetwork(n.numeric, n.name);
+        }
+    }
+    emit cardDone();
+}
+
+void network::on_lishiBtn_clicked()
+{
+    const QStringList history = networkHistory();
+    m_model->clear();
+    if (history.isEmpty()) {
+        m_scanNote->setText(langText(Lang::NetNoHistory));
+        return;
+    }
+    m_scanNote->setText(langText(Lang::History));
+    for (const QString& entry : history) {
+        auto* item = new QStandardItem(entry);
+        item->setData(entry.section(u' ', 0, 0), kNumericRole);
+        m_model->appendRow(item);
+    }
+}
+
+// A network of the list becomes the one to register on by hand.
+void network::on_serviceList_clicked(const QModelIndex& index)
+{
+    const QString numeric = index.data(kNumericRole).toString();
+    if (numeric.isEmpty())
+        return;
+    m_id->setText(numeric);
+    m_hand->setChecked(true);
+    setManual(true);
+}
