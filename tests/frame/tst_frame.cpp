@@ -412,8 +412,8 @@ void tst_frame::childFrameLayout()
     QCOMPARE(widget->pos(), normal);
 
     child.setWinstat(true);
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    QCOMPARE(child.size(), QSize(screen.width(), screen.height() - 25));
+    // The screen's free area: its panels stay visible.
+    QCOMPARE(child.size(), QGuiApplication::primaryScreen()->availableGeometry().size());
     const int w = child.width();
     const int h = child.height();
     const QPoint expected(fromRightBottom.x() ? w - fromRightBottom.x() : maximisedFixed.x(),
