@@ -88,6 +88,7 @@ d_mainWindow::d_mainWindow(QWidget* parent) : QMainWindow(parent)
     connect(m_frame->maximiseLabel(), &d_label::setWin, this, &d_mainWindow::setWinstat);
     setWindowIcon(QIcon(QPixmap::fromImage(loadPicture(QStringLiteral(":logo")))));
     setWindowTitle(QStringLiteral("LinkDesk"));
+    setAccessibleName(QStringLiteral("LinkDesk"));
 
     d_label* const connectBtn = m_navigation[0];
     d_label* const smsBtn = m_navigation[1];
