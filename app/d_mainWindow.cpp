@@ -24,6 +24,7 @@
 
 #include <QAction>
 #include <QDate>
+#include <QEvent>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -492,6 +493,17 @@ void d_mainWindow::mouseMoveEvent(QMouseEvent* event)
     if (m_dragging)
         move(event->globalPosition().toPoint() - m_dragOffset);
     QMainWindow::mouseMoveEvent(event);
+}
+
+void d_mainWindow::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange && m_frame) {
+        m_frame->retranslate();
+        m_noCard->setText(retranslated(m_noCard->text()));
+        for (QAction* action : m_trayActions)
+            action->setText(retranslated(action->text()));
+    }
+    QMainWindow::changeEvent(event);
 }
 
 void d_mainWindow::mouseReleaseEvent(QMouseEvent* event)

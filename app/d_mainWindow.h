@@ -77,6 +77,8 @@ public slots:
     void initLang();
 
 protected:
+    // A language change (the general settings page) sets the window's texts again.
+    void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -333,6 +333,20 @@ QString langText(Lang entry)
     return langText(entry, settings ? settings->LangID : LangSimplified);
 }
 
+QString retranslated(const QString& text)
+{
+    if (text.isEmpty())
+        return text;
+    const auto& table = decodedTable();
+    for (qsizetype row = 0; row < table.size(); ++row) {
+        for (const QString& column : table[row]) {
+            if (column == text)
+                return langText(static_cast<Lang>(row));
+        }
+    }
+    return text;
+}
+
 const OperatorInfo& operatorInfo()
 {
     return kOperator;

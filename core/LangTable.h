@@ -227,6 +227,10 @@ QString langText(Lang entry, int langId);
 // the record exists).
 QString langText(Lang entry);
 
+// A text of the table, in whichever language it was taken, in the current language; any other text as it
+// is. Windows set their texts again this way when the language changes at run time.
+QString retranslated(const QString& text);
+
 // The operator configuration shown in the footer; one place to change it.
 struct OperatorInfo {
     const char* webAddress;

@@ -3,6 +3,9 @@
 #include "Picture.h"
 #include "d_label.h"
 
+#include "LangTable.h"
+
+#include <QEvent>
 #include <QLabel>
 
 namespace {
@@ -63,6 +66,15 @@ void FramedWindow::setConnected(bool connected)
 }
 
 void FramedWindow::layoutContent(bool) {}
+
+void FramedWindow::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        m_frame.retranslate();
+        m_title->setText(retranslated(m_title->text()));
+    }
+    QWidget::changeEvent(event);
+}
 
 void FramedWindow::setSignal(int bars, const QString& network, const QString& tip)
 {

@@ -39,6 +39,8 @@ public slots:
     void setSignal(int bars, const QString& network, const QString& tip);
 
 protected:
+    // A language change sets the frame's texts and the title again.
+    void changeEvent(QEvent* event) override;
     // Called after the frame has been laid out for a state; the content follows here.
     virtual void layoutContent(bool maximised);
 

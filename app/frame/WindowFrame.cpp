@@ -102,6 +102,13 @@ WindowFrame::WindowFrame(QWidget* host, QString normalPicture, QString maximised
     layout(false);
 }
 
+void WindowFrame::retranslate()
+{
+    m_webLink->setText(webLinkText());
+    m_serviceNumbers->setText(langText(Lang::ServiceNumbers));
+    m_statusText->setText(retranslated(m_statusText->text()));
+}
+
 void WindowFrame::setConnected(bool connected)
 {
     // ":disconnect" holds the disconnected picture first and the connected one beside it.

@@ -44,6 +44,8 @@ public:
     QLabel* signalIcon() const { return m_signal; }
     QLabel* networkLabel() const { return m_network; }
     void setStatusText(const QString& text);
+    // Sets the frame's texts again in the current interface language.
+    void retranslate();
 
     bool isMaximised() const { return m_maximised; }
     // The window-state switch: size, background and position of the host, then the host is shown and the

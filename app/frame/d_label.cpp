@@ -145,6 +145,13 @@ void d_label::setMaximiseToggle(bool value)
     g_maximiseToggle = value;
 }
 
+void d_label::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange && m_caption)
+        m_caption->setText(retranslated(m_caption->text()));
+    QLabel::changeEvent(event);
+}
+
 void d_label::enterEvent(QEnterEvent* event)
 {
     showFrame(Frame::Hover);

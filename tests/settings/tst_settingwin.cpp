@@ -1,5 +1,6 @@
 #include "AppSettings.h"
 #include "Autostart.h"
+#include "FramedWindow.h"
 #include "LangTable.h"
 #include "MessageBox.h"
 #include "SettingsPageWidget.h"
@@ -156,7 +157,9 @@ void tst_settingwin::autostartEntryFollowsTheBox()
 void tst_settingwin::languageAppliesAtOnceEverywhere()
 {
     m_win->d_resh();
-    QLabel other(langText(Lang::Setting)); // a window that does not listen keeps its text
+    // Another open window of the program, with its frame.
+    FramedWindow other(langText(Lang::PhoneBook), QStringLiteral(":settingBack"), nullptr);
+    QCOMPARE(other.statusText(), QStringLiteral("Disconnected"));
     QCOMPARE(child<QPushButton>("GenealSaveBtn")->text(), QStringLiteral("Save"));
     child<QComboBox>("LangCB")->setCurrentIndex(LangSimplified);
     MessageBox::setNextAnswer(QMessageBox::Ok);
@@ -164,6 +167,9 @@ void tst_settingwin::languageAppliesAtOnceEverywhere()
     QCOMPARE(child<QPushButton>("GenealSaveBtn")->text(), langText(Lang::Save, LangSimplified));
     QCOMPARE(m_win->tree()->items().at(0)->caption(), langText(Lang::NormalSetup, LangSimplified));
     QCOMPARE(child<QComboBox>("LangCB")->itemText(0), langText(Lang::English, LangSimplified));
+    QCOMPARE(other.titleLabel()->text(), langText(Lang::PhoneBook, LangSimplified));
+    QCOMPARE(other.statusText(), langText(Lang::Disconnected, LangSimplified));
+    QCOMPARE(m_win->titleLabel()->text(), langText(Lang::Setting, LangSimplified));
     // The entries still lead to their pages under the new captions.
     click(1);
     QVERIFY(!m_win->page(SettingsPage::General)->isVisible());
