@@ -121,7 +121,7 @@ d_mainWindow::d_mainWindow(QWidget* parent) : QMainWindow(parent)
     m_connectingDlg = new connectingDlg(this);
     connect(connectBtn, &d_label::showNetConnect, this, &d_mainWindow::showNetConnectDlg);
 
-    m_phone = new d_phone(this);
+    m_phone = new d_phone(this, userDataFile(*m_settings));
     connect(phoneBtn, &d_label::showPhoneDlg, this, &d_mainWindow::showPhoneDlg);
     connect(phoneBtn, &d_label::showPhoneDlg, m_phone, &d_phone::d_resh);
     connect(m_phone->maximiseLabel(), &d_label::setWin, this, &d_mainWindow::setWinstat);
@@ -309,6 +309,18 @@ void d_mainWindow::StartCheckSmsTimer()
 
 // "Main Window" and a click on the tray icon act on what the user sees: a window in view goes to the tray,
 // a hidden or minimised one comes to the front, on the first use.
+void d_mainWindow::showAtStart()
+{
+    if (m_settings->MinStart == 0) {
+        show();
+    } else if (trayHostAvailable()) {
+        m_tray->setVisible(true);
+        hide();
+    } else {
+        showMinimized();
+    }
+}
+
 void d_mainWindow::showOrHideWin()
 {
     if (isVisible() && !(windowState() & Qt::WindowMinimized))

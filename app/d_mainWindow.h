@@ -61,6 +61,9 @@ public slots:
     // Shows the window in front, from wherever it was (hidden to the tray, minimised): a second start of
     // the program asks for this.
     void bringToFront();
+    // The first showing at start: minimised to the tray when "Minimize on startup procedure" is on (to the
+    // task bar where no tray exists), else the window.
+    void showAtStart();
     void checkNewSms();
     void StartCheckSmsTimer();
     void setWinstat(bool maximised);

@@ -52,7 +52,7 @@ int main(int argc, char* argv[])
     QObject::connect(&instance, &SingleInstance::raiseRequested, window.get(), &d_mainWindow::bringToFront);
     int result = 0;
     if (!quitRequested()) {
-        window->show();
+        window->showAtStart();
         result = QApplication::exec();
     }
     if (!finishCardWork(CardWorkBoundMs)) {

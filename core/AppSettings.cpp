@@ -17,10 +17,10 @@ QString num(int value)
     return QString::number(value, 10);
 }
 
-// The file the user's own data would live in; on Linux it sits beside the program's other files.
+// The user's data file: the database of the phone book and the messages, beside the program's other files.
 QString defaultUserDataPath()
 {
-    return QDir::current().absoluteFilePath(QStringLiteral("orbis_db.db3"));
+    return QDir::current().absoluteFilePath(QStringLiteral("Derudiz.db3"));
 }
 
 // A 17-key field of the record: its place in the file and how it is read and written as text.
@@ -128,6 +128,16 @@ void saveSettings(d_setINI& store, AppSettings& settings)
     }
     store.sync();
     loadSettings(store, settings);
+}
+
+QString userDataFile(const AppSettings& settings)
+{
+    const QString& path = settings.userDFPath;
+    // A path stored on Windows ("C:\\...") means nothing here.
+    const bool foreign = path.size() > 2 && path.at(1) == u':' && (path.at(2) == u'\\' || path.at(2) == u'/');
+    if (path.isEmpty() || foreign || QDir::isRelativePath(path))
+        return defaultUserDataPath();
+    return path;
 }
 
 void writeDefaultProfile(const QString& fileName)

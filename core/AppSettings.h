@@ -69,6 +69,10 @@ QString compactDate(const QDate& day);
 void loadSettings(const d_setINI& store, AppSettings& settings);
 void saveSettings(d_setINI& store, AppSettings& settings);
 
+// The database the program opens for the phone book and the messages: the record's userDFPath when it
+// names a file of this system, else Derudiz.db3 in the data folder.
+QString userDataFile(const AppSettings& settings);
+
 // Writes the default connection profile (group "Kelmora") into the given INI file.
 void writeDefaultProfile(const QString& fileName);
 

@@ -24,18 +24,7 @@ template <typename T> T* named(T* widget, const char* name)
     return widget;
 }
 
-// A path the design stored on Windows ("C:\...") means nothing here.
-bool isForeignPath(const QString& path)
-{
-    return path.size() > 2 && path.at(1) == u':' && (path.at(2) == u'\\' || path.at(2) == u'/');
-}
-
 } // namespace
-
-QString defaultUserDataFile()
-{
-    return QDir::current().absoluteFilePath(QStringLiteral("Derudiz.db3"));
-}
 
 general::general(QWidget* parent)
     : SettingsPageWidget(parent), m_program(QCoreApplication::applicationFilePath()),
@@ -88,8 +77,7 @@ void general::load(AppSettings& settings)
     // The box follows the autostart entry itself: it may have been removed by the desktop's own settings.
     m_windowStart->setChecked(Autostart::isEnabled());
     m_minStart->setChecked(settings.MinStart != 0);
-    const QString path = settings.userDFPath;
-    m_path->setText(path.isEmpty() || isForeignPath(path) ? defaultUserDataFile() : path);
+    m_path->setText(userDataFile(settings));
     m_lang->setCurrentIndex(settings.LangID >= 0 && settings.LangID < LangCount ? settings.LangID : LangSimplified);
 }
 

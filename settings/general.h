@@ -43,6 +43,3 @@ private:
     QComboBox* m_lang;
     QPushButton* m_save;
 };
-
-// The user data file when none was chosen: Derudiz.db3 in the data folder.
-QString defaultUserDataFile();

@@ -64,6 +64,8 @@ private slots:
     void noTrayHostIsQuiet();
     void exitClosesTheWindow();
     void dragMovesTheWindow();
+    void startsMinimisedWhenAsked_data();
+    void startsMinimisedWhenAsked();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -609,3 +611,32 @@ void tst_mainwindow::droppedLinkClearsTheFlag()
 }
 
 #include "tst_mainwindow.moc"
+
+void tst_mainwindow::startsMinimisedWhenAsked_data()
+{
+    QTest::addColumn<QString>("minStart");
+    QTest::addColumn<int>("trayHost");
+    QTest::addColumn<bool>("visible");
+    QTest::addColumn<bool>("minimised");
+    QTest::newRow("off: the window") << "0" << 1 << true << false;
+    QTest::newRow("on with a tray: the tray icon alone") << "2" << 1 << false << false;
+    QTest::newRow("on without a tray: minimised") << "2" << 0 << true << true;
+}
+
+void tst_mainwindow::startsMinimisedWhenAsked()
+{
+    QFETCH(QString, minStart);
+    QFETCH(int, trayHost);
+    QFETCH(bool, visible);
+    QFETCH(bool, minimised);
+    {
+        d_setINI store(QStringLiteral("AppSetting.ini"));
+        store.writeValue(QStringLiteral("General"), QStringLiteral("MinStart"), minStart);
+        QVERIFY(store.sync());
+    }
+    setTrayHostAvailableForTest(trayHost);
+    d_mainWindow window;
+    window.showAtStart();
+    QCOMPARE(window.isVisible(), visible);
+    QCOMPARE(bool(window.windowState() & Qt::WindowMinimized), minimised);
+}

@@ -73,7 +73,7 @@ void tst_settings::defaultsOfAppSetting()
         QVERIFY2(file.contains(QLatin1String(key)), key);
         QCOMPARE(file.value(QLatin1String(key)).toString(), value);
     }
-    QCOMPARE(file.value("General/userDFPath").toString(), QDir::current().absoluteFilePath("orbis_db.db3"));
+    QCOMPARE(file.value("General/userDFPath").toString(), QDir::current().absoluteFilePath("Derudiz.db3"));
     QCOMPARE(file.allKeys().size(), expected.size() + 1);
 }
 
