@@ -9,7 +9,9 @@ QList<SettingsPageInfo> settingsPages()
             {SettingsPage::Pin, ":pinP"},         {SettingsPage::Update, ":downloadP"}};
 }
 
-QString settingsPageCaption(SettingsPage page)
+namespace {
+
+QString tableText(SettingsPage page)
 {
     switch (page) {
     case SettingsPage::General:
@@ -26,4 +28,13 @@ QString settingsPageCaption(SettingsPage page)
         return langText(Lang::Update);
     }
     return {};
+}
+
+} // namespace
+
+// Some entries of the table carry blanks that centred them on the old picture buttons; the column aligns
+// its captions itself.
+QString settingsPageCaption(SettingsPage page)
+{
+    return tableText(page).trimmed();
 }
