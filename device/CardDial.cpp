@@ -69,5 +69,6 @@ int CardSession::dial(const DevDialRecord* record)
     }
     if (PppDialler::cancelRequested())
         return DEV_ERR_CANCELLED;
-    return dialler().connect({m_options.modemPort, number, profile.apn, profile.user, profile.password});
+    return dialler().connect(
+        {m_options.modemPort, number, profile.apn, profile.user, profile.password, profile.authType});
 }

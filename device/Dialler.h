@@ -10,6 +10,7 @@ struct DialRequest {
     QString apn;       // empty: the card's own default context
     QString user;
     QString password;
+    int authType = 0; // as DialProfile::authType
 };
 
 class Dialler

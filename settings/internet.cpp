@@ -311,6 +311,12 @@ void internet::on_saveBtn_clicked()
     profile.password = m_pass->text();
     profile.autoApn = m_dyn->isChecked();
     profile.apn = m_apn->text().trimmed();
+    // The page does not edit the authentication type: an edit keeps the one the profile had.
+    if (m_editing) {
+        const QString kept = store.profile(m_editedName).authType;
+        if (!kept.isEmpty())
+            profile.authType = kept;
+    }
     if (!store.save(profile, m_editing ? m_editedName : QString())) {
         warn(langText(Lang::ProfileWriteFailed).arg(store.lastError()));
         return;

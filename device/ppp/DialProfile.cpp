@@ -37,6 +37,7 @@ DialProfile readDefaultProfile(const QString& profileFile, AutoApnChoice* autoAp
     profile.name = chosen;
     profile.user = valueAnyCase(settings, QStringLiteral("user"));
     profile.password = valueAnyCase(settings, QStringLiteral("password"));
+    profile.authType = valueAnyCase(settings, QStringLiteral("authType")).toInt();
     // With automatic APN the card's stored context is kept; otherwise the profile's own APN is set.
     const bool automatic = valueAnyCase(settings, QStringLiteral("autoApn")) == QLatin1String("1");
     if (!automatic)

@@ -8,6 +8,9 @@ struct DialProfile {
     QString apn; // empty: the card's own stored context is used
     QString user;
     QString password;
+    // How the user name and password are sent (Profile.ini "authType"): 1 PAP only, 2 CHAP only; any other
+    // value (the default profile's 4) lets the network choose.
+    int authType = 0;
 };
 
 // A profile with automatic APN ("autoApn" 1): the dial looks the APN up in the provider database for the

@@ -103,6 +103,16 @@ QStringList PppDialler::arguments(const QString& modemPort, const QString& chat,
     return args;
 }
 
+// The protocols a profile limits the login to; without a limit pppd answers whichever the network asks.
+QByteArray PppDialler::authOptions(int authType)
+{
+    if (authType == 1)
+        return "refuse-chap\nrefuse-mschap\nrefuse-mschap-v2\nrefuse-eap\n";
+    if (authType == 2)
+        return "refuse-pap\nrefuse-eap\n";
+    return {};
+}
+
 bool PppDialler::writePrivateFile(const QString& path, const QByteArray& contents) const
 {
     QFile file(path);
@@ -135,8 +145,8 @@ DialFailure PppDialler::connectLink(const QString& modemPort, const DialProfile&
         return DialFailure::Other;
     if (!profile.user.isEmpty() || !profile.password.isEmpty()) {
         options = m_workDir->filePath(QStringLiteral("options"));
-        const QByteArray text =
-            "user " + optionWord(profile.user) + "\npassword " + optionWord(profile.password) + "\n";
+        const QByteArray text = "user " + optionWord(profile.user) + "\npassword " + optionWord(profile.password) +
+                                "\n" + authOptions(profile.authType);
         if (!writePrivateFile(options, text))
             return DialFailure::Other;
     }

@@ -54,6 +54,8 @@ public:
     QStringList arguments(const QString& modemPort, const QString& chatScript, const QString& optionsFile) const;
     static QString chatScript();
     static bool validApn(const QString& apn);
+    // The pppd options of a profile's authentication type (1 PAP only, 2 CHAP only, else none).
+    static QByteArray authOptions(int authType);
 
     // Abandons a dial in progress, from any thread: its pppd is sent SIGTERM (pppd then hangs the modem
     // up) and connectLink() answers Cancelled. With `endLink` a standing link's pppd is ended as well: the

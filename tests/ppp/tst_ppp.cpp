@@ -69,6 +69,13 @@ void tst_ppp::defaultProfile()
     QCOMPARE(profile.password, QStringLiteral("480317"));
     QCOMPARE(profile.apn, QString());
     QCOMPARE(readDefaultProfile("absent.ini").name, QString());
+    QCOMPARE(profile.authType, 0); // none written: the network chooses
+    QSettings("Profile.ini", QSettings::IniFormat).setValue("Kelmora/authType", "1");
+    QCOMPARE(readDefaultProfile("Profile.ini").authType, 1);
+    QVERIFY(PppDialler::authOptions(1).contains("refuse-chap\n"));
+    QVERIFY(!PppDialler::authOptions(1).contains("refuse-pap"));
+    QVERIFY(PppDialler::authOptions(2).contains("refuse-pap\n"));
+    QCOMPARE(PppDialler::authOptions(4), QByteArray());
 }
 
 void tst_ppp::dialAndHangUp()

@@ -31,6 +31,7 @@ private slots:
     void editThenUndoKeepsTheProfile();
     void editRenamesOnlyWhenSaved();
     void editSameNameOverwrites();
+    void editKeepsTheAuthenticationType();
     void deleteAndDefaultWithTwoDefaults();
     void fileStaysPrivate();
     void lookupOffersAChoiceOfSeveralApns();
@@ -217,6 +218,17 @@ void tst_internet::editRenamesOnlyWhenSaved()
     QCOMPARE(listed(), QStringList{"Home(默认)"});
     QCOMPARE(ProfileStore(file()).profile("Home").user, QStringLiteral("new user"));
     QVERIFY(!ProfileStore(file()).contains("Kelmora"));
+}
+
+void tst_internet::editKeepsTheAuthenticationType()
+{
+    QSettings(file(), QSettings::IniFormat).setValue("Kelmora/authType", "1");
+    click("handRAD");
+    click("editBtn");
+    child<QLineEdit>("userTxt")->setText("u2");
+    click("saveBtn");
+    QCOMPARE(ProfileStore(file()).profile("Kelmora").authType, QStringLiteral("1"));
+    QCOMPARE(ProfileStore(file()).profile("Kelmora").user, QStringLiteral("u2"));
 }
 
 void tst_internet::editSameNameOverwrites()
