@@ -7,7 +7,8 @@
 #include "Log.h"
 #include "PppDialler.h"
 
-// An automatic APN comes from the provider database for the SIM's operator (its IMSI): the one the user
+// An automatic APN comes from the provider database for the SIM's operator (its IMSI, else the registered
+// network): the one the user
 // chose when it is still listed, else the first; the user name and password of the database fill empty
 // ones. When the operator is not listed, the card's own stored context is used, as before.
 void CardSession::lookUpApn(DialProfile& profile, const QString& preferred)
@@ -15,7 +16,15 @@ void CardSession::lookUpApn(DialProfile& profile, const QString& preferred)
     const AtReply cimi = at("AT+CIMI");
     const QString imsi = cimi.ok() ? parseIdentityLine(cimi.lines, "+CIMI") : QString();
     QString network;
-    const QList<ApnEntry> apns = ApnDatabase::lookupImsi(imsi, &network);
+    QList<ApnEntry> apns = ApnDatabase::lookupImsi(imsi, &network);
+    if (network.isEmpty()) {
+        // No IMSI from this card: the network it is registered on names the operator instead.
+        const DevChar* numeric = nullptr;
+        if (readNetworkNumeric(&numeric) == DEV_OK) {
+            network = devText(numeric);
+            apns = ApnDatabase::lookup(network);
+        }
+    }
     if (apns.isEmpty()) {
         writeLog(
             QStringLiteral("dial: no APN known for the SIM's network %1; the card's own context is used").arg(network));

@@ -194,6 +194,23 @@ int CardSession::readRegistration(DevRegistrationRecord* record)
     return m_channel.isGone() ? DEV_ERR_CARD_GONE : DEV_OK;
 }
 
+// +COPS=3,2 asks for the numeric form; the long name is chosen again afterwards, as the other readers of
+// +COPS? expect it.
+int CardSession::readNetworkNumeric(const DevChar** numeric)
+{
+    at("AT+COPS=3,2");
+    const AtReply cops = at("AT+COPS?");
+    at("AT+COPS=3,0");
+    if (!cops.ok())
+        return cops.result();
+    const auto selection = parseCops(cops.line("+COPS"), m_charset == "UCS2");
+    if (!selection || selection->name.isEmpty())
+        return m_channel.isGone() ? int(DEV_ERR_CARD_GONE) : int(DEV_CME_NO_NETWORK);
+    cardResults().registration.clear();
+    *numeric = cardResults().registration.add(selection->name);
+    return DEV_OK;
+}
+
 int CardSession::scanNetworks(DevOperatorRecord** records, int* count)
 {
     *count = 0;

@@ -83,6 +83,7 @@ private:
     int readIdentity(DevIdentityRecord* record);
     int readSignal(DevSignalRecord* record);
     int readRegistration(DevRegistrationRecord* record);
+    int readNetworkNumeric(const DevChar** numeric);
     int scanNetworks(DevOperatorRecord** records, int* count);
     int sendUssd(DevUssdRecord* record);
 

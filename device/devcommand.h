@@ -266,7 +266,10 @@ enum {
      * names a card or it cannot be opened; DEV_ERR_TIMEOUT (or another fault) when the port is there but
      * the card does not answer. */
     DEV_READ_CARD_STATE = 0x107,
-    DEV_READ_SIM_PHONEBOOK_INFO = 0x108 /* a: DevPhonebookInfoRecord*, b: 0 */
+    DEV_READ_SIM_PHONEBOOK_INFO = 0x108, /* a: DevPhonebookInfoRecord*, b: 0 */
+    /* a: const DevChar** receiving the registered network's MCC and MNC ("26201"), valid until the next
+     * registration read; b: 0. DEV_CME_NO_NETWORK while the card is on no network. */
+    DEV_READ_NETWORK_NUMERIC = 0x109
 };
 
 /* Further CMDWrite commands. */

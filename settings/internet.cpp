@@ -371,13 +371,25 @@ void internet::on_apnLookupBtn_clicked()
             if (rc != DEV_OK)
                 return rc;
             const QString imsi = fromDev(identity.imsi);
-            if (imsi.isEmpty())
-                return int(DEV_CME_SIM_PIN_REQUIRED);
+            QString numeric;
+            if (imsi.isEmpty()) {
+                // No IMSI from this card: the network it is registered on names the operator instead.
+                const DevChar* registered = nullptr;
+                const int reg = cardApi().read(DEV_READ_NETWORK_NUMERIC, &registered, nullptr);
+                if (reg != DEV_OK)
+                    return reg;
+                numeric = fromDev(registered);
+            }
             if (!QFileInfo::exists(dbPath)) {
                 outcome->dbError = langText(Lang::ApnDatabaseMissing);
                 return int(DEV_OK);
             }
-            outcome->apns = ApnDatabase::lookupImsi(imsi, &outcome->network, dbPath, &outcome->dbError);
+            if (imsi.isEmpty()) {
+                outcome->network = numeric;
+                outcome->apns = ApnDatabase::lookup(numeric, dbPath, &outcome->dbError);
+            } else {
+                outcome->apns = ApnDatabase::lookupImsi(imsi, &outcome->network, dbPath, &outcome->dbError);
+            }
             return int(DEV_OK);
         },
         [this, outcome](int rc) { lookupDone(rc, outcome->network, outcome->apns, outcome->dbError); });

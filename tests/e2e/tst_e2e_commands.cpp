@@ -785,6 +785,9 @@ void tst_e2e_commands::dialLooksUpTheAutomaticApn_data()
     QTest::newRow("a choice no longer listed: the first")
         << QByteArray("262011234567890") << QByteArray("gone.example")
         << "dial: APN internet.t-d1.de of T-Mobile(Telekom) for the network 26201";
+    QTest::newRow("no IMSI from the card: the registered network is looked up")
+        << QByteArray() << QByteArray()
+        << "dial: no APN known for the SIM's network 69968; the card's own context is used";
     QTest::newRow("an operator the database does not know: the card's own context")
         << QByteArray("699680123456789") << QByteArray()
         << "dial: no APN known for the SIM's network 69968; the card's own context is used";

@@ -321,6 +321,9 @@ void tst_internet::lookupSingleApnAndUnknownNetwork_data()
     QTest::addColumn<QString>("note");
     QTest::newRow("one APN") << QByteArray("404451234567890") << "airtelgprs.com"
                              << "40445: Airtel";
+    QTest::newRow("no IMSI from the card: the registered network")
+        << QByteArray("\n[operator 40445]\nlong = Airtel\nstatus = current\nact = 2") << "airtelgprs.com"
+        << "40445: Airtel";
     QTest::newRow("network not in the database")
         << QByteArray("699680123456789") << "" << langText(Lang::ApnNotKnown, 0).arg("69968");
 }
