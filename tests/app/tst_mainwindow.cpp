@@ -47,6 +47,7 @@ private slots:
     void frameLayout_data();
     void frameLayout();
     void frameTextsFollowTheLanguage();
+    void languageChangesWhileTheWindowsStand();
     void maximiseIsSharedWithTheChildren();
     void childButtonsActOnTheMainWindow();
     void trayToggle();
@@ -185,6 +186,23 @@ void tst_mainwindow::frameTextsFollowTheLanguage()
     QCOMPARE(child<d_label>(&chinese, "connectButton")->caption()->text(), QStringLiteral("网络连接"));
     QCOMPARE(child<QLabel>(&chinese, "statusText")->text(), QStringLiteral("网络已断开"));
     QCOMPARE(chinese.phoneWindow()->titleLabel()->text(), QStringLiteral("电话簿"));
+}
+
+// The general settings page changes the language while the windows stand: a language change sets their
+// texts again.
+void tst_mainwindow::languageChangesWhileTheWindowsStand()
+{
+    d_mainWindow window;
+    QCOMPARE(child<d_label>(&window, "connectButton")->caption()->text(), QStringLiteral("connection"));
+    appSettings()->LangID = LangSimplified;
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(&window, &change);
+    QCOMPARE(child<d_label>(&window, "connectButton")->caption()->text(), QStringLiteral("网络连接"));
+    QCOMPARE(child<QLabel>(&window, "statusText")->text(), QStringLiteral("网络已断开"));
+    QCOMPARE(child<QLabel>(&window, "noCardNotice")->text(),
+             langText(Lang::NoDataFoundCardPleaseInsertTheDataCard, LangSimplified));
+    QCOMPARE(window.phoneWindow()->titleLabel()->text(), QStringLiteral("电话簿"));
+    QVERIFY(child<QLabel>(&window, "webLink")->text().contains(langText(Lang::WebHall, LangSimplified)));
 }
 
 void tst_mainwindow::maximiseIsSharedWithTheChildren()
