@@ -145,8 +145,12 @@ void internet::retranslate()
     m_lookup->setText(langText(Lang::ApnLookup));
 }
 
+// Showing the page again ends an edit that was left unsaved: the fields are refilled from the file, and Save
+// would otherwise write them under the edited profile's name.
 void internet::load(AppSettings&)
 {
+    if (!m_proName->isHidden())
+        browseState();
     fillProfileList();
 }
 

@@ -201,8 +201,11 @@ void tst_internet::editThenUndoKeepsTheProfile()
     QCOMPARE(ProfileStore(file()).profile("Kelmora").password, QStringLiteral("480317"));
     // Leaving the page mid-edit: shown again, the list is read from the file, still whole.
     click("editBtn");
+    child<QLineEdit>("proNameTxt")->setText("Renamed");
     m_page->load(m_settings);
     QCOMPARE(listed(), QStringList{"Kelmora(默认)"});
+    QVERIFY(!child<QPushButton>("saveBtn")->isEnabled()); // the edit ended with the page
+    QVERIFY(child<QLineEdit>("proNameTxt")->isHidden());
 }
 
 void tst_internet::editRenamesOnlyWhenSaved()
