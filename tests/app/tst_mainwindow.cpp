@@ -18,6 +18,7 @@
 #include "smsManage.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
@@ -48,6 +49,7 @@ private slots:
     void frameLayout();
     void frameTextsFollowTheLanguage();
     void languageChangesWhileTheWindowsStand();
+    void settingsPageSaveIsWritten();
     void maximiseIsSharedWithTheChildren();
     void childButtonsActOnTheMainWindow();
     void trayToggle();
@@ -203,6 +205,19 @@ void tst_mainwindow::languageChangesWhileTheWindowsStand()
              langText(Lang::NoDataFoundCardPleaseInsertTheDataCard, LangSimplified));
     QCOMPARE(window.phoneWindow()->titleLabel()->text(), QStringLiteral("电话簿"));
     QVERIFY(child<QLabel>(&window, "webLink")->text().contains(langText(Lang::WebHall, LangSimplified)));
+}
+
+// A settings page's save reaches AppSetting.ini through the settings window and the main window.
+void tst_mainwindow::settingsPageSaveIsWritten()
+{
+    d_mainWindow window;
+    window.settingWindow()->d_resh();
+    auto* minStart = window.settingWindow()->findChild<QCheckBox*>(QStringLiteral("MinStartCHK"));
+    QVERIFY(minStart);
+    minStart->setChecked(true);
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    QTest::mouseClick(window.settingWindow()->findChild<QPushButton*>(QStringLiteral("GenealSaveBtn")), Qt::LeftButton);
+    QCOMPARE(d_setINI(QStringLiteral("AppSetting.ini")).readValue("General", "MinStart"), QStringLiteral("2"));
 }
 
 void tst_mainwindow::maximiseIsSharedWithTheChildren()
