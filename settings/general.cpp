@@ -83,11 +83,8 @@ void general::load(AppSettings& settings)
 
 void general::on_browseBtn_clicked()
 {
-    const QFileInfo current(m_path->text());
-    const QString start =
-        current.absoluteDir().exists() && !m_path->text().isEmpty() ? current.absolutePath() : QDir::homePath();
-    const QString file =
-        QFileDialog::getOpenFileName(this, langText(Lang::UserDataFileChoose), start, QStringLiteral("*.db3"));
+    const QString file = QFileDialog::getOpenFileName(this, langText(Lang::UserDataFileChoose), QDir::homePath(),
+                                                      QStringLiteral("*.db3"));
     if (!file.isEmpty())
         m_path->setText(file);
 }
