@@ -285,6 +285,8 @@ constexpr Entry kTable[] = {
     {{"A service centre number is an optional '+' and 3 to 20 digits.", "短信中心號碼為可選的“+”加3到20位數字。", "短信中心号码为可选的“+”加3到20位数字。"}},
     // NewPINCode
     {{"New PIN code", "新PIN碼", "新PIN码"}},
+    // FrequencyFormat
+    {{"A frequency is a whole number (or leave it empty).", "頻點為整數（也可留空）。", "频点为整数（也可留空）。"}},
 };
 // clang-format on
 

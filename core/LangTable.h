@@ -208,6 +208,7 @@ enum class Lang : int {
     SmsCardWriteFailed, // %1 the card's answer
     ServiceCentreFormat,
     NewPINCode,
+    FrequencyFormat,
     Count_,
 };
 

@@ -27,11 +27,6 @@ template <typename T> T* named(T* widget, const char* name)
     return widget;
 }
 
-QString fromDev(const DevChar* text)
-{
-    return text ? QString::fromUtf16(reinterpret_cast<const char16_t*>(text)) : QString();
-}
-
 // TP-VP relative (3GPP TS 23.040 9.2.3.12.1): 0-143 (VP+1) x 5 minutes, 144-167 12 hours + (VP-143) x 30
 // minutes, 168-196 (VP-166) days, 197-255 (VP-192) weeks. 5 is 30 minutes, 143 12 hours, 167 24 hours and 255
 // the longest the network keeps a message.
@@ -141,7 +136,7 @@ void SMS::load(AppSettings& settings)
             const int rc = cardApi().read(DEV_READ_SERVICE_CENTRE, &number, nullptr);
             if (rc != DEV_OK)
                 return rc;
-            *centre = fromDev(number);
+            *centre = devString(number);
             int value = -1;
             if (cardApi().systemSetting(DEV_GET_VALIDITY, &value) == DEV_OK)
                 *validity = value;

@@ -37,3 +37,8 @@ int currentLangId()
     const AppSettings* settings = appSettings();
     return settings ? settings->LangID : LangSimplified;
 }
+
+QString devString(const char16_t* text)
+{
+    return text ? QString::fromUtf16(text) : QString();
+}

@@ -32,6 +32,13 @@ private:
     QLabel* m_title;
 };
 
+// A text the card library handed over (zero-terminated UTF-16); empty for none.
+QString devString(const char16_t* text);
+template <typename T> QString devString(const T* text)
+{
+    return devString(reinterpret_cast<const char16_t*>(text));
+}
+
 // The interface language of the settings record (Simplified Chinese before there is one).
 int currentLangId();
 

@@ -51,11 +51,6 @@ bool printable(const QString& text)
     return true;
 }
 
-QString fromDev(const DevChar* text)
-{
-    return text ? QString::fromUtf16(reinterpret_cast<const char16_t*>(text)) : QString();
-}
-
 } // namespace
 
 internet::internet(QWidget* parent, const QString& profileFile)
@@ -374,7 +369,7 @@ void internet::on_apnLookupBtn_clicked()
             const int rc = cardApi().read(DEV_READ_IDENTITY, &identity, nullptr);
             if (rc != DEV_OK)
                 return rc;
-            const QString imsi = fromDev(identity.imsi);
+            const QString imsi = devString(identity.imsi);
             QString numeric;
             if (imsi.isEmpty()) {
                 // No IMSI from this card: the network it is registered on names the operator instead.
@@ -382,7 +377,7 @@ void internet::on_apnLookupBtn_clicked()
                 const int reg = cardApi().read(DEV_READ_NETWORK_NUMERIC, &registered, nullptr);
                 if (reg != DEV_OK)
                     return reg;
-                numeric = fromDev(registered);
+                numeric = devString(registered);
             }
             if (!QFileInfo::exists(dbPath)) {
                 outcome->dbError = langText(Lang::ApnDatabaseMissing);

@@ -28,11 +28,6 @@ template <typename T> T* named(T* widget, const char* name)
     return widget;
 }
 
-QString fromDev(const DevChar* text)
-{
-    return text ? QString::fromUtf16(reinterpret_cast<const char16_t*>(text)) : QString();
-}
-
 bool isNetworkId(const QString& text)
 {
     if (text.size() < 5 || text.size() > 6)
@@ -208,7 +203,7 @@ void network::readRegistration()
                 reg->state =
                     record.packetState == 1 || record.packetState == 5 ? record.packetState : record.circuitState;
                 reg->mode = record.selectionMode;
-                reg->name = fromDev(record.operatorName);
+                reg->name = devString(record.operatorName);
             }
             return rc;
         },
@@ -259,8 +254,9 @@ void network::on_regBtn_clicked()
     }
     bool freqOk = true;
     const int frequency = freqText.toInt(&freqOk, 10);
+    // The frequency is optional: most cards know no frequency lock, and registration works without one.
     if (!freqText.isEmpty() && (!freqOk || frequency < 0)) {
-        box(QStringLiteral("频点为空"));
+        box(langText(Lang::FrequencyFormat));
         return;
     }
     const int id = idText.toInt();
@@ -346,8 +342,8 @@ void network::on_serchBtn_clicked()
                 return rc;
             for (int i = 0; i < count && records; ++i) {
                 const DevOperatorRecord& r = records[i];
-                const QString longName = fromDev(r.longName);
-                found->append({r.state, longName.isEmpty() ? fromDev(r.shortName) : longName, fromDev(r.numeric),
+                const QString longName = devString(r.longName);
+                found->append({r.state, longName.isEmpty() ? devString(r.shortName) : longName, devString(r.numeric),
                                r.accessTechnology});
             }
             return int(DEV_OK);

@@ -184,6 +184,8 @@ void tst_network::badNetworkIdsAreRefused()
     open(200);
     click("handRAD");
     child<QLineEdit>("netIDTxt")->setText(id);
+    child<QLineEdit>("pindianTxt")
+        ->setText(QTest::currentDataTag() == QByteArray("frequency not a number") ? "x1" : "");
     MessageBox::setNextAnswer(QMessageBox::Ok);
     click("regBtn");
     QVERIFY(!m_page->isBusy()); // nothing went to the card
