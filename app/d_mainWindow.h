@@ -40,11 +40,12 @@ public:
     int pageIndex() const;
     bool isMaximised() const;
 
-    d_settingWin* settingWindow() const { return m_settingWin; }
-    smsManage* messageWindow() const { return m_smsManage; }
-    d_phone* phoneWindow() const { return m_phone; }
-    connectedState* statisticsWindow() const { return m_connectedState; }
-    connectingDlg* dialDialog() const { return m_connectingDlg; }
+    // The views, each built on first use.
+    d_settingWin* settingWindow();
+    smsManage* messageWindow();
+    d_phone* phoneWindow();
+    connectedState* statisticsWindow();
+    connectingDlg* dialDialog();
     QSystemTrayIcon* trayIcon() const { return m_tray; }
     DeviceMonitor* deviceMonitor() const { return m_deviceMonitor; }
     CardPresence* cardPresence() const { return m_presence; }
@@ -77,6 +78,7 @@ public slots:
     void initLang();
 
 protected:
+    bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -91,6 +93,8 @@ private:
     void deviceChanged(const QString& action, const QString& node);
     void showCardStatus(const CardStatus& status);
     QList<FramedWindow*> frameChildren() const;
+    template <typename View> void adopt(View* view);
+    void startServices();
 
     std::unique_ptr<WindowFrame> m_frame;
     d_label* m_navigation[6] = {};
@@ -112,6 +116,7 @@ private:
     CardPresence* m_presence = nullptr;
     QTimer* m_linkWatch = nullptr;
     bool m_linkCheckBusy = false;
+    bool m_servicesStarted = false;
     std::unique_ptr<d_setINI> m_store;
     bool m_maximised = false;
     std::unique_ptr<AppSettings> m_settings;
