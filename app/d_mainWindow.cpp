@@ -11,6 +11,7 @@
 #include "MessageBox.h"
 #include "Picture.h"
 #include "ProcessState.h"
+#include "SmsReceiver.h"
 #include "WindowFrame.h"
 #include "connectedState.h"
 #include "connectingDlg.h"
@@ -23,6 +24,7 @@
 #include "smsManage.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDate>
 #include <QFile>
 #include <QLabel>
@@ -109,6 +111,10 @@ d_mainWindow::d_mainWindow(QWidget* parent) : QMainWindow(parent)
     connect(smsBtn, &d_label::showSmsDlg, this, &d_mainWindow::showSmsDlg);
     connect(m_smsManage->maximiseLabel(), &d_label::setWin, this, &d_mainWindow::setWinstat);
     connect(m_smsManage->maximiseLabel(), &d_label::setWin, m_smsManage, &smsManage::setWinstat);
+    connect(m_smsManage, &smsManage::messagesArrived, this, &d_mainWindow::announceMessages);
+    connect(m_smsManage, &smsManage::unreadChanged, this, &d_mainWindow::showUnread);
+    connect(m_smsManage, &smsManage::saveNumber, this, &d_mainWindow::saveNumber);
+    showUnread(m_smsManage->unreadCount());
 
     m_connectedState = new connectedState(this);
     m_connectedState->hide();
@@ -134,6 +140,7 @@ d_mainWindow::d_mainWindow(QWidget* parent) : QMainWindow(parent)
     connect(m_presence, &CardPresence::changed, this, &d_mainWindow::showCardStatus);
     connect(m_presence, &CardPresence::changed, m_phone,
             [this](const CardStatus& status) { m_phone->setCardPresent(status.state == CardStatus::State::Ready); });
+    connect(m_presence, &CardPresence::changed, this, &d_mainWindow::cardForMessages);
     showCardStatus(m_presence->status());
     m_presence->start();
     m_linkWatch = new QTimer(this);
@@ -147,6 +154,7 @@ d_mainWindow::d_mainWindow(QWidget* parent) : QMainWindow(parent)
 
 d_mainWindow::~d_mainWindow()
 {
+    m_smsManage->saveMailbox(false);
     m_statusWorker->stop();
     if (appSettings() == m_settings.get())
         setAppSettings(nullptr);
@@ -266,26 +274,51 @@ void d_mainWindow::setWinstat(bool maximised)
     repaint();
 }
 
+// The card's announcements (+CMTI, +CDS) are read; only when one came are its messages read, stored and
+// announced, once each (the receiver runs one look at a time).
 void d_mainWindow::checkNewSms()
 {
     writeLog(QStringLiteral("d_mainWindow::checkNewSms()"));
-    // A slow card must not pile up reads: the next check waits for the previous one.
-    if (m_smsCheckRunning)
-        return;
-    m_smsCheckRunning = true;
-    CardThread::instance().run(
-        this,
-        [] {
-            DevMessageRecord* records = nullptr;
-            int count = 0;
-            const int result = cardApi().read(DEV_READ_MESSAGES, &records, &count);
-            return result == DEV_OK ? count : 0;
-        },
-        [this](int count) {
-            m_smsCheckRunning = false;
-            if (count > 0)
-                MessageBox::information(this, QStringLiteral("提示'"), QStringLiteral("收到新短信！"), QMessageBox::Ok);
-        });
+    m_smsManage->receiver()->checkNotifications();
+}
+
+// Once the card is ready, what it holds is looked at and the check runs; it stops while the card is gone.
+void d_mainWindow::cardForMessages(const CardStatus& status)
+{
+    const bool ready = status.state == CardStatus::State::Ready;
+    m_smsManage->setCardPresent(ready);
+    if (ready && !m_cardReadyForMessages) {
+        m_smsManage->receiver()->checkAll();
+        StartCheckSmsTimer();
+    } else if (!ready && m_smsTimer) {
+        m_smsTimer->stop();
+    }
+    m_cardReadyForMessages = ready;
+}
+
+// One notice per look that found new messages: a tray message where a tray shows one, else the box.
+void d_mainWindow::announceMessages(int count)
+{
+    writeLog(QStringLiteral("new messages: %1").arg(count));
+    if (m_settings->PlayMusic != 0)
+        QApplication::beep();
+    if (m_tray && m_tray->isVisible() && QSystemTrayIcon::supportsMessages())
+        m_tray->showMessage(QStringLiteral("LinkDesk"), QStringLiteral("收到新短信！"));
+    else
+        MessageBox::information(this, QStringLiteral("提示'"), QStringLiteral("收到新短信！"), QMessageBox::Ok);
+}
+
+void d_mainWindow::showUnread(int unread)
+{
+    const QString tip = unread > 0 ? langText(Lang::SmsUnread).arg(unread) : QString();
+    m_navigation[1]->setToolTip(tip);
+    m_navigation[1]->setAccessibleDescription(tip);
+}
+
+void d_mainWindow::saveNumber(const QString& number)
+{
+    showPhoneDlg();
+    m_phone->addNumber(number);
 }
 
 void d_mainWindow::StartCheckSmsTimer()
@@ -314,6 +347,8 @@ void d_mainWindow::showOrHideWin()
 
 void d_mainWindow::saveState()
 {
+    if (m_smsManage)
+        m_smsManage->saveMailbox(false);
     if (m_connectedState)
         m_connectedState->saveTotals();
 }

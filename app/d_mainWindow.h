@@ -91,6 +91,10 @@ private:
     void showConnectionState(bool connected);
     void deviceChanged(const QString& action, const QString& node);
     void showCardStatus(const CardStatus& status);
+    void cardForMessages(const CardStatus& status);
+    void announceMessages(int count);
+    void showUnread(int unread);
+    void saveNumber(const QString& number);
     QList<FramedWindow*> frameChildren() const;
 
     std::unique_ptr<WindowFrame> m_frame;
@@ -100,7 +104,7 @@ private:
     QMenu* m_trayMenu = nullptr;
     QSystemTrayIcon* m_tray = nullptr;
     QTimer* m_smsTimer = nullptr;
-    bool m_smsCheckRunning = false;
+    bool m_cardReadyForMessages = false;
     QPoint m_dragOffset;
     bool m_dragging = false;
     d_settingWin* m_settingWin = nullptr;
