@@ -76,8 +76,8 @@ QString csvField(const QString& text)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-constexpr int TreeWidth = 150;
-constexpr int PaneWidth = 170;
+constexpr int TreeWidth = 180;
+constexpr int PaneWidth = 160;
 
 } // namespace
 
@@ -217,11 +217,15 @@ void smsManage::buildActions()
     const char* const subTitles[4] = {"移动到", "移动所有到", "复制到", "复制所有到"};
     for (int i = 0; i < 4; ++i) {
         m_subMenus[i] = m_menu->addMenu(QString::fromUtf8(subTitles[i]));
-        m_subMenus[i]->addAction(m_actions[Local]);
-        m_subMenus[i]->addAction(m_actions[SimCard]);
-        // The two entries are shared: the submenu they were chosen from says what to do.
-        connect(m_subMenus[i], &QMenu::triggered, this,
-                [this, i](QAction* chosen) { moveChecked(chosen == m_actions[Local], i == 1 || i == 3, i >= 2); });
+        // Each submenu has entries of its own: an action shared by several menus is reported by all of them.
+        for (int target = 0; target < 2; ++target) {
+            QAction* entry = i == 0 ? m_actions[target == 0 ? Local : SimCard]
+                                    : new QAction(m_actions[target == 0 ? Local : SimCard]->text(), this);
+            m_subActions[i][target] = entry;
+            m_subMenus[i]->addAction(entry);
+            connect(entry, &QAction::triggered, this,
+                    [this, i, target] { moveChecked(target == 0, i == 1 || i == 3, i >= 2); });
+        }
     }
 }
 
@@ -290,8 +294,10 @@ void smsManage::updateTree()
         QTreeWidgetItem* child = local->child(box);
         if (box == SmsBox::Inbox) {
             const int unread = unreadCount();
+            const QString unreadText = unread > 0 ? langText(Lang::SmsUnread).arg(unread) : QString();
             if (unread > 0)
-                title += QLatin1Char(' ') + langText(Lang::SmsUnread).arg(unread);
+                title += QLatin1Char(' ') + unreadText;
+            child->setToolTip(0, unreadText);
             QFont font = child->font(0);
             font.setBold(unread > 0);
             child->setFont(0, font);
@@ -322,10 +328,11 @@ void smsManage::updateAcn()
     m_actions[Restore]->setEnabled(m_localMode && m_currentBox == SmsBox::Dustbin);
     // From the card to the local store; the card library has no way to write a message into the card's
     // storage, so nothing goes the other way.
-    m_actions[Local]->setEnabled(!m_localMode);
-    m_actions[SimCard]->setEnabled(false);
-    for (QMenu* menu : m_subMenus)
-        menu->setEnabled(!m_localMode);
+    for (int i = 0; i < 4; ++i) {
+        m_subMenus[i]->setEnabled(!m_localMode);
+        m_subActions[i][0]->setEnabled(!m_localMode);
+        m_subActions[i][1]->setEnabled(false);
+    }
 }
 
 void smsManage::on_tree_itemClicked(QTreeWidgetItem* item, int)

@@ -57,6 +57,8 @@ public:
     SmsStore& store() { return m_store; }
     SmsReceiver* receiver() const { return m_receiver; }
     QAction* action(Action which) const { return m_actions[which]; }
+    // The entry local (0) or SIM card (1) of the submenu move to (0), move all to, copy to, copy all to (3).
+    QAction* moveAction(int submenu, int target) const { return m_subActions[submenu][target]; }
     int currentBox() const { return m_currentBox; }
     bool isLocalMode() const { return m_localMode; }
     int unreadCount() const;
@@ -124,6 +126,7 @@ private:
     QMenu* m_menu = nullptr;
     QAction* m_actions[ActionCount] = {};
     QMenu* m_subMenus[4] = {};
+    QAction* m_subActions[4][2] = {}; // local, SIM card, per submenu
     QToolBar* m_upper = nullptr;
     QToolBar* m_lower = nullptr;
     QLineEdit* m_find = nullptr;

@@ -12,6 +12,9 @@
 #include <QFile>
 #include <QIcon>
 #include <QSaveFile>
+#include <QSignalBlocker>
+
+#include <algorithm>
 
 namespace {
 
@@ -109,8 +112,15 @@ bool StandardTableModel::loadDB(SmsStore& store)
 
 void StandardTableModel::appendRecords(const QList<SmsRecord>& records)
 {
-    for (const SmsRecord& r : records)
-        appendRecord(r);
+    if (records.size() <= BulkChange) {
+        for (const SmsRecord& r : records)
+            appendRecord(r);
+        return;
+    }
+    inOneReset([&] {
+        for (const SmsRecord& r : records)
+            appendRecord(r);
+    });
 }
 
 void StandardTableModel::appendRecord(const SmsRecord& r)
@@ -182,11 +192,7 @@ StandardTableModel::LoadResult StandardTableModel::loadFile(const QString& fileN
         return LoadResult::NewerVersion;
 
     in.setVersion(QDataStream::Qt_4_5);
-    const QString kept = m_fileName;
-    clear();
-    checkedList.clear();
-    initHeader();
-    m_fileName = kept;
+    QList<QStringList> records;
     bool damaged = false;
     while (!in.atEnd() && !damaged) {
         QStringList texts;
@@ -199,8 +205,17 @@ StandardTableModel::LoadResult StandardTableModel::loadFile(const QString& fileN
             }
             texts.append(damaged ? QString() : text);
         }
-        appendTexts(texts, true);
+        records.append(texts);
     }
+    const QString kept = m_fileName;
+    checkedList.clear();
+    inOneReset([&] {
+        setRowCount(0);
+        for (const QStringList& texts : std::as_const(records))
+            appendTexts(texts, true);
+    });
+    initHeader();
+    m_fileName = kept;
     m_fileDamaged = damaged;
     if (damaged)
         writeLog(QStringLiteral("%1 is damaged: %2 messages read").arg(m_fileName).arg(rowCount()));
@@ -264,6 +279,10 @@ bool StandardTableModel::deleteChecked(bool permanently, SmsStore* store)
         if (!written)
             return false;
     }
+    if (permanently && ticked.size() > BulkChange) {
+        removeRowsInBulk(ticked);
+        return true;
+    }
     const QList<QPersistentModelIndex> copy = checkedList;
     for (const QPersistentModelIndex& index : copy) {
         if (!index.isValid())
@@ -277,6 +296,45 @@ bool StandardTableModel::deleteChecked(bool permanently, SmsStore* store)
     }
     checkedList.clear();
     return true;
+}
+
+// Views see one reset instead of a signal per row; the model's own bookkeeping runs as usual.
+void StandardTableModel::inOneReset(const std::function<void()>& work)
+{
+    beginResetModel();
+    {
+        const QSignalBlocker blocker(this);
+        work();
+    }
+    endResetModel();
+}
+
+// Removing rows one by one from a large model moves the rows behind each one every time; keeping the rest
+// and building the list again costs one pass.
+void StandardTableModel::removeRowsInBulk(const QList<QPersistentModelIndex>& ticked)
+{
+    QList<bool> removed(rowCount(), false);
+    for (const QPersistentModelIndex& index : ticked)
+        removed[index.row()] = true;
+    checkedList.clear();
+    inOneReset([&] {
+        const int columns = columnCount();
+        QList<QList<QStandardItem*>> kept;
+        kept.reserve(rowCount());
+        for (int row = 0; row < rowCount(); ++row) {
+            if (removed.at(row))
+                continue;
+            QList<QStandardItem*> items;
+            for (int column = 0; column < columns; ++column)
+                items.append(takeItem(row, column));
+            while (!items.isEmpty() && !items.last())
+                items.removeLast(); // a row without a box cell stays without one
+            kept.append(items);
+        }
+        setRowCount(0);
+        for (const QList<QStandardItem*>& items : std::as_const(kept))
+            appendRow(items);
+    });
 }
 
 SmsRecord StandardTableModel::record(int row) const

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 struct SmsRecord;
 class SmsStore;
 
@@ -96,6 +98,11 @@ public:
     QList<QPersistentModelIndex> checkedList;
 
 private:
+    // Above this many rows, a change is shown to the views as one reset, and deleteChecked(true) rebuilds
+    // the list instead of removing row by row.
+    static constexpr int BulkChange = 64;
+    void inOneReset(const std::function<void()>& work);
+    void removeRowsInBulk(const QList<QPersistentModelIndex>& ticked);
     void appendTexts(const QStringList& texts, bool withIcon);
 
     QString m_fileName;

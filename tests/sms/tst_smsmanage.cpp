@@ -6,6 +6,7 @@
 #include "ProxyModel.h"
 #include "SeleContect.h"
 #include "SmsCodes.h"
+#include "SmsReceiver.h"
 #include "SmsStore.h"
 #include "StandardTableModel.h"
 #include "smsManage.h"
@@ -70,6 +71,8 @@ private slots:
     void csvQuotesOnlyWhereNeeded();
     void readingMarksReadAndCountsUnread();
     void mailboxIsWrittenOnClose();
+    void simMessagesMoveOrCopyToLocal_data();
+    void simMessagesMoveOrCopyToLocal();
     void counterShowsCharactersAndParts_data();
     void counterShowsCharactersAndParts();
     void recipientsAreCountedAndPicked();
@@ -273,6 +276,41 @@ void tst_smsmanage::mailboxIsWrittenOnClose()
     StandardTableModel back;
     QCOMPARE(back.loadFile(m_dir->filePath(QStringLiteral("mailbox.dat"))), StandardTableModel::LoadResult::Loaded);
     QCOMPARE(back.text(0, 1), QStringLiteral("100"));
+}
+
+void tst_smsmanage::simMessagesMoveOrCopyToLocal_data()
+{
+    QTest::addColumn<int>("submenu");
+    QTest::addColumn<int>("leftOnCard");
+    QTest::newRow("move to local: stored, then gone from the card") << 0 << 0;
+    QTest::newRow("copy to local: stored, and still on the card") << 2 << 1;
+}
+
+void tst_smsmanage::simMessagesMoveOrCopyToLocal()
+{
+    QFETCH(int, submenu);
+    QFETCH(int, leftOnCard);
+    FakeCard card;
+    card.receive(QStringLiteral("300"), QStringLiteral("kept on the SIM"), SmsState::Read, 0);
+    smsManage window(nullptr, dbPath());
+    window.setCardPresent(true);
+    QSignalSpy looked(window.receiver(), &SmsReceiver::looked);
+    window.receiver()->checkAll();
+    QVERIFY(looked.wait(5000));
+    QCOMPARE(window.cardModel()->rowCount(), 1);
+    window.selectFolder(false, SmsBox::Inbox);
+    QCOMPARE(window.filterModel()->rowCount(), 1);
+    QVERIFY(!window.moveAction(submenu, 1)->isEnabled()); // nothing is written into the card's storage
+    window.cardModel()->setData(window.cardModel()->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+    window.moveAction(submenu, 0)->trigger();
+    SmsStore store(dbPath());
+    QVERIFY(store.open());
+    QCOMPARE(numbersIn(store, SmsBox::Inbox), QStringList{"300"});
+    QCOMPARE(window.localModel()->count(SmsBox::Inbox), 1);
+    if (leftOnCard == 0)
+        QVERIFY(looked.wait(5000)); // the card is read again after the delete
+    QCOMPARE(int(card.messages.size()), leftOnCard);
+    QCOMPARE(window.cardModel()->rowCount(), leftOnCard);
 }
 
 void tst_smsmanage::counterShowsCharactersAndParts_data()

@@ -101,6 +101,7 @@ private slots:
     void ticksAreAListOfIndexes();
     void deleteCheckedMovesOrRemoves_data();
     void deleteCheckedMovesOrRemoves();
+    void manyTickedRowsAreRemovedInOnePass();
     void folderChangesSurviveARestart();
     void storeKeepsHostileTextAndReports();
     void phoneListRepeatsEveryLoad();
@@ -335,6 +336,34 @@ void tst_smsmodel::deleteCheckedMovesOrRemoves()
     QVERIFY(reloaded.loadDB(again));
     QCOMPARE(column(reloaded, 1), numbers);
     QCOMPARE(column(reloaded, 5), boxes);
+}
+
+void tst_smsmodel::manyTickedRowsAreRemovedInOnePass()
+{
+    StandardTableModel model;
+    QAbstractItemModelTester tester(&model);
+    ProxyModel proxy;
+    QAbstractItemModelTester proxyTester(&proxy);
+    proxy.setSourceModel(&model);
+    proxy.setBox(QStringLiteral("0"));
+    QList<CardMessage> messages;
+    for (int i = 0; i < 300; ++i)
+        messages.append({i, 1, i % 7 == 0 ? 9 : 1, QString::number(i), QStringLiteral("x"), QStringLiteral("t")});
+    model.appendCardMessages(messages);
+    for (int i = 0; i < 300; i += 2)
+        model.setData(model.index(i, 0), Qt::Checked, Qt::CheckStateRole);
+    model.setData(model.index(0, 0), Qt::Checked, Qt::CheckStateRole);
+    QVERIFY(model.deleteChecked(true));
+    QCOMPARE(model.rowCount(), 150);
+    QStringList odd;
+    for (int i = 1; i < 300; i += 2)
+        odd.append(QString::number(i));
+    QCOMPARE(column(model, 1), odd);
+    // Rows without a box cell keep lacking it, the others keep theirs.
+    QCOMPARE(model.text(0, 5), QStringLiteral("0"));
+    QVERIFY(!model.item(3, 5)); // number 7
+    QCOMPARE(proxy.rowCount(), 150 - 21);
+    QVERIFY(model.checkedList.isEmpty());
 }
 
 void tst_smsmodel::folderChangesSurviveARestart()
