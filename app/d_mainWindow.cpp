@@ -90,6 +90,7 @@ d_mainWindow::d_mainWindow(QWidget* parent) : QMainWindow(parent)
     connect(m_frame->maximiseLabel(), &d_label::setWin, this, &d_mainWindow::setWinstat);
     setWindowIcon(QIcon(QPixmap::fromImage(loadPicture(QStringLiteral(":logo")))));
     setWindowTitle(QStringLiteral("LinkDesk"));
+    setAccessibleName(QStringLiteral("LinkDesk"));
 
     d_label* const connectBtn = m_navigation[0];
     d_label* const smsBtn = m_navigation[1];
@@ -229,7 +230,11 @@ void d_mainWindow::buildTray()
     for (int i = 0; i < 3; ++i)
         m_trayActions[i] = new QAction(langText(texts[i]), this);
     connect(m_trayActions[0], &QAction::triggered, this, &d_mainWindow::showOrHideWin);
-    connect(m_trayActions[1], &QAction::triggered, this, &d_mainWindow::showHelp);
+    // The statistics are a view inside the main window, so it comes up with them.
+    connect(m_trayActions[1], &QAction::triggered, this, [this] {
+        bringToFront();
+        showHelp();
+    });
     connect(m_trayActions[2], &QAction::triggered, this, &d_mainWindow::exitWin);
 
     m_trayMenu = new QMenu(this);
@@ -241,6 +246,10 @@ void d_mainWindow::buildTray()
     m_tray = new QSystemTrayIcon(this);
     m_tray->setObjectName(QStringLiteral("trayIcon"));
     m_tray->setContextMenu(m_trayMenu);
+    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+            showOrHideWin();
+    });
     m_tray->setIcon(QIcon(QPixmap::fromImage(loadPicture(QStringLiteral(":logoP")))));
     m_tray->setToolTip(QStringLiteral("LinkDesk"));
     // Without a tray host (a bare X server, a headless run) there is nothing to show the icon in.
@@ -330,19 +339,14 @@ void d_mainWindow::StartCheckSmsTimer()
     m_smsTimer->start(kSmsCheckMs);
 }
 
+// "Main Window" and a click on the tray icon act on what the user sees: a window in view goes to the tray,
+// a hidden or minimised one comes to the front, on the first use.
 void d_mainWindow::showOrHideWin()
 {
-    const bool showIt = m_trayToggle;
-    m_trayToggle = !showIt;
-    if (showIt) {
-        // A minimised window is brought back too, or "Main Window" would seem to do nothing.
-        setWindowState(windowState() & ~Qt::WindowMinimized);
-        show();
-        raise();
-        activateWindow();
-    } else {
+    if (isVisible() && !(windowState() & Qt::WindowMinimized))
         hide();
-    }
+    else
+        bringToFront();
 }
 
 void d_mainWindow::saveState()
@@ -359,15 +363,6 @@ void d_mainWindow::bringToFront()
     show();
     raise();
     activateWindow();
-    m_trayToggle = false;
-}
-
-void d_mainWindow::hideEvent(QHideEvent* event)
-{
-    // Hidden by any road (the close button too): the next "Main Window" from the tray shows it again.
-    if (!isVisible())
-        m_trayToggle = true;
-    QMainWindow::hideEvent(event);
 }
 
 void d_mainWindow::exitWin()

@@ -80,7 +80,6 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
 private:
     void openSettingFiles();
@@ -120,5 +119,4 @@ private:
     std::unique_ptr<d_setINI> m_store;
     bool m_maximised = false;
     std::unique_ptr<AppSettings> m_settings;
-    bool m_trayToggle = true;
 };

@@ -3,11 +3,18 @@
 
 namespace {
 
+// No TPDU is longer than this (3GPP TS 23.040: a header and 140 octets of user data stay well below it); the
+// card's <length> is outside input, and a larger one cannot describe a message.
+constexpr int kMaxTpduOctets = 255;
+
 // Hex digits a PDU needs: the service centre field (its length octet and that many octets) and the TPDU.
+// -1 when the fields cannot describe a PDU.
 int expectedHexDigits(const CmglEntry& e)
 {
     const auto smsc = atInt(e.pdu.left(2), 16);
-    return smsc ? 2 * (1 + *smsc + e.length) : -1;
+    if (!smsc || e.length < 0 || e.length > kMaxTpduOctets)
+        return -1;
+    return int(2 * (qint64(1) + *smsc + e.length));
 }
 
 void finish(CmglResult& result, std::optional<CmglEntry>& entry)

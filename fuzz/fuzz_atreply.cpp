@@ -1,8 +1,9 @@
-// libFuzzer target: the command channel and the reply parsers on arbitrary bytes from the card. The input
-// is cut into reads at every 0xFF byte; the channel runs one command and one +CMGS over it, and every
-// parser reads the lines that came back.
+// libFuzzer target: the command channel and the reply parsers on arbitrary bytes from the card. Every
+// parser reads the input's lines as they stand; then the input is cut into reads at every 0xFF byte, the
+// channel runs one command and one +CMGS over it, and every parser reads the lines that came back.
 #include "AtChannel.h"
 #include "AtReplies.h"
+#include "ProcessState.h"
 
 #include <deque>
 
@@ -61,9 +62,21 @@ void parseAll(const QList<QByteArray>& lines)
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    setSavingEnabled(false); // the channel logs; a fuzz run must not fill logs.txt in its folder
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    BytesTransport transport(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
+    const QByteArray input(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    QList<QByteArray> lines;
+    for (const QByteArray& line : input.split('\n'))
+        lines.append(line.trimmed());
+    parseAll(lines);
+
+    BytesTransport transport(input);
     AtChannel channel(transport, [&transport] { return transport.now(); });
     QList<QByteArray> heard;
     channel.addListener([&heard](const QByteArray& line, const QByteArray& pdu) { heard << line << pdu; });

@@ -22,6 +22,7 @@ FramedWindow::FramedWindow(const QString& title, const QString& background, QWid
     setFixedSize(NormalWindowSize);
     setAutoFillBackground(true);
     setPictureBackground(this, background, size());
+    setAccessibleName(title);
 
     m_back = new d_label(d_label::Back, this);
     m_back->setObjectName(QStringLiteral("backLabel"));

@@ -15,7 +15,6 @@ namespace {
 constexpr QSize kSignalFrame(30, 29);
 constexpr QSize kStatusFrame(40, 27);
 // Room the maximised window leaves for the desktop's panel.
-constexpr int kPanelHeight = 25;
 // The footer's lines are drawn at one readable size; the old "font-size:3" had no unit and meant nothing.
 const char* const kFooterStyle = "color:White;font-size:12px";
 
@@ -129,15 +128,17 @@ void WindowFrame::setStatusText(const QString& text)
 
 void WindowFrame::switchState(bool maximised)
 {
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
     m_host->setAutoFillBackground(true);
     if (maximised) {
         // A second maximise must not forget where the normal window stood.
         if (!m_maximised)
             m_restorePos = m_host->pos();
-        m_host->setFixedSize(screen.width(), screen.height() - kPanelHeight);
+        // The desktop's panels keep their place: the window takes what the screen it is on leaves free.
+        const QScreen* screen = m_host->window()->screen();
+        const QRect free = screen ? screen->availableGeometry() : QGuiApplication::primaryScreen()->availableGeometry();
+        m_host->setFixedSize(free.size());
         setPictureBackground(m_host, m_maximisedPicture, m_host->size());
-        m_host->move(0, 0);
+        m_host->move(m_host->isWindow() ? free.topLeft() : QPoint(0, 0));
     } else {
         m_host->setFixedSize(NormalWindowSize);
         if (m_host->isWindow())

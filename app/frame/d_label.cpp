@@ -3,6 +3,8 @@
 #include "LangTable.h"
 #include "Picture.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QSystemTrayIcon>
@@ -42,6 +44,48 @@ int validKind(int kind)
     return kind >= 0 && kind < static_cast<int>(kStrips.size()) ? kind : d_label::Minimise;
 }
 
+// A picture button as assistive technology sees it: a push button named by its caption, with a press action.
+class d_labelAccessible final : public QAccessibleWidget
+{
+public:
+    explicit d_labelAccessible(d_label* label) : QAccessibleWidget(label, QAccessible::Button) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return label()->accessibleName().isEmpty() ? label()->accessibleCaption() : label()->accessibleName();
+        if (t == QAccessible::Description)
+            return label()->toolTip();
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction())
+            label()->activate();
+    }
+
+private:
+    d_label* label() const { return static_cast<d_label*>(widget()); }
+};
+
+QAccessibleInterface* accessibleFactory(const QString&, QObject* object)
+{
+    if (auto* label = qobject_cast<d_label*>(object))
+        return new d_labelAccessible(label);
+    return nullptr;
+}
+
+// Before any button exists: a label caches its interface at its first text change, in its constructor.
+void installAccessibleFactory()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(accessibleFactory);
+        return true;
+    }();
+    (void)installed;
+}
+
 } // namespace
 
 const d_label::Strip& d_label::strip(int kind)
@@ -51,11 +95,13 @@ const d_label::Strip& d_label::strip(int kind)
 
 d_label::d_label(int kind, QWidget* parent) : QLabel(parent), m_kind(validKind(kind))
 {
+    installAccessibleFactory();
     build(QString(), false);
 }
 
 d_label::d_label(int kind, const QString& text, QWidget* parent) : QLabel(parent), m_kind(validKind(kind))
 {
+    installAccessibleFactory();
     setText(text);
     build(text, true);
 }
@@ -111,6 +157,8 @@ void d_label::enterEvent(QEnterEvent* event)
 void d_label::leaveEvent(QEvent* event)
 {
     showFrame(Frame::Normal);
+    if (m_kind == Connect)
+        m_caption->move(kCaptionPos); // the hover's nudge ends with the hover
     QLabel::leaveEvent(event);
 }
 
@@ -126,10 +174,17 @@ void d_label::mouseReleaseEvent(QMouseEvent* event)
 {
     showFrame(Frame::Normal);
     event->accept();
-    perform();
+    activate();
 }
 
-void d_label::perform()
+QString d_label::accessibleCaption() const
+{
+    if (m_caption && !m_caption->text().isEmpty())
+        return m_caption->text();
+    return langText(kToolTips[static_cast<std::size_t>(m_kind)]);
+}
+
+void d_label::activate()
 {
     switch (m_kind) {
     case Minimise:

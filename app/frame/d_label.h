@@ -34,6 +34,11 @@ public:
     static bool maximiseToggle();
     static void setMaximiseToggle(bool value);
 
+    // What a click does; screen readers and automation press the button through this too.
+    void activate();
+    // The name the accessibility tree gives the button: its caption, else its tool tip's text.
+    QString accessibleCaption() const;
+
 signals:
     void showSetDlg();
     void showSmsDlg();
@@ -50,7 +55,6 @@ protected:
 
 private:
     void build(const QString& text, bool styled);
-    void perform();
 
     int m_kind;
     QLabel* m_caption = nullptr;

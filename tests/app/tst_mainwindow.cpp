@@ -152,8 +152,7 @@ void tst_mainwindow::frameLayout()
     QCOMPARE(widget->pos(), normal);
 
     window.setWinstat(true);
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    QCOMPARE(window.size(), QSize(screen.width(), screen.height() - 25));
+    QCOMPARE(window.size(), QGuiApplication::primaryScreen()->availableGeometry().size());
     QCOMPARE(window.pos(), QPoint(0, 0));
     const int w = window.width();
     const int h = window.height();
@@ -235,21 +234,27 @@ void tst_mainwindow::trayToggle()
 {
     d_mainWindow window;
     window.show();
-    // The first "Main Window" on a visible window shows it (no change), the next one hides it.
-    window.showOrHideWin();
-    QVERIFY(window.isVisible());
+    // "Main Window" acts on its first use: a window in view goes to the tray, and comes back.
     window.showOrHideWin();
     QVERIFY(!window.isVisible());
     window.showOrHideWin();
     QVERIFY(window.isVisible());
 
-    // Hidden through the close button: the next "Main Window" brings it back at once.
-    window.showOrHideWin();
-    window.showOrHideWin();
-    QVERIFY(window.isVisible());
+    // Hidden through the close button, or minimised: the next "Main Window" brings it back at once.
     click(child<QWidget>(&window, "closeLabel"));
     QVERIFY(!window.isVisible());
     window.showOrHideWin();
+    QVERIFY(window.isVisible());
+    window.showMinimized();
+    window.showOrHideWin();
+    QVERIFY(window.isVisible() && !(window.windowState() & Qt::WindowMinimized));
+
+    // A click on the tray icon does the same; the context-menu press leaves it to the menu.
+    emit window.trayIcon()->activated(QSystemTrayIcon::Trigger);
+    QVERIFY(!window.isVisible());
+    emit window.trayIcon()->activated(QSystemTrayIcon::Context);
+    QVERIFY(!window.isVisible());
+    emit window.trayIcon()->activated(QSystemTrayIcon::Trigger);
     QVERIFY(window.isVisible());
 }
 
@@ -265,10 +270,16 @@ void tst_mainwindow::trayMenu()
     QVERIFY(actions[2]->isSeparator());
     QCOMPARE(actions[3]->text(), QStringLiteral("Exit"));
 
-    window.show();
+    // "Speed Flow" while the window sits in the tray brings the window up with the statistics.
+    QVERIFY(!window.isVisible());
     actions[1]->trigger();
+    QVERIFY(window.isVisible());
     QVERIFY(window.statisticsWindow()->isVisible());
     QCOMPARE(window.pageIndex(), 4);
+    actions[0]->trigger(); // the first "Main Window" hides it
+    QVERIFY(!window.isVisible());
+    actions[0]->trigger();
+    QVERIFY(window.isVisible());
     actions[3]->trigger();
     QVERIFY(!window.isVisible());
 }

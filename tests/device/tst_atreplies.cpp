@@ -133,6 +133,11 @@ void tst_atreplies::cmgl_data()
         << Lines{"+CMGL: 0,1,,28", hello, "+CMGL: 2,1,,28", hello.left(20)} << QList<int>{0, 1, 28, 2, 1, 28}
         << Lines{hello, hello.left(20)} << 1;
     QTest::newRow("garbled header is reported") << Lines{"+CMGL: x", hello} << QList<int>{} << Lines{} << 1;
+    // A length of 1073741823 once overflowed the count of hex digits it asks for.
+    QTest::newRow("a length no PDU can have is reported, not computed")
+        << Lines{"+CMGL: 1,0,,1073741823", "00"} << QList<int>{1, 0, 1073741823} << Lines{"00"} << 1;
+    QTest::newRow("the largest length a card may give")
+        << Lines{"+CMGL: 1,0,,2147483647", hello} << QList<int>{1, 0, 2147483647} << Lines{hello} << 1;
 }
 
 void tst_atreplies::cmgl()

@@ -6,6 +6,7 @@
 #include "d_label.h"
 #include "unableWidget.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QEnterEvent>
 #include <QGroupBox>
@@ -43,6 +44,8 @@ private slots:
     void captionedButtonsEmitTheirSignal_data();
     void captionedButtonsEmitTheirSignal();
     void maximiseToggleIsSharedByAllButtons();
+    void buttonsAreNamedAndPressableForAssistiveTechnology_data();
+    void buttonsAreNamedAndPressableForAssistiveTechnology();
 
     void childFrameLayout_data();
     void childFrameLayout();
@@ -327,6 +330,9 @@ void tst_frame::connectCaptionMovesOnHoverAndPress()
     QCOMPARE(connect.caption()->styleSheet(), QStringLiteral("color:White"));
     enter(&connect);
     QCOMPARE(connect.caption()->pos(), QPoint(35, 10));
+    leave(&connect); // the nudge ends with the hover
+    QCOMPARE(connect.caption()->pos(), QPoint(37, 10));
+    enter(&connect);
     QTest::mousePress(&connect, Qt::LeftButton, {}, QPoint(5, 5));
     QCOMPARE(connect.caption()->pos(), QPoint(37, 10));
     enter(&sms);
@@ -361,6 +367,45 @@ void tst_frame::captionedButtonsEmitTheirSignal()
     QTest::mouseClick(&label, Qt::LeftButton);
     for (qsizetype i = 0; i < all.size(); ++i)
         QCOMPARE(spies[static_cast<std::size_t>(i)]->count(), all[i] == signal ? 1 : 0);
+}
+
+void tst_frame::buttonsAreNamedAndPressableForAssistiveTechnology_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("signal");
+    QTest::newRow("captioned: the caption") << int(d_label::Messages) << "Short message"
+                                            << "Short message" << QByteArray(SIGNAL(showSmsDlg()));
+    QTest::newRow("picture only: its tool tip's text") << int(d_label::Maximise) << ""
+                                                       << "maximization" << QByteArray(SIGNAL(setWin(bool)));
+    QTest::newRow("the connection button") << int(d_label::Connect) << "connection"
+                                           << "connection" << QByteArray(SIGNAL(showNetConnect()));
+}
+
+void tst_frame::buttonsAreNamedAndPressableForAssistiveTechnology()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, caption);
+    QFETCH(QString, name);
+    QFETCH(QByteArray, signal);
+    QWidget host;
+    d_label* label = caption.isEmpty() ? new d_label(kind, &host) : new d_label(kind, caption, &host);
+    host.show();
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(label);
+    QVERIFY(a);
+    QCOMPARE(a->role(), QAccessible::Button);
+    QCOMPARE(a->text(QAccessible::Name), name);
+    QAccessibleActionInterface* actions = a->actionInterface();
+    QVERIFY(actions);
+    QCOMPARE(actions->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    QSignalSpy spy(label, signal.constData());
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(spy.count(), 1);
+
+    // The window the button sits in has a name too.
+    FramedWindow window(QStringLiteral("Phone book"), QStringLiteral(":settingBack"), nullptr);
+    QCOMPARE(QAccessible::queryAccessibleInterface(&window)->text(QAccessible::Name), QStringLiteral("Phone book"));
 }
 
 void tst_frame::maximiseToggleIsSharedByAllButtons()
@@ -412,8 +457,8 @@ void tst_frame::childFrameLayout()
     QCOMPARE(widget->pos(), normal);
 
     child.setWinstat(true);
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    QCOMPARE(child.size(), QSize(screen.width(), screen.height() - 25));
+    // The screen's free area: its panels stay visible.
+    QCOMPARE(child.size(), QGuiApplication::primaryScreen()->availableGeometry().size());
     const int w = child.width();
     const int h = child.height();
     const QPoint expected(fromRightBottom.x() ? w - fromRightBottom.x() : maximisedFixed.x(),
