@@ -241,8 +241,6 @@ constexpr Entry kTable[] = {
     {{"The card refused: %1", "數據卡拒絕了操作：%1", "数据卡拒绝了操作：%1"}},
     // SmsNoRecipient
     {{"Enter at least one recipient", "請輸入至少一個收件人", "请输入至少一个收件人"}},
-    // SmsSimBranch
-    {{"SIM card", "SIM卡", "SIM卡"}},
 };
 // clang-format on
 

@@ -186,7 +186,6 @@ enum class Lang : int {
     SmsCardNotReady,
     SmsCardRefused,
     SmsNoRecipient,
-    SmsSimBranch,
     Count_,
 };
 

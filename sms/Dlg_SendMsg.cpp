@@ -12,6 +12,7 @@
 #include "SmsStore.h"
 #include "StandardTableModel.h"
 
+#include <QCloseEvent>
 #include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
@@ -109,6 +110,20 @@ SeleContect* Dlg_SendMsg::picker()
         connect(m_picker, &SeleContect::sendAllPhone, this, &Dlg_SendMsg::getPersonList);
     }
     return m_picker;
+}
+
+void Dlg_SendMsg::reject()
+{
+    if (!isSending())
+        QDialog::reject();
+}
+
+void Dlg_SendMsg::closeEvent(QCloseEvent* event)
+{
+    if (isSending())
+        event->ignore();
+    else
+        QDialog::closeEvent(event);
 }
 
 bool Dlg_SendMsg::isSending() const

@@ -46,9 +46,15 @@ public slots:
     void SaveMsg();
     void getPersonList(const QString& phones);
 
+    // While a send is under way the dialog stays: each message must land in the send box.
+    void reject() override;
+
 signals:
     // The store changed (a message sent, a draft saved or removed): the folders are counted again.
     void storeChanged();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void showCounter();

@@ -179,7 +179,15 @@ StandardTableModel::LoadResult StandardTableModel::loadFile(const QString& fileN
     QFile file(m_fileName);
     if (!file.open(QIODevice::ReadOnly))
         return LoadResult::Missing;
-    QDataStream in(&file);
+    const LoadResult result = loadBytes(file.readAll());
+    if (result == LoadResult::Damaged)
+        writeLog(QStringLiteral("%1 is damaged: %2 messages read").arg(m_fileName).arg(rowCount()));
+    return result;
+}
+
+StandardTableModel::LoadResult StandardTableModel::loadBytes(const QByteArray& bytes)
+{
+    QDataStream in(bytes);
     qint32 magic = 0;
     qint16 version = 0;
     in >> magic;
@@ -217,8 +225,6 @@ StandardTableModel::LoadResult StandardTableModel::loadFile(const QString& fileN
     initHeader();
     m_fileName = kept;
     m_fileDamaged = damaged;
-    if (damaged)
-        writeLog(QStringLiteral("%1 is damaged: %2 messages read").arg(m_fileName).arg(rowCount()));
     return damaged ? LoadResult::Damaged : LoadResult::Loaded;
 }
 

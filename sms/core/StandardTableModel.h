@@ -75,6 +75,8 @@ public:
     int readMessage();
 
     LoadResult loadFile(const QString& fileName = QString());
+    // The same from the file's bytes.
+    LoadResult loadBytes(const QByteArray& bytes);
     // Rewrites the file atomically; false with the reason in `error`. A file that loadFile() found
     // damaged is kept as "<file>.damaged" first.
     bool saveFile(const QString& fileName = QString(), QString* error = nullptr);

@@ -389,8 +389,14 @@ void tst_smsmanage::sendLandsInTheSendBox()
     if (!notice.isEmpty())
         MessageBox::setNextAnswer(QMessageBox::Ok);
     QSignalSpy changed(&dialog, &Dlg_SendMsg::storeChanged);
+    dialog.show();
     dialog.findChild<QPushButton*>(QStringLiteral("pbtnSend"))->click();
     QVERIFY(dialog.isSending());
+    QVERIFY(dialog.findChild<QProgressBar*>(QStringLiteral("sendProgress"))->isVisible());
+    // Neither Cancel nor Escape leaves a send half recorded.
+    dialog.findChild<QPushButton*>(QStringLiteral("pbtnCancel"))->click();
+    dialog.reject();
+    QVERIFY(dialog.isVisible());
     QTRY_VERIFY(!dialog.isSending());
     QCOMPARE(model.count(SmsBox::Send, state), 2);
     QCOMPARE(numbersIn(store, SmsBox::Send), QStringList({"10086", "10010"}));
