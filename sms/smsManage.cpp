@@ -90,7 +90,9 @@ smsManage::smsManage(QWidget* parent, const QString& storePath)
     m_card = new StandardTableModel(this);
     if (!m_local->loadDB(m_store)) {
         writeLog(QStringLiteral("sms store: %1").arg(m_store.lastError()));
-        MessageBox::information(nullptr, QStringLiteral("错误"), QStringLiteral("连接数据库失败"), QMessageBox::Ok);
+        // A data folder that takes no files was said once at start; the store cannot be there either.
+        if (savingEnabled())
+            MessageBox::information(nullptr, QStringLiteral("错误"), QStringLiteral("连接数据库失败"), QMessageBox::Ok);
     }
     m_filter = new ProxyModel(this);
     m_filter->setSourceModel(m_local);
