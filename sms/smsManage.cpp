@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QSet>
 #include <QStyle>
 #include <QTableView>
 #include <QToolBar>
@@ -557,9 +558,12 @@ QList<int> smsManage::targetRows(bool all) const
             rows.append(sourceRow(m_filter->index(row, 0)));
         return rows;
     }
+    QSet<int> seen;
     for (const QPersistentModelIndex& index : shownModel()->checkedList) {
-        if (index.isValid() && !rows.contains(index.row()))
+        if (index.isValid() && !seen.contains(index.row())) {
+            seen.insert(index.row());
             rows.append(index.row());
+        }
     }
     return rows;
 }

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QIcon>
 #include <QSaveFile>
+#include <QSet>
 #include <QSignalBlocker>
 
 #include <algorithm>
@@ -232,6 +233,12 @@ QByteArray StandardTableModel::serialize() const
 {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
+    write(out);
+    return bytes;
+}
+
+void StandardTableModel::write(QDataStream& out) const
+{
     // The magic and version come before the stream version is set: plain big-endian integers.
     out << Magic << Version;
     out.setVersion(QDataStream::Qt_4_5);
@@ -242,7 +249,6 @@ QByteArray StandardTableModel::serialize() const
             out << (cell ? cell->text() : QString(QLatin1String("")));
         }
     }
-    return bytes;
 }
 
 bool StandardTableModel::saveFile(const QString& fileName, QString* error)
@@ -258,8 +264,13 @@ bool StandardTableModel::saveFile(const QString& fileName, QString* error)
             m_fileDamaged = false;
     }
     QSaveFile file(m_fileName);
-    const QByteArray bytes = serialize();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    bool written = file.open(QIODevice::WriteOnly);
+    if (written) {
+        QDataStream out(&file);
+        write(out);
+        written = out.status() == QDataStream::Ok;
+    }
+    if (!written || !file.commit()) {
         if (error)
             *error = file.errorString();
         writeLog(QStringLiteral("%1 not written: %2").arg(m_fileName, file.errorString()));
@@ -270,10 +281,14 @@ bool StandardTableModel::saveFile(const QString& fileName, QString* error)
 
 bool StandardTableModel::deleteChecked(bool permanently, SmsStore* store)
 {
+    // A row ticked twice is one row.
     QList<QPersistentModelIndex> ticked;
+    QSet<int> rows;
     for (const QPersistentModelIndex& index : std::as_const(checkedList)) {
-        if (index.isValid() && !ticked.contains(index))
+        if (index.isValid() && !rows.contains(index.row())) {
+            rows.insert(index.row());
             ticked.append(index);
+        }
     }
     if (store) {
         QList<qint64> ids;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDataStream>
 #include <QList>
 #include <QPersistentModelIndex>
 #include <QStandardItemModel>
@@ -103,6 +104,7 @@ private:
     // Above this many rows, a change is shown to the views as one reset, and deleteChecked(true) rebuilds
     // the list instead of removing row by row.
     static constexpr int BulkChange = 64;
+    void write(QDataStream& out) const;
     void inOneReset(const std::function<void()>& work);
     void removeRowsInBulk(const QList<QPersistentModelIndex>& ticked);
     void appendTexts(const QStringList& texts, bool withIcon);
