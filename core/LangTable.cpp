@@ -222,7 +222,7 @@ constexpr Entry kTable[] = {
     // SmsDeliveryFailed
     {{"Not delivered: the service centre gave up", "未能送達：短信中心已放棄", "未能送达：短信中心已放弃"}},
     // SmsUnread
-    {{"%1 unread", "%1 條未讀", "%1 条未读"}},
+    {{"%1 new", "%1 條未讀", "%1 条未读"}},
     // SmsStoreFailed
     {{"The messages could not be stored: %1", "短信無法保存：%1", "短信无法保存：%1"}},
     // SmsMailboxDamaged

@@ -1,7 +1,9 @@
 #include "smsManage.h"
 
+#include "AppSettings.h"
 #include "CardApi.h"
 #include "CardThread.h"
+#include "DevResultText.h"
 #include "Dlg_SendMsg.h"
 #include "LangTable.h"
 #include "Log.h"
@@ -77,7 +79,13 @@ QString csvField(const QString& text)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-constexpr int TreeWidth = 180;
+int langId()
+{
+    const AppSettings* settings = appSettings();
+    return settings ? settings->LangID : LangSimplified;
+}
+
+constexpr int TreeWidth = 190;
 constexpr int PaneWidth = 160;
 
 } // namespace
@@ -485,7 +493,8 @@ void smsManage::deleteSms()
             indexes.append(m_card->item(row, 0)->data(StandardTableModel::CardIndexRole).toInt());
         deleteOnCard(this, indexes, [this](int rc) {
             if (rc != DEV_OK)
-                MessageBox::information(this, QStringLiteral("提示'"), langText(Lang::SmsCardRefused).arg(rc));
+                MessageBox::information(this, QStringLiteral("提示'"),
+                                        langText(Lang::SmsCardRefused).arg(devResultText(rc, langId())));
             m_receiver->checkAll();
         });
         m_card->checkedList.clear();
@@ -597,7 +606,8 @@ void smsManage::moveChecked(bool toLocal, bool all, bool copy)
     // Stored first, deleted from the card after: a refused delete leaves a copy, never a loss.
     deleteOnCard(this, indexes, [this](int rc) {
         if (rc != DEV_OK)
-            MessageBox::information(this, QStringLiteral("提示'"), langText(Lang::SmsCardRefused).arg(rc));
+            MessageBox::information(this, QStringLiteral("提示'"),
+                                    langText(Lang::SmsCardRefused).arg(devResultText(rc, langId())));
         m_receiver->checkAll();
     });
 }

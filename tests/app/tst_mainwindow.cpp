@@ -472,7 +472,7 @@ void tst_mainwindow::newMessageCheck()
     QCOMPARE(int(card.messages.size()), leftOnCard);
     // The unread count is in the SMS caption's tool tip.
     const auto* smsButton = window.findChild<d_label*>(QStringLiteral("messageButton"));
-    QCOMPARE(smsButton->toolTip(), stored ? QStringLiteral("1 unread") : QString());
+    QCOMPARE(smsButton->toolTip(), stored ? QStringLiteral("1 new") : QString());
 }
 
 void tst_mainwindow::smsTimerRunsEveryThreeSeconds()

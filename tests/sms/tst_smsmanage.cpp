@@ -141,7 +141,7 @@ void tst_smsmanage::actionsFollowTicksAndFolders()
     QVERIFY(tree->topLevelItem(1)->isHidden());
     window.setCardPresent(true);
     QVERIFY(!tree->topLevelItem(1)->isHidden());
-    QCOMPARE(tree->topLevelItem(0)->child(SmsBox::Inbox)->text(0), QStringLiteral("InBox(1) 1 unread"));
+    QCOMPARE(tree->topLevelItem(0)->child(SmsBox::Inbox)->text(0), QStringLiteral("InBox(1) 1 new"));
     QCOMPARE(tree->topLevelItem(0)->child(SmsBox::Draft)->text(0), QStringLiteral("draftBox(1)"));
 }
 
