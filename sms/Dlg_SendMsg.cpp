@@ -59,7 +59,7 @@ Dlg_SendMsg::Dlg_SendMsg(QWidget* parent, StandardTableModel* model, SmsStore* s
     m_save->setText(QStringLiteral("保存"));
     m_cancel = place<QPushButton>(this, "pbtnCancel", {190, 220, 75, 23});
     m_cancel->setText(QStringLiteral("取消"));
-    m_counter = place<QLabel>(this, "lbMsgLengthCount", {270, 220, 192, 23});
+    m_counter = place<QLabel>(this, "lbMsgLengthCount", {270, 220, 201, 23});
     m_counter->setText(QStringLiteral("已输入0字(共0条短信)"));
     m_parts = place<QLabel>(this, "lbPartCount", {10, 250, 441, 20});
     m_progress = place<QProgressBar>(this, "sendProgress", {10, 250, 441, 20});

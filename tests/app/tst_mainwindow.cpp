@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
@@ -61,6 +62,7 @@ private slots:
     void newMessageCheck_data();
     void newMessageCheck();
     void smsTimerRunsEveryThreeSeconds();
+    void savedNumberOpensThePhoneBookAddPanel();
     void noTrayHostIsQuiet();
     void exitClosesTheWindow();
     void dragMovesTheWindow();
@@ -473,6 +475,17 @@ void tst_mainwindow::newMessageCheck()
     // The unread count is in the SMS caption's tool tip.
     const auto* smsButton = window.findChild<d_label*>(QStringLiteral("messageButton"));
     QCOMPARE(smsButton->toolTip(), stored ? QStringLiteral("1 new") : QString());
+}
+
+void tst_mainwindow::savedNumberOpensThePhoneBookAddPanel()
+{
+    d_mainWindow window;
+    window.show();
+    emit window.messageWindow()->saveNumber(QStringLiteral("+69968555001"));
+    QVERIFY(window.phoneWindow()->isVisible());
+    auto* number = window.phoneWindow()->findChild<QLineEdit*>(QStringLiteral("numberTxt"));
+    QVERIFY(number->isEnabled());
+    QCOMPARE(number->text(), QStringLiteral("+69968555001"));
 }
 
 void tst_mainwindow::smsTimerRunsEveryThreeSeconds()

@@ -71,6 +71,7 @@ private slots:
     void csvQuotesOnlyWhereNeeded();
     void readingMarksReadAndCountsUnread();
     void mailboxIsWrittenOnClose();
+    void replyButtonAnswersTheShownMessage();
     void simMessagesMoveOrCopyToLocal_data();
     void simMessagesMoveOrCopyToLocal();
     void counterShowsCharactersAndParts_data();
@@ -265,6 +266,28 @@ void tst_smsmanage::readingMarksReadAndCountsUnread()
     QSignalSpy saved(&window, &smsManage::saveNumber);
     window.action(smsManage::SaveNumber)->trigger();
     QCOMPARE(saved.value(0).value(0).toString(), QStringLiteral("100"));
+}
+
+void tst_smsmanage::replyButtonAnswersTheShownMessage()
+{
+    fill({message(1, QStringLiteral("100"), QStringLiteral("a"), SmsBox::Inbox),
+          message(1, QStringLiteral("101"), QStringLiteral("b"), SmsBox::Inbox)});
+    smsManage window(nullptr, dbPath());
+    tick(window, QStringLiteral("100"));
+    window.on_table_clicked(window.filterModel()->index(1, 1));
+    QString recipients;
+    QString title;
+    QTimer::singleShot(0, &window, [&] {
+        auto* dialog = window.findChild<Dlg_SendMsg*>();
+        QVERIFY(dialog);
+        recipients = dialog->findChild<QLineEdit*>(QStringLiteral("ltxtSendTo"))->text();
+        title = dialog->windowTitle();
+        dialog->close();
+    });
+    window.findChild<QPushButton*>(QStringLiteral("replayBtn"))->click();
+    // The message shown, not the one ticked.
+    QCOMPARE(recipients, QStringLiteral("101;"));
+    QCOMPARE(title, QStringLiteral("回复短信"));
 }
 
 void tst_smsmanage::mailboxIsWrittenOnClose()
