@@ -90,7 +90,7 @@ constexpr int PaneWidth = 160;
 
 } // namespace
 
-smsManage::smsManage(QWidget* parent, const QString& storePath)
+smsManage::smsManage(QWidget* parent, const QString& storePath, SmsReceiver* receiver)
     : FramedWindow(langText(Lang::ShortMessage), QStringLiteral(":/images/level2_bg.BMP"), parent), m_store(storePath)
 {
     setObjectName(QStringLiteral("smsManage"));
@@ -106,8 +106,11 @@ smsManage::smsManage(QWidget* parent, const QString& storePath)
     m_filter = new ProxyModel(this);
     m_filter->setSourceModel(m_local);
     m_filter->setBox(QStringLiteral("0"));
-    m_receiver = new SmsReceiver(storePath, this);
-    connect(m_receiver, &SmsReceiver::looked, this, &smsManage::addArrivals);
+    m_receiver = receiver;
+    if (!m_receiver) {
+        m_receiver = new SmsReceiver(storePath, this);
+        connect(m_receiver, &SmsReceiver::looked, this, &smsManage::addArrivals);
+    }
     buildActions();
     // A tick given or taken enables or disables the actions on ticked messages at once.
     for (StandardTableModel* model : {m_local, m_card})
@@ -669,11 +672,8 @@ void smsManage::addArrivals(const ArrivalReport& report)
     }
     if (!report.storeError.isEmpty())
         writeLog(QStringLiteral("sms store: %1").arg(report.storeError));
-    if (report.stored.isEmpty() && report.reports.isEmpty()) {
-        if (report.arrivals() > 0)
-            emit messagesArrived(report.arrivals());
+    if (report.stored.isEmpty() && report.reports.isEmpty())
         return;
-    }
     m_local->appendRecords(report.stored);
     m_local->appendRecords(report.reports);
     for (const qint64 id : report.reportedIds) {
@@ -683,8 +683,6 @@ void smsManage::addArrivals(const ArrivalReport& report)
         }
     }
     afterChange();
-    if (report.arrivals() > 0)
-        emit messagesArrived(report.arrivals());
 }
 
 bool smsManage::saveMailbox(bool tell)

@@ -47,8 +47,11 @@ public:
         ActionCount
     };
 
+    // Without a receiver of the program's, the window makes its own (reports of a look reach the window
+    // through addArrivals() from whoever owns the receiver).
     explicit smsManage(QWidget* parent = nullptr,
-                       const QString& storePath = QString::fromLatin1(PhoneBookStore::DefaultFile));
+                       const QString& storePath = QString::fromLatin1(PhoneBookStore::DefaultFile),
+                       SmsReceiver* receiver = nullptr);
     ~smsManage() override;
 
     StandardTableModel* localModel() const { return m_local; }
@@ -94,8 +97,6 @@ signals:
     void unreadChanged(int unread);
     // "保存号码": the phone book opens its add panel with this number.
     void saveNumber(const QString& number);
-    // Messages arrived: the main window tells the user.
-    void messagesArrived(int count);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -4,6 +4,7 @@
 #include "ConnectionFlag.h"
 #include "DeviceMonitor.h"
 #include "FakeCard.h"
+#include "FramedWindow.h"
 #include "LangTable.h"
 #include "MessageBox.h"
 #include "Picture.h"
@@ -53,6 +54,7 @@ private slots:
     void trayToggle();
     void trayMenu();
     void childrenShowTheConnectionState_data();
+    void viewsAreBuiltWhenNeeded();
     void childrenShowTheConnectionState();
     void broughtUpChildGoesOnTop();
     void statusFollowsTheConnectionFlag();
@@ -301,6 +303,18 @@ void tst_mainwindow::childrenShowTheConnectionState_data()
                                 << "connectedState" << 4;
 }
 
+void tst_mainwindow::viewsAreBuiltWhenNeeded()
+{
+    d_mainWindow window;
+    // Nothing but the main window before the first paint; then the statistics, which count traffic.
+    QVERIFY(window.findChildren<FramedWindow*>().isEmpty());
+    QVERIFY(!window.findChild<connectingDlg*>());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(window.findChild<connectedState*>());
+    QCOMPARE(window.findChildren<FramedWindow*>().size(), 1);
+}
+
 void tst_mainwindow::childrenShowTheConnectionState()
 {
     QFETCH(QString, button);
@@ -308,13 +322,19 @@ void tst_mainwindow::childrenShowTheConnectionState()
     QFETCH(int, page);
     d_mainWindow window;
     window.show();
+    // Built on first use, and then kept: the statistics right after the first paint.
+    if (childName != QLatin1String("connectedState"))
+        QVERIFY(!window.findChild<FramedWindow*>(childName));
+    QCOMPARE(window.pageIndex(), 0);
+    click(window.findChild<QWidget*>(button));
     auto* view = window.findChild<FramedWindow*>(childName);
     QVERIFY(view);
-    QVERIFY(!view->isVisible());
-    QCOMPARE(window.pageIndex(), 0);
+    QVERIFY(view->isVisible());
+    view->hide();
 
     view->setStatusText(QStringLiteral("stale"));
     click(window.findChild<QWidget*>(button));
+    QCOMPARE(window.findChild<FramedWindow*>(childName), view);
     QVERIFY(view->isVisible());
     QCOMPARE(view->pos(), QPoint(0, 0));
     QCOMPARE(view->statusText(), QStringLiteral("Disconnected"));
@@ -442,6 +462,7 @@ void tst_mainwindow::newMessageCheck()
     QFETCH(int, leftOnCard);
     FakeCard card;
     d_mainWindow window;
+    window.show(); // the card is asked once the window is painted
     appSettings()->SaveCard = saveCard;
     const auto flush = [&window] {
         // Card commands run in order and report in order: once a later one has reported, the check has too.
