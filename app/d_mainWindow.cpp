@@ -286,6 +286,11 @@ void d_mainWindow::messagesLooked(const ArrivalReport& report)
         showUnread(unreadMessages());
     if (report.arrivals() > 0)
         announceMessages(report.arrivals());
+    // Messages the store refused stay on the card and are tried again; the user hears of it once.
+    if (!report.storeError.isEmpty() && !m_storeFailureSaid && savingEnabled()) {
+        m_storeFailureSaid = true;
+        MessageBox::information(this, QStringLiteral("错误"), langText(Lang::SmsStoreFailed).arg(report.storeError));
+    }
 }
 
 int d_mainWindow::unreadMessages()

@@ -114,6 +114,7 @@ private:
     QTimer* m_smsTimer = nullptr;
     bool m_cardReadyForMessages = false;
     SmsReceiver* m_smsReceiver = nullptr;
+    bool m_storeFailureSaid = false;
     QPoint m_dragOffset;
     bool m_dragging = false;
     d_settingWin* m_settingWin = nullptr;

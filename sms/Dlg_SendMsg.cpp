@@ -42,7 +42,7 @@ Dlg_SendMsg::Dlg_SendMsg(QWidget* parent, StandardTableModel* model, SmsStore* s
     : QDialog(parent), m_model(model), m_store(store)
 {
     setObjectName(QStringLiteral("DlgSendMsg"));
-    // The design's 462 x 255, and a line below the buttons for the part count and the send progress.
+    // 462 x 255 for the form, and a line below the buttons for the part count and the send progress.
     setFixedSize(462, 277);
     setWindowTitle(QStringLiteral("发送短信"));
     m_lbSendTo = place<QLabel>(this, "lbSendTo", {10, 14, 51, 16});

@@ -65,6 +65,7 @@ private slots:
     void newMessageCheck();
     void smsTimerRunsEveryThreeSeconds();
     void savedNumberOpensThePhoneBookAddPanel();
+    void refusedStoreKeepsMessagesOnTheCard();
     void noTrayHostIsQuiet();
     void exitClosesTheWindow();
     void dragMovesTheWindow();
@@ -496,6 +497,30 @@ void tst_mainwindow::newMessageCheck()
     // The unread count is in the SMS caption's tool tip.
     const auto* smsButton = window.findChild<d_label*>(QStringLiteral("messageButton"));
     QCOMPARE(smsButton->toolTip(), stored ? QStringLiteral("1 new") : QString());
+}
+
+// A store that cannot be written (here a folder where the database should be) leaves the message on the
+// card and is said once, however often the card is looked at.
+void tst_mainwindow::refusedStoreKeepsMessagesOnTheCard()
+{
+    QVERIFY(QDir().mkdir(QStringLiteral("Derudiz.db3")));
+    FakeCard card;
+    d_mainWindow window;
+    window.show();
+    QTRY_VERIFY(window.cardPresence()->isKnown());
+    MessageBox::answeredBoxes().clear();
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    for (int i = 0; i < 2; ++i) {
+        card.receive(QStringLiteral("10086"), QStringLiteral("hello"));
+        window.checkNewSms();
+        bool flushed = false;
+        CardThread::instance().run(
+            &window, [] { return 0; }, [&flushed](int) { flushed = true; });
+        QTRY_VERIFY(flushed);
+    }
+    QCOMPARE(int(card.messages.size()), 2);
+    QCOMPARE(MessageBox::answeredBoxes().size(), 1);
+    QVERIFY(MessageBox::answeredBoxes().first().startsWith(QStringLiteral("错误|The messages could not be stored")));
 }
 
 void tst_mainwindow::savedNumberOpensThePhoneBookAddPanel()
