@@ -107,6 +107,10 @@ int main(int argc, char** argv)
     });
     const double save = best(3, [&] { model.saveFile(file); });
     const double load = best(3, [&] { model.loadFile(file); });
+    const double loadFresh = best(3, [&] {
+        StandardTableModel fresh;
+        fresh.loadFile(file);
+    });
     double counts = best(3, [&] {
         int total = 0;
         for (int box = 0; box < SmsBox::Count; ++box)
@@ -133,7 +137,8 @@ int main(int argc, char** argv)
     std::printf("%-44s %9.1f ms\n", "yardstick: bare QDataStream write", bareWrite);
     std::printf("%-44s %9.1f ms\n", "yardstick: bare QDataStream read", bareRead);
     line("saveFile", save, bareWrite);
-    line("loadFile", load, bareRead);
+    line("loadFile, replacing 100,000 rows", load, bareRead);
+    line("loadFile into an empty model (and freeing it)", loadFresh, bareRead);
     line("folder counts (six boxes)", counts, bareRead);
     line("deleteChecked, 10,000 ticked rows, for good", remove, bareRead);
     line("store load (sms table into the model)", storeLoad, bareRead);
