@@ -127,10 +127,23 @@ bool SmsStore::exec(QSqlQuery& query)
 
 QList<SmsRecord> SmsStore::all()
 {
+    return select(QString(), {});
+}
+
+std::optional<SmsRecord> SmsStore::byId(qint64 id)
+{
+    const QList<SmsRecord> found = select(QStringLiteral(" where rowid = ?"), {id});
+    return found.isEmpty() ? std::nullopt : std::optional<SmsRecord>(found.first());
+}
+
+QList<SmsRecord> SmsStore::select(const QString& where, const QVariantList& values)
+{
     QList<SmsRecord> records;
     QSqlQuery query(m_book.database());
     query.setForwardOnly(true);
-    query.prepare(QStringLiteral("select rowid, * from sms order by rowid"));
+    query.prepare(QStringLiteral("select rowid, * from sms%1 order by rowid").arg(where));
+    for (const QVariant& value : values)
+        query.addBindValue(value);
     if (!exec(query))
         return records;
     // rowid first, then the table's own columns by position; the later ones by name.
@@ -152,17 +165,6 @@ QList<SmsRecord> SmsStore::all()
         records.append(r);
     }
     return records;
-}
-
-std::optional<SmsRecord> SmsStore::byId(qint64 id)
-{
-    // Small tables are read whole anyway; a lookup by id is rare (a status report).
-    const QList<SmsRecord> records = all();
-    for (const SmsRecord& r : records) {
-        if (r.id == id)
-            return r;
-    }
-    return std::nullopt;
 }
 
 int SmsStore::unreadCount()

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QVariantList>
 
 #include <optional>
 
@@ -59,6 +60,7 @@ public:
 
 private:
     bool ensureTable();
+    QList<SmsRecord> select(const QString& where, const QVariantList& values);
     bool upgrade(const QStringList& columns);
     bool exec(class QSqlQuery& query);
     bool run(const QString& statement, const QList<qint64>& ids, const QVariant& first);

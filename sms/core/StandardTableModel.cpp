@@ -201,27 +201,25 @@ StandardTableModel::LoadResult StandardTableModel::loadBytes(const QByteArray& b
         return LoadResult::NewerVersion;
 
     in.setVersion(QDataStream::Qt_4_5);
-    QList<QStringList> records;
-    bool damaged = false;
-    while (!in.atEnd() && !damaged) {
-        QStringList texts;
-        for (int column = 0; column < 6; ++column) {
-            QString text;
-            if (!damaged) {
-                in >> text;
-                // A string cut short reads as empty, as does every one after it (QDataStream stops).
-                damaged = in.status() != QDataStream::Ok;
-            }
-            texts.append(damaged ? QString() : text);
-        }
-        records.append(texts);
-    }
     const QString kept = m_fileName;
     checkedList.clear();
+    bool damaged = false;
     inOneReset([&] {
         setRowCount(0);
-        for (const QStringList& texts : std::as_const(records))
+        QStringList texts;
+        while (!in.atEnd() && !damaged) {
+            texts.clear();
+            for (int column = 0; column < 6; ++column) {
+                QString text;
+                if (!damaged) {
+                    in >> text;
+                    // A string cut short reads as empty, as does every one after it (QDataStream stops).
+                    damaged = in.status() != QDataStream::Ok;
+                }
+                texts.append(damaged ? QString() : text);
+            }
             appendTexts(texts, true);
+        }
     });
     initHeader();
     m_fileName = kept;
