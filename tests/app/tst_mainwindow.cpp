@@ -54,6 +54,7 @@ private slots:
     void trayToggle();
     void trayMenu();
     void childrenShowTheConnectionState_data();
+    void footerStaysPutAcrossViews();
     void viewsAreBuiltWhenNeeded();
     void childrenShowTheConnectionState();
     void broughtUpChildGoesOnTop();
@@ -302,6 +303,23 @@ void tst_mainwindow::childrenShowTheConnectionState_data()
                                 << "d_phone" << 3;
     QTest::newRow("statistics") << "helpButton"
                                 << "connectedState" << 4;
+}
+
+void tst_mainwindow::footerStaysPutAcrossViews()
+{
+    d_mainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const auto place = [&window](QWidget* host, const char* name) {
+        auto* label = host->findChild<QLabel*>(QLatin1String(name));
+        return label ? QRect(label->mapTo(&window, QPoint(0, 0)), label->size()) : QRect();
+    };
+    for (QWidget* view : {static_cast<QWidget*>(window.messageWindow()), static_cast<QWidget*>(window.phoneWindow()),
+                          static_cast<QWidget*>(window.settingWindow())}) {
+        for (const char* name : {"webLink", "serviceNumbers", "statusText", "networkLabel", "signalIcon"}) {
+            QCOMPARE(place(view, name), place(&window, name));
+        }
+    }
 }
 
 void tst_mainwindow::viewsAreBuiltWhenNeeded()
