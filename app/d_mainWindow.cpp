@@ -11,6 +11,9 @@
 #include "MessageBox.h"
 #include "Picture.h"
 #include "ProcessState.h"
+#include "SmsReceiver.h"
+#include "SmsStore.h"
+#include "StandardTableModel.h"
 #include "WindowFrame.h"
 #include "connectedState.h"
 #include "connectingDlg.h"
@@ -23,6 +26,7 @@
 #include "smsManage.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDate>
 #include <QFile>
 #include <QLabel>
@@ -106,6 +110,10 @@ d_mainWindow::d_mainWindow(QWidget* parent) : QMainWindow(parent)
     connect(m_deviceMonitor, &DeviceMonitor::deviceChanged, this, &d_mainWindow::deviceChanged);
     m_presence = new CardPresence(this);
     connect(m_presence, &CardPresence::changed, this, &d_mainWindow::showCardStatus);
+    connect(m_presence, &CardPresence::changed, this, &d_mainWindow::cardForMessages);
+    // Messages are looked for on the card whether or not the SMS view was ever opened.
+    m_smsReceiver = new SmsReceiver(QString::fromLatin1(PhoneBookStore::DefaultFile), this);
+    connect(m_smsReceiver, &SmsReceiver::looked, this, &d_mainWindow::messagesLooked);
     showCardStatus(m_presence->status());
     m_linkWatch = new QTimer(this);
     m_linkWatch->setObjectName(QStringLiteral("linkWatch"));
@@ -117,6 +125,7 @@ d_mainWindow::d_mainWindow(QWidget* parent) : QMainWindow(parent)
 
 d_mainWindow::~d_mainWindow()
 {
+    saveMailbox();
     m_statusWorker->stop();
     if (appSettings() == m_settings.get())
         setAppSettings(nullptr);
@@ -244,26 +253,92 @@ void d_mainWindow::setWinstat(bool maximised)
     repaint();
 }
 
+// The card's announcements (+CMTI, +CDS) are read; only when one came are its messages read, stored and
+// announced, once each (the receiver runs one look at a time).
 void d_mainWindow::checkNewSms()
 {
     writeLog(QStringLiteral("d_mainWindow::checkNewSms()"));
-    // A slow card must not pile up reads: the next check waits for the previous one.
-    if (m_smsCheckRunning)
+    m_smsReceiver->checkNotifications();
+}
+
+// Once the card is ready, what it holds is looked at and the check runs; it stops while the card is gone.
+void d_mainWindow::cardForMessages(const CardStatus& status)
+{
+    const bool ready = status.state == CardStatus::State::Ready;
+    if (m_smsManage)
+        m_smsManage->setCardPresent(ready);
+    if (ready && !m_cardReadyForMessages) {
+        m_smsReceiver->checkAll();
+        StartCheckSmsTimer();
+    } else if (!ready && m_smsTimer) {
+        m_smsTimer->stop();
+    }
+    m_cardReadyForMessages = ready;
+}
+
+// What a look at the card found joins the SMS view (when it was built; the store has it either way), and
+// each look that found new messages gives one notice.
+void d_mainWindow::messagesLooked(const ArrivalReport& report)
+{
+    if (m_smsManage)
+        m_smsManage->addArrivals(report);
+    if (!report.stored.isEmpty() || !report.reports.isEmpty() || !m_smsManage)
+        showUnread(unreadMessages());
+    if (report.arrivals() > 0)
+        announceMessages(report.arrivals());
+    // Messages the store refused stay on the card and are tried again; the user hears of it once.
+    if (!report.storeError.isEmpty() && !m_storeFailureSaid && savingEnabled()) {
+        m_storeFailureSaid = true;
+        MessageBox::information(this, QStringLiteral("错误"), langText(Lang::SmsStoreFailed).arg(report.storeError));
+    }
+}
+
+int d_mainWindow::unreadMessages()
+{
+    if (m_smsManage)
+        return m_smsManage->unreadCount();
+    SmsStore store;
+    return store.open() ? store.unreadCount() : 0;
+}
+
+// A tray message where a tray shows one, else the box; a beep with the sound setting.
+void d_mainWindow::announceMessages(int count)
+{
+    writeLog(QStringLiteral("new messages: %1").arg(count));
+    if (m_settings->PlayMusic != 0)
+        QApplication::beep();
+    if (m_tray && m_tray->isVisible() && QSystemTrayIcon::supportsMessages())
+        m_tray->showMessage(QStringLiteral("LinkDesk"), QStringLiteral("收到新短信！"));
+    else
+        MessageBox::information(this, QStringLiteral("提示'"), QStringLiteral("收到新短信！"), QMessageBox::Ok);
+}
+
+void d_mainWindow::showUnread(int unread)
+{
+    const QString tip = unread > 0 ? langText(Lang::SmsUnread).arg(unread) : QString();
+    m_navigation[1]->setToolTip(tip);
+    m_navigation[1]->setAccessibleDescription(tip);
+}
+
+void d_mainWindow::saveNumber(const QString& number)
+{
+    showPhoneDlg();
+    m_phone->addNumber(number);
+}
+
+// mailbox.dat follows the local messages at exit; without the SMS view they are read from the store.
+void d_mainWindow::saveMailbox()
+{
+    if (m_smsManage) {
+        m_smsManage->saveMailbox(false);
         return;
-    m_smsCheckRunning = true;
-    CardThread::instance().run(
-        this,
-        [] {
-            DevMessageRecord* records = nullptr;
-            int count = 0;
-            const int result = cardApi().read(DEV_READ_MESSAGES, &records, &count);
-            return result == DEV_OK ? count : 0;
-        },
-        [this](int count) {
-            m_smsCheckRunning = false;
-            if (count > 0)
-                MessageBox::information(this, QStringLiteral("提示'"), QStringLiteral("收到新短信！"), QMessageBox::Ok);
-        });
+    }
+    if (!savingEnabled())
+        return;
+    SmsStore store;
+    StandardTableModel model;
+    if (model.loadDB(store))
+        model.saveFile();
 }
 
 void d_mainWindow::StartCheckSmsTimer()
@@ -287,6 +362,7 @@ void d_mainWindow::showOrHideWin()
 
 void d_mainWindow::saveState()
 {
+    saveMailbox();
     if (m_connectedState)
         m_connectedState->saveTotals();
 }
@@ -340,8 +416,12 @@ d_settingWin* d_mainWindow::settingWindow()
 
 smsManage* d_mainWindow::messageWindow()
 {
-    if (!m_smsManage)
-        adopt(m_smsManage = new smsManage(this));
+    if (!m_smsManage) {
+        adopt(m_smsManage = new smsManage(this, QString::fromLatin1(PhoneBookStore::DefaultFile), m_smsReceiver));
+        connect(m_smsManage, &smsManage::unreadChanged, this, &d_mainWindow::showUnread);
+        connect(m_smsManage, &smsManage::saveNumber, this, &d_mainWindow::saveNumber);
+        m_smsManage->setCardPresent(m_cardReadyForMessages);
+    }
     return m_smsManage;
 }
 
@@ -387,6 +467,7 @@ bool d_mainWindow::event(QEvent* event)
 void d_mainWindow::startServices()
 {
     m_servicesStarted = true;
+    showUnread(unreadMessages());
     statisticsWindow();
     m_presence->start();
     m_linkWatch->start(LinkCheckMs);

@@ -266,7 +266,11 @@ enum {
      * names a card or it cannot be opened; DEV_ERR_TIMEOUT (or another fault) when the port is there but
      * the card does not answer. */
     DEV_READ_CARD_STATE = 0x107,
-    DEV_READ_SIM_PHONEBOOK_INFO = 0x108 /* a: DevPhonebookInfoRecord*, b: 0 */
+    DEV_READ_SIM_PHONEBOOK_INFO = 0x108, /* a: DevPhonebookInfoRecord*, b: 0 */
+    /* a: const int32_t** receiving an array, b: int* its length: for each message of the last
+     * DEV_WRITE_SEND_MESSAGES, in order, the message reference (TP-MR, 0..255) the card gave its last part
+     * (+CMGS: <mr>), which a status report names; -1 for a message not sent. */
+    DEV_READ_SENT_REFERENCES = 0x109
 };
 
 /* Further CMDWrite commands. */

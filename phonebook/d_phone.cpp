@@ -460,6 +460,13 @@ void d_phone::on_addBtn_clicked()
     setBrowseEnabled(false);
 }
 
+void d_phone::addNumber(const QString& number)
+{
+    on_addBtn_clicked();
+    m_numberTxt->setText(number);
+    m_nameTxt->setFocus();
+}
+
 void d_phone::on_editBtn_clicked()
 {
     m_editing = true;
