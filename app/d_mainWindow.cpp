@@ -11,6 +11,9 @@
 #include "MessageBox.h"
 #include "Picture.h"
 #include "ProcessState.h"
+#include "SmsReceiver.h"
+#include "SmsStore.h"
+#include "StandardTableModel.h"
 #include "WindowFrame.h"
 #include "connectedState.h"
 #include "connectingDlg.h"
@@ -23,6 +26,7 @@
 #include "smsManage.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDate>
 #include <QEvent>
 #include <QFile>
@@ -91,57 +95,30 @@ d_mainWindow::d_mainWindow(QWidget* parent) : QMainWindow(parent)
     setWindowTitle(QStringLiteral("LinkDesk"));
     setAccessibleName(QStringLiteral("LinkDesk"));
 
-    d_label* const connectBtn = m_navigation[0];
-    d_label* const smsBtn = m_navigation[1];
-    d_label* const phoneBtn = m_navigation[2];
-    d_label* const settingBtn = m_navigation[3];
-    d_label* const helpBtn = m_navigation[4];
-
-    m_settingWin = new d_settingWin(this);
-    m_settingWin->setSettings(m_settings.get());
-    connect(settingBtn, &d_label::showSetDlg, this, &d_mainWindow::showSetDlg);
-    connect(settingBtn, &d_label::showSetDlg, m_settingWin, &d_settingWin::d_resh);
-    connect(m_settingWin->maximiseLabel(), &d_label::setWin, this, &d_mainWindow::setWinstat);
-    connect(m_settingWin->maximiseLabel(), &d_label::setWin, m_settingWin, &d_settingWin::setWinstat);
+    // The views and the dial dialog are built when first asked for: none is visible at start, and building
+    // them (their artwork, the phone book's database) would hold the first paint up. The statistics, which
+    // count traffic from the start, are built right after the first paint.
+    connect(m_navigation[0], &d_label::showNetConnect, this, &d_mainWindow::showNetConnectDlg);
+    connect(m_navigation[1], &d_label::showSmsDlg, this, &d_mainWindow::showSmsDlg);
+    connect(m_navigation[2], &d_label::showPhoneDlg, this, &d_mainWindow::showPhoneDlg);
+    connect(m_navigation[3], &d_label::showSetDlg, this, &d_mainWindow::showSetDlg);
+    connect(m_navigation[4], &d_label::showHelpDlg, this, &d_mainWindow::showHelp);
 
     buildTray();
-
-    m_smsManage = new smsManage(this);
-    m_smsManage->hide();
-    connect(smsBtn, &d_label::showSmsDlg, this, &d_mainWindow::showSmsDlg);
-    connect(m_smsManage->maximiseLabel(), &d_label::setWin, this, &d_mainWindow::setWinstat);
-    connect(m_smsManage->maximiseLabel(), &d_label::setWin, m_smsManage, &smsManage::setWinstat);
-
-    m_connectedState = new connectedState(this);
-    m_connectedState->hide();
-    connect(helpBtn, &d_label::showHelpDlg, this, &d_mainWindow::showHelp);
-    connect(m_connectedState->maximiseLabel(), &d_label::setWin, this, &d_mainWindow::setWinstat);
-    connect(m_connectedState->maximiseLabel(), &d_label::setWin, m_connectedState, &connectedState::setWinstat);
-
-    m_connectingDlg = new connectingDlg(this);
-    connect(connectBtn, &d_label::showNetConnect, this, &d_mainWindow::showNetConnectDlg);
-
-    m_phone = new d_phone(this, userDataFile(*m_settings));
-    connect(phoneBtn, &d_label::showPhoneDlg, this, &d_mainWindow::showPhoneDlg);
-    connect(phoneBtn, &d_label::showPhoneDlg, m_phone, &d_phone::d_resh);
-    connect(m_phone->maximiseLabel(), &d_label::setWin, this, &d_mainWindow::setWinstat);
-    connect(m_phone->maximiseLabel(), &d_label::setWin, m_phone, &d_phone::setWinstat);
-
-    connect(m_settingWin, &d_settingWin::d_writeSign, this, &d_mainWindow::SignalSavePara);
 
     // A card's ports coming and going are noted for debugging only; nothing here depends on them.
     m_deviceMonitor = new DeviceMonitor(this);
     connect(m_deviceMonitor, &DeviceMonitor::deviceChanged, this, &d_mainWindow::deviceChanged);
     m_presence = new CardPresence(this);
     connect(m_presence, &CardPresence::changed, this, &d_mainWindow::showCardStatus);
-    connect(m_presence, &CardPresence::changed, m_phone,
-            [this](const CardStatus& status) { m_phone->setCardPresent(status.state == CardStatus::State::Ready); });
+    connect(m_presence, &CardPresence::changed, this, &d_mainWindow::cardForMessages);
+    // Messages are looked for on the card whether or not the SMS view was ever opened.
+    m_smsReceiver = new SmsReceiver(userDataFile(*m_settings), this);
+    connect(m_smsReceiver, &SmsReceiver::looked, this, &d_mainWindow::messagesLooked);
     showCardStatus(m_presence->status());
-    m_presence->start();
     m_linkWatch = new QTimer(this);
     m_linkWatch->setObjectName(QStringLiteral("linkWatch"));
     connect(m_linkWatch, &QTimer::timeout, this, &d_mainWindow::checkLink);
-    m_linkWatch->start(LinkCheckMs);
 
     m_settings->pageIndex = 0;
     move(200, 100);
@@ -149,6 +126,7 @@ d_mainWindow::d_mainWindow(QWidget* parent) : QMainWindow(parent)
 
 d_mainWindow::~d_mainWindow()
 {
+    saveMailbox();
     m_statusWorker->stop();
     if (appSettings() == m_settings.get())
         setAppSettings(nullptr);
@@ -276,26 +254,92 @@ void d_mainWindow::setWinstat(bool maximised)
     repaint();
 }
 
+// The card's announcements (+CMTI, +CDS) are read; only when one came are its messages read, stored and
+// announced, once each (the receiver runs one look at a time).
 void d_mainWindow::checkNewSms()
 {
     writeLog(QStringLiteral("d_mainWindow::checkNewSms()"));
-    // A slow card must not pile up reads: the next check waits for the previous one.
-    if (m_smsCheckRunning)
+    m_smsReceiver->checkNotifications();
+}
+
+// Once the card is ready, what it holds is looked at and the check runs; it stops while the card is gone.
+void d_mainWindow::cardForMessages(const CardStatus& status)
+{
+    const bool ready = status.state == CardStatus::State::Ready;
+    if (m_smsManage)
+        m_smsManage->setCardPresent(ready);
+    if (ready && !m_cardReadyForMessages) {
+        m_smsReceiver->checkAll();
+        StartCheckSmsTimer();
+    } else if (!ready && m_smsTimer) {
+        m_smsTimer->stop();
+    }
+    m_cardReadyForMessages = ready;
+}
+
+// What a look at the card found joins the SMS view (when it was built; the store has it either way), and
+// each look that found new messages gives one notice.
+void d_mainWindow::messagesLooked(const ArrivalReport& report)
+{
+    if (m_smsManage)
+        m_smsManage->addArrivals(report);
+    if (!report.stored.isEmpty() || !report.reports.isEmpty() || !m_smsManage)
+        showUnread(unreadMessages());
+    if (report.arrivals() > 0)
+        announceMessages(report.arrivals());
+    // Messages the store refused stay on the card and are tried again; the user hears of it once.
+    if (!report.storeError.isEmpty() && !m_storeFailureSaid && savingEnabled()) {
+        m_storeFailureSaid = true;
+        MessageBox::information(this, QStringLiteral("错误"), langText(Lang::SmsStoreFailed).arg(report.storeError));
+    }
+}
+
+int d_mainWindow::unreadMessages()
+{
+    if (m_smsManage)
+        return m_smsManage->unreadCount();
+    SmsStore store;
+    return store.open() ? store.unreadCount() : 0;
+}
+
+// A tray message where a tray shows one, else the box; a beep with the sound setting.
+void d_mainWindow::announceMessages(int count)
+{
+    writeLog(QStringLiteral("new messages: %1").arg(count));
+    if (m_settings->PlayMusic != 0)
+        QApplication::beep();
+    if (m_tray && m_tray->isVisible() && QSystemTrayIcon::supportsMessages())
+        m_tray->showMessage(QStringLiteral("LinkDesk"), QStringLiteral("收到新短信！"));
+    else
+        MessageBox::information(this, QStringLiteral("提示'"), QStringLiteral("收到新短信！"), QMessageBox::Ok);
+}
+
+void d_mainWindow::showUnread(int unread)
+{
+    const QString tip = unread > 0 ? langText(Lang::SmsUnread).arg(unread) : QString();
+    m_navigation[1]->setToolTip(tip);
+    m_navigation[1]->setAccessibleDescription(tip);
+}
+
+void d_mainWindow::saveNumber(const QString& number)
+{
+    showPhoneDlg();
+    m_phone->addNumber(number);
+}
+
+// mailbox.dat follows the local messages at exit; without the SMS view they are read from the store.
+void d_mainWindow::saveMailbox()
+{
+    if (m_smsManage) {
+        m_smsManage->saveMailbox(false);
         return;
-    m_smsCheckRunning = true;
-    CardThread::instance().run(
-        this,
-        [] {
-            DevMessageRecord* records = nullptr;
-            int count = 0;
-            const int result = cardApi().read(DEV_READ_MESSAGES, &records, &count);
-            return result == DEV_OK ? count : 0;
-        },
-        [this](int count) {
-            m_smsCheckRunning = false;
-            if (count > 0)
-                MessageBox::information(this, QStringLiteral("提示'"), QStringLiteral("收到新短信！"), QMessageBox::Ok);
-        });
+    }
+    if (!savingEnabled())
+        return;
+    SmsStore store;
+    StandardTableModel model;
+    if (model.loadDB(store))
+        model.saveFile();
 }
 
 void d_mainWindow::StartCheckSmsTimer()
@@ -331,6 +375,7 @@ void d_mainWindow::showOrHideWin()
 
 void d_mainWindow::saveState()
 {
+    saveMailbox();
     if (m_connectedState)
         m_connectedState->saveTotals();
 }
@@ -361,36 +406,117 @@ void d_mainWindow::bringUp(FramedWindow* child, int page)
     m_settings->pageIndex = page;
 }
 
+// A view joins the frame's state (maximised, connection, card) when it is built, as if it had been there.
+template <typename View> void d_mainWindow::adopt(View* view)
+{
+    view->hide();
+    connect(view->maximiseLabel(), &d_label::setWin, this, &d_mainWindow::setWinstat);
+    connect(view->maximiseLabel(), &d_label::setWin, view, &View::setWinstat);
+    view->setConnected(connectionFlag().load());
+    showCardStatus(m_presence->status());
+}
+
+d_settingWin* d_mainWindow::settingWindow()
+{
+    if (!m_settingWin) {
+        m_settingWin = new d_settingWin(this);
+        m_settingWin->setSettings(m_settings.get());
+        connect(m_settingWin, &d_settingWin::d_writeSign, this, &d_mainWindow::SignalSavePara);
+        adopt(m_settingWin);
+    }
+    return m_settingWin;
+}
+
+smsManage* d_mainWindow::messageWindow()
+{
+    if (!m_smsManage) {
+        adopt(m_smsManage = new smsManage(this, userDataFile(*m_settings), m_smsReceiver));
+        connect(m_smsManage, &smsManage::unreadChanged, this, &d_mainWindow::showUnread);
+        connect(m_smsManage, &smsManage::saveNumber, this, &d_mainWindow::saveNumber);
+        m_smsManage->setCardPresent(m_cardReadyForMessages);
+    }
+    return m_smsManage;
+}
+
+d_phone* d_mainWindow::phoneWindow()
+{
+    if (!m_phone) {
+        adopt(m_phone = new d_phone(this, userDataFile(*m_settings)));
+        const auto present = [this](const CardStatus& status) {
+            m_phone->setCardPresent(status.state == CardStatus::State::Ready);
+        };
+        connect(m_presence, &CardPresence::changed, m_phone, present);
+        present(m_presence->status());
+    }
+    return m_phone;
+}
+
+connectedState* d_mainWindow::statisticsWindow()
+{
+    if (!m_connectedState)
+        adopt(m_connectedState = new connectedState(this));
+    return m_connectedState;
+}
+
+connectingDlg* d_mainWindow::dialDialog()
+{
+    if (!m_connectingDlg)
+        m_connectingDlg = new connectingDlg(this);
+    return m_connectingDlg;
+}
+
+bool d_mainWindow::event(QEvent* event)
+{
+    const bool handled = QMainWindow::event(event);
+    if (event->type() == QEvent::Paint && !m_servicesStarted) {
+        m_servicesStarted = true;
+        QTimer::singleShot(0, this, &d_mainWindow::startServices);
+    }
+    return handled;
+}
+
+// What the first paint does not need starts once it is on the screen: the statistics (they count traffic
+// from here on), the card's status, the link watch.
+void d_mainWindow::startServices()
+{
+    m_servicesStarted = true;
+    showUnread(unreadMessages());
+    statisticsWindow();
+    m_presence->start();
+    m_linkWatch->start(LinkCheckMs);
+}
+
 void d_mainWindow::showSetDlg()
 {
-    bringUp(m_settingWin, 1);
+    bringUp(settingWindow(), 1);
+    m_settingWin->d_resh();
 }
 
 void d_mainWindow::showSmsDlg()
 {
-    bringUp(m_smsManage, 2);
+    bringUp(messageWindow(), 2);
 }
 
 void d_mainWindow::showPhoneDlg()
 {
-    bringUp(m_phone, 3);
+    bringUp(phoneWindow(), 3);
+    m_phone->d_resh();
 }
 
 void d_mainWindow::showHelp()
 {
-    bringUp(m_connectedState, 4);
+    bringUp(statisticsWindow(), 4);
 }
 
 void d_mainWindow::hideSetDlg()
 {
-    m_settingWin->hide();
+    if (m_settingWin)
+        m_settingWin->hide();
 }
 
 void d_mainWindow::showNetConnectDlg()
 {
-    if (!m_connectingDlg)
-        return;
-    m_connectingDlg->show();
+    dialDialog()->show();
     if (!connectionFlag().load())
         m_connectingDlg->netDial();
     else
@@ -420,7 +546,7 @@ QList<FramedWindow*> d_mainWindow::frameChildren() const
 // must not go on claiming a connection then.
 void d_mainWindow::checkLink()
 {
-    if (!connectionFlag() || m_linkCheckBusy || m_connectingDlg->isBusy())
+    if (!connectionFlag() || m_linkCheckBusy || (m_connectingDlg && m_connectingDlg->isBusy()))
         return;
     m_linkCheckBusy = true;
     CardThread::instance().run(
@@ -431,7 +557,7 @@ void d_mainWindow::checkLink()
         },
         [this](int up) {
             m_linkCheckBusy = false;
-            if (up || !connectionFlag() || m_connectingDlg->isBusy())
+            if (up || !connectionFlag() || (m_connectingDlg && m_connectingDlg->isBusy()))
                 return;
             writeLog(QStringLiteral("the data link went down"));
             connectionFlag() = false;

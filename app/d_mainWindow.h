@@ -11,6 +11,8 @@ class d_settingWin;
 class d_phone;
 class d_thread;
 class smsManage;
+class SmsReceiver;
+struct ArrivalReport;
 class connectedState;
 class connectingDlg;
 class CardPresence;
@@ -40,11 +42,12 @@ public:
     int pageIndex() const;
     bool isMaximised() const;
 
-    d_settingWin* settingWindow() const { return m_settingWin; }
-    smsManage* messageWindow() const { return m_smsManage; }
-    d_phone* phoneWindow() const { return m_phone; }
-    connectedState* statisticsWindow() const { return m_connectedState; }
-    connectingDlg* dialDialog() const { return m_connectingDlg; }
+    // The views, each built on first use.
+    d_settingWin* settingWindow();
+    smsManage* messageWindow();
+    d_phone* phoneWindow();
+    connectedState* statisticsWindow();
+    connectingDlg* dialDialog();
     QSystemTrayIcon* trayIcon() const { return m_tray; }
     DeviceMonitor* deviceMonitor() const { return m_deviceMonitor; }
     CardPresence* cardPresence() const { return m_presence; }
@@ -80,6 +83,7 @@ public slots:
     void initLang();
 
 protected:
+    bool event(QEvent* event) override;
     // A language change (the general settings page) sets the window's texts again.
     void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -95,7 +99,16 @@ private:
     void showConnectionState(bool connected);
     void deviceChanged(const QString& action, const QString& node);
     void showCardStatus(const CardStatus& status);
+    void cardForMessages(const CardStatus& status);
+    void messagesLooked(const ArrivalReport& report);
+    int unreadMessages();
+    void saveMailbox();
+    void announceMessages(int count);
+    void showUnread(int unread);
+    void saveNumber(const QString& number);
     QList<FramedWindow*> frameChildren() const;
+    template <typename View> void adopt(View* view);
+    void startServices();
 
     std::unique_ptr<WindowFrame> m_frame;
     d_label* m_navigation[6] = {};
@@ -104,7 +117,9 @@ private:
     QMenu* m_trayMenu = nullptr;
     QSystemTrayIcon* m_tray = nullptr;
     QTimer* m_smsTimer = nullptr;
-    bool m_smsCheckRunning = false;
+    bool m_cardReadyForMessages = false;
+    SmsReceiver* m_smsReceiver = nullptr;
+    bool m_storeFailureSaid = false;
     QPoint m_dragOffset;
     bool m_dragging = false;
     d_settingWin* m_settingWin = nullptr;
@@ -117,6 +132,7 @@ private:
     CardPresence* m_presence = nullptr;
     QTimer* m_linkWatch = nullptr;
     bool m_linkCheckBusy = false;
+    bool m_servicesStarted = false;
     std::unique_ptr<d_setINI> m_store;
     bool m_maximised = false;
     std::unique_ptr<AppSettings> m_settings;

@@ -5,6 +5,7 @@
 #include "ProcessState.h"
 #include "ProgramLife.h"
 #include "SingleInstance.h"
+#include "StartupProbe.h"
 #include "Termination.h"
 #include "d_mainWindow.h"
 #include "devcommand.h"
@@ -50,6 +51,9 @@ int main(int argc, char* argv[])
 
     auto window = std::make_unique<d_mainWindow>();
     QObject::connect(&instance, &SingleInstance::raiseRequested, window.get(), &d_mainWindow::bringToFront);
+    // The start-up bench asks the program to report its first paint and leave.
+    if (qEnvironmentVariableIsSet("CARDSUITE_STARTUP_PROBE"))
+        StartupProbe::watch(window.get());
     int result = 0;
     if (!quitRequested()) {
         window->showAtStart();

@@ -1,5 +1,7 @@
 #include "drawCurve.h"
 
+#include "LangTable.h"
+
 #include <QPainter>
 
 drawCurve::drawCurve(QWidget* parent) : QWidget(parent) {}
@@ -58,22 +60,41 @@ void drawCurve::paintEvent(QPaintEvent*)
     painter.fillRect(0, 0, m_width - 1, m_height - 1, Qt::black);
     painter.setPen(Qt::green);
 
-    // A grid line every thirteenth of the height, labelled in steps of 50 speed units.
+    // A grid line every thirteenth of the height, labelled in steps of 50 speed units. The labels stand
+    // right-aligned left of the axis, in a size that fits its 30 pixels, so the axis never crosses them.
     const int step = std::max(m_height / 13, 1);
     m_scale = float(step) / 50.0f;
+    QFont small = painter.font();
+    small.setPixelSize(9);
+    painter.setFont(small);
     int value = 0;
     for (int y = m_height - kBaseOffset; y > 0; y -= step, value += 50) {
-        painter.drawLine(30, y, m_width - kRightMargin, y);
-        painter.drawText(10, y, QStringLiteral("%1").arg(value, 0, 10, QLatin1Char(' ')));
+        painter.drawLine(kAxisX, y, m_width - kRightMargin, y);
+        painter.drawText(QRect(0, y - 6, kAxisX - 3, 12), Qt::AlignRight | Qt::AlignVCenter, QString::number(value));
     }
-    painter.drawLine(30, m_height - kBaseOffset, 30, 0);
+    painter.drawLine(kAxisX, m_height - kBaseOffset, kAxisX, 0);
     if (m_height != oldHeight)
         placeAgain();
+    drawLegend(painter);
 
     if (m_down.size() < 2 || m_up.size() < 2)
         return;
-    painter.setPen(Qt::red);
+    painter.setPen(DownColour);
     painter.drawPolyline(m_down.constData(), int(m_down.size()));
-    painter.setPen(Qt::green);
+    painter.setPen(UpColour);
     painter.drawPolyline(m_up.constData(), int(m_up.size()));
+}
+
+// Which line is which, in the top right corner: a short stroke of each colour and its name.
+void drawCurve::drawLegend(QPainter& painter) const
+{
+    const int x = m_width - kRightMargin - 70;
+    const std::pair<QColor, Lang> lines[] = {{DownColour, Lang::Down}, {UpColour, Lang::Up}};
+    int y = 12;
+    for (const auto& [colour, caption] : lines) {
+        painter.fillRect(x, y - 2, 14, 3, colour);
+        painter.setPen(colour);
+        painter.drawText(QRect(x + 18, y - 7, 52, 12), Qt::AlignLeft | Qt::AlignVCenter, langText(caption));
+        y += 14;
+    }
 }

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <QColor>
 #include <QList>
 #include <QPoint>
 #include <QWidget>
 
-// Download (red) and upload (green) speed as two polylines over a green grid on black. Points are kept in
-// pixels, so a paint only draws segments; once the right edge is reached the curve scrolls left by one
-// sample per sample.
+// Download (red) and upload (yellow) speed as two polylines over a green grid on black, with a legend. Points are kept
+// in pixels, so a paint only draws segments; once the right edge is reached the curve scrolls left by one sample per
+// sample.
+class QPainter;
+
 class drawCurve : public QWidget
 {
     Q_OBJECT
@@ -19,6 +22,10 @@ public:
     const QList<QPoint>& downPoints() const { return m_down; }
     const QList<QPoint>& upPoints() const { return m_up; }
     float scale() const { return m_scale; }
+
+    static inline const QColor DownColour{Qt::red};
+    static inline const QColor UpColour{Qt::yellow};
+    static constexpr int kAxisX = 30;
     int nextX() const { return m_nextX; }
 
 protected:
@@ -31,6 +38,7 @@ private:
     static constexpr int kBaseOffset = 10;
 
     void scrollOneSample();
+    void drawLegend(QPainter& painter) const;
     int yOf(int speed) const;
     void placeAgain();
 

@@ -69,6 +69,8 @@ QList<QByteArray> logicalLines(const QByteArray& bytes)
 // Splits at `separator` outside double quotes.
 QList<QByteArray> splitOutsideQuotes(const QByteArray& text, char separator)
 {
+    if (!text.contains('"'))
+        return text.split(separator); // the common case, and much cheaper
     QList<QByteArray> parts;
     QByteArray part;
     bool quoted = false;
@@ -103,7 +105,14 @@ std::optional<RawLine> splitLine(const QByteArray& line)
         return std::nullopt;
     RawLine raw;
     raw.value = line.mid(colon + 1);
-    const QList<QByteArray> head = splitOutsideQuotes(line.left(colon), ';');
+    const QByteArrayView headText = QByteArrayView(line).first(colon);
+    if (!headText.contains(';')) { // no parameters: the name alone
+        raw.name = headText.trimmed().toByteArray().toUpper();
+        if (const qsizetype dot = raw.name.lastIndexOf('.'); dot >= 0)
+            raw.name = raw.name.mid(dot + 1);
+        return raw;
+    }
+    const QList<QByteArray> head = splitOutsideQuotes(headText.toByteArray(), ';');
     raw.name = head.first().trimmed().toUpper();
     if (const qsizetype dot = raw.name.lastIndexOf('.'); dot >= 0)
         raw.name = raw.name.mid(dot + 1);
@@ -150,6 +159,14 @@ QByteArray decodeQuotedPrintable(const QByteArray& text)
 
 QString decodeCharset(const QByteArray& bytes, const QByteArray& charset)
 {
+    // Plain ASCII reads the same in every charset that extends it (all but the 7-bit escape encodings such
+    // as ISO-2022-JP and UTF-7, and the wide ones).
+    const QByteArray upper = charset.toUpper();
+    const bool extendsAscii = !upper.contains("2022") && !upper.startsWith("UTF-7") && !upper.startsWith("UTF-16") &&
+                              !upper.startsWith("UTF-32") && !upper.startsWith("UCS");
+    if (extendsAscii &&
+        std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return QString::fromLatin1(bytes);
     if (!charset.isEmpty()) {
         QStringDecoder decoder(charset.constData());
         if (decoder.isValid()) {
@@ -175,8 +192,12 @@ QString decodeCharset(const QByteArray& bytes, const QByteArray& charset)
 // Splits at unescaped ';' and resolves the escapes of each component.
 QStringList unescapeComponents(const QString& text, bool newlineEscapes)
 {
+    // Most values are one component without escapes: taken as they are.
+    if (!text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('\\')))
+        return {text};
     QStringList components;
     QString part;
+    part.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c == QLatin1Char(';')) {
@@ -255,13 +276,15 @@ QList<VCard> parseVCards(const QByteArray& input)
         const auto raw = splitLine(line);
         if (!raw)
             continue; // blank lines, 2.1 base64 continuation lines, noise between cards
-        const QByteArray value = raw->value.trimmed().toUpper();
-        if (raw->name == "BEGIN" && value == "VCARD") {
+        const bool begin = raw->name == "BEGIN";
+        const bool end = !begin && raw->name == "END";
+        const bool vcard = (begin || end) && raw->value.trimmed().toUpper() == "VCARD";
+        if (begin && vcard) {
             if (depth++ == 0)
                 card = VCard();
             continue;
         }
-        if (raw->name == "END" && value == "VCARD") {
+        if (end && vcard) {
             if (depth > 0 && --depth == 0)
                 cards.append(card);
             continue;

@@ -214,6 +214,33 @@ constexpr Entry kTable[] = {
     {{"The network does not support this request", "網絡不支持該請求", "网络不支持该请求"}},
     // UssdNetworkTimeout
     {{"The network did not answer the request in time", "網絡未及時響應該請求", "网络未及时响应该请求"}},
+    // Short messages
+    // SmsDelivered
+    {{"Delivered", "已送達", "已送达"}},
+    // SmsDeliveryPending
+    {{"Not delivered yet: the service centre is still trying", "尚未送達：短信中心仍在嘗試", "尚未送达：短信中心仍在尝试"}},
+    // SmsDeliveryFailed
+    {{"Not delivered: the service centre gave up", "未能送達：短信中心已放棄", "未能送达：短信中心已放弃"}},
+    // SmsUnread
+    {{"%1 new", "%1 條未讀", "%1 条未读"}},
+    // SmsStoreFailed
+    {{"The messages could not be stored: %1", "短信無法保存：%1", "短信无法保存：%1"}},
+    // SmsMailboxDamaged
+    {{"%1 is damaged. The messages that could be read were kept; the file is kept as %1.damaged.", "%1 已損壞。可讀取的短信已保留，原文件另存為 %1.damaged。", "%1 已损坏。可读取的短信已保留，原文件另存为 %1.damaged。"}},
+    // SmsFileNotWritten
+    {{"%1 could not be written: %2", "無法寫入 %1：%2", "无法写入 %1：%2"}},
+    // SmsSendFailed
+    {{"Not sent: %1", "未發送：%1", "未发送：%1"}},
+    // SmsSending
+    {{"Sending message %1 of %2", "正在發送第 %1 條，共 %2 條", "正在发送第 %1 条，共 %2 条"}},
+    // SmsCounter
+    {{"%1 characters, %2 parts", "%1 個字符，%2 條", "%1 个字符，%2 条"}},
+    // SmsCardNotReady
+    {{"The card cannot send now: no network, or the SIM waits for its PIN", "數據卡目前無法發送：無網絡或SIM卡等待PIN碼", "数据卡目前无法发送：无网络或SIM卡等待PIN码"}},
+    // SmsCardRefused
+    {{"The card refused: %1", "數據卡拒絕了操作：%1", "数据卡拒绝了操作：%1"}},
+    // SmsNoRecipient
+    {{"Enter at least one recipient", "請輸入至少一個收件人", "请输入至少一个收件人"}},
     // Settings
     // AutostartFailed
     {{"The start at login could not be set: %1", "無法設置登錄時啟動：%1", "无法设置登录时启动：%1"}},

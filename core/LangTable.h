@@ -172,6 +172,20 @@ enum class Lang : int {
     // USSD requests the network ends without an answer.
     UssdNotSupported,
     UssdNetworkTimeout,
+    // Short messages
+    SmsDelivered,
+    SmsDeliveryPending,
+    SmsDeliveryFailed,
+    SmsUnread,
+    SmsStoreFailed,
+    SmsMailboxDamaged,
+    SmsFileNotWritten,
+    SmsSendFailed,
+    SmsSending,
+    SmsCounter,
+    SmsCardNotReady,
+    SmsCardRefused,
+    SmsNoRecipient,
     // Settings
     AutostartFailed, // %1 = the reason
     UserDataFileChoose,

@@ -24,6 +24,7 @@ private:
 struct CardResults {
     std::vector<DevMessageRecord> messages;
     QList<QList<int>> messageParts; // storage indexes of every part, per record
+    std::vector<int32_t> sentReferences;
     TextPool messageTexts;
     std::vector<DevPhonebookRecord> phonebook;
     TextPool phonebookTexts;

@@ -52,10 +52,10 @@ bool isDialString(const QString& number)
 
 namespace {
 
-constexpr int kReads[] = {DEV_READ_MESSAGES,       DEV_READ_IDENTITY,       DEV_READ_SIGNAL,
-                          DEV_READ_REGISTRATION,   DEV_READ_NETWORK_SCAN,   DEV_READ_SIM_PHONEBOOK,
-                          DEV_READ_SERVICE_CENTRE, DEV_READ_NOTIFICATIONS,  DEV_READ_SIM_PHONEBOOK_INFO,
-                          DEV_READ_CARD_STATE,     DEV_READ_NETWORK_NUMERIC};
+constexpr int kReads[] = {DEV_READ_MESSAGES,       DEV_READ_IDENTITY,        DEV_READ_SIGNAL,
+                          DEV_READ_REGISTRATION,   DEV_READ_NETWORK_SCAN,    DEV_READ_SIM_PHONEBOOK,
+                          DEV_READ_SERVICE_CENTRE, DEV_READ_NOTIFICATIONS,   DEV_READ_SIM_PHONEBOOK_INFO,
+                          DEV_READ_CARD_STATE,     DEV_READ_SENT_REFERENCES, DEV_READ_NETWORK_NUMERIC};
 constexpr int kWrites[] = {DEV_WRITE_DELETE_SIM_ENTRY, DEV_WRITE_SEND_MESSAGES,  DEV_WRITE_DIAL, DEV_WRITE_SIM_ENTRY,
                            DEV_WRITE_DELETE_MESSAGE,   DEV_WRITE_SERVICE_CENTRE, DEV_WRITE_USSD};
 constexpr int kSettings[] = {
@@ -172,6 +172,12 @@ int CardSession::read(int cmd, void* a, void* b)
         return readNotifications(static_cast<DevNotificationRecord*>(a));
     case DEV_READ_SIM_PHONEBOOK_INFO:
         return readPhonebookInfo(static_cast<DevPhonebookInfoRecord*>(a));
+    case DEV_READ_SENT_REFERENCES:
+        if (!b)
+            return DEV_ERR_BAD_ARGUMENT;
+        *static_cast<const int32_t**>(a) = cardResults().sentReferences.data();
+        *static_cast<int*>(b) = static_cast<int>(cardResults().sentReferences.size());
+        return DEV_OK;
     case DEV_READ_NETWORK_NUMERIC:
         return readNetworkNumeric(static_cast<const DevChar**>(a));
     }

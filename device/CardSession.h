@@ -53,7 +53,7 @@ private:
     int usePduMode();
     int readMessages(DevMessageRecord** records, int* count);
     int sendMessages(const DevMessageRecord* records, int count);
-    int sendParts(const QList<SubmitPart>& parts);
+    int sendParts(const QList<SubmitPart>& parts, int32_t* reference);
     int deleteMessage(const DevMessageRecord* record);
     int setReports(bool on);
     int setValidity(const int* validity);

@@ -148,6 +148,8 @@ int CardSession::sendMessages(const DevMessageRecord* records, int count)
 {
     if (count < 0)
         return DEV_ERR_BAD_ARGUMENT;
+    std::vector<int32_t>& references = cardResults().sentReferences;
+    references.assign(static_cast<std::size_t>(count), -1);
     QList<SubmitResult> batch;
     for (int i = 0; i < count; ++i) {
         batch.append(encodeSubmitPdus(
@@ -164,8 +166,8 @@ int CardSession::sendMessages(const DevMessageRecord* records, int count)
     if (const int rc = usePduMode())
         return rc;
     int first = DEV_OK;
-    for (const SubmitResult& message : batch) {
-        const int rc = sendParts(message.parts);
+    for (qsizetype i = 0; i < batch.size(); ++i) {
+        const int rc = sendParts(batch.at(i).parts, &references[static_cast<std::size_t>(i)]);
         if (first == DEV_OK)
             first = rc;
         if (rc == DEV_ERR_TIMEOUT || rc == DEV_ERR_CARD_GONE)
@@ -175,13 +177,17 @@ int CardSession::sendMessages(const DevMessageRecord* records, int count)
 }
 
 // The parts of one message; the rest of a message is not sent once a part was refused.
-int CardSession::sendParts(const QList<SubmitPart>& parts)
+// `reference` receives the message reference of the last part (+CMGS: <mr>[,<ackpdu>]).
+int CardSession::sendParts(const QList<SubmitPart>& parts, int32_t* reference)
 {
     for (const SubmitPart& part : parts) {
         const AtReply reply =
             m_channel.sendPdu("AT+CMGS=" + QByteArray::number(part.tpduLength), part.pdu.toHex().toUpper());
         if (!reply.ok())
             return reply.result();
+        const QByteArray line = reply.line("+CMGS");
+        const auto mr = atInt(line.mid(line.indexOf(':') + 1).split(',').value(0).trimmed());
+        *reference = mr && *mr >= 0 && *mr <= 255 ? *mr : -1;
     }
     return DEV_OK;
 }

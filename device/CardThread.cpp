@@ -51,6 +51,13 @@ bool CardThread::shutdown(int timeoutMs)
 {
     if (!m_thread.isRunning())
         return true;
-    m_thread.quit();
+    // The quit goes behind the commands already handed over (a hang-up at exit among them): a quit() from
+    // here would end a thread that has just started before it ran any of them. Without an application (the
+    // process is ending) nothing is delivered any more, and the thread has long been running.
+    if (QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            m_worker, [this] { m_thread.quit(); }, Qt::QueuedConnection);
+    else
+        m_thread.quit();
     return m_thread.wait(timeoutMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(timeoutMs));
 }

@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -141,21 +142,16 @@ int connectWithin(int fd, const addrinfo* a)
     return error;
 }
 
-// "tcp:HOST:PORT"; HOST may be a name, an IPv4 address or a bracketed IPv6 address.
 std::unique_ptr<Transport> openTcp(const QString& port, int* result)
 {
     *result = DEV_ERR_NO_CARD;
-    const qsizetype colon = port.lastIndexOf(QLatin1Char(':'));
-    QString host = port.mid(4, colon - 4);
-    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
-        host = host.mid(1, host.size() - 2);
-    const QByteArray service = port.mid(colon + 1).toLatin1();
-    if (colon <= 4 || host.isEmpty() || service.toInt() <= 0)
+    TcpPortName name;
+    if (!parseTcpPortName(port, &name))
         return nullptr;
     addrinfo hints{};
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* list = nullptr;
-    if (::getaddrinfo(host.toUtf8().constData(), service.constData(), &hints, &list) != 0)
+    if (::getaddrinfo(name.host.toUtf8().constData(), QByteArray::number(name.port).constData(), &hints, &list) != 0)
         return nullptr;
     std::unique_ptr<Transport> transport;
     for (const addrinfo* a = list; a && !transport; a = a->ai_next) {
@@ -177,6 +173,30 @@ std::unique_ptr<Transport> openTcp(const QString& port, int* result)
 }
 
 } // namespace
+
+bool parseTcpPortName(const QString& port, TcpPortName* name)
+{
+    if (!port.startsWith(QLatin1String("tcp:")))
+        return false;
+    const qsizetype colon = port.lastIndexOf(QLatin1Char(':'));
+    if (colon <= 4)
+        return false;
+    QString host = port.mid(4, colon - 4);
+    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+        host = host.mid(1, host.size() - 2);
+    const QString digits = port.mid(colon + 1);
+    bool ok = !digits.isEmpty() && digits.size() <= 5 &&
+              std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    const uint number = ok ? digits.toUInt(&ok, 10) : 0;
+    const bool hostOk = !host.isEmpty() && std::none_of(host.begin(), host.end(), [](QChar c) {
+        return c.unicode() <= 0x20 || c == u'[' || c == u']' || c == u'/';
+    });
+    if (!ok || number == 0 || number > 65535 || !hostOk)
+        return false;
+    name->host = host;
+    name->port = quint16(number);
+    return true;
+}
 
 std::unique_ptr<Transport> openPortTransport(const QString& port, int* result)
 {

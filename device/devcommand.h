@@ -267,9 +267,13 @@ enum {
      * the card does not answer. */
     DEV_READ_CARD_STATE = 0x107,
     DEV_READ_SIM_PHONEBOOK_INFO = 0x108, /* a: DevPhonebookInfoRecord*, b: 0 */
+    /* a: const int32_t** receiving an array, b: int* its length: for each message of the last
+     * DEV_WRITE_SEND_MESSAGES, in order, the message reference (TP-MR, 0..255) the card gave its last part
+     * (+CMGS: <mr>), which a status report names; -1 for a message not sent. */
+    DEV_READ_SENT_REFERENCES = 0x109,
     /* a: const DevChar** receiving the registered network's MCC and MNC ("26201"), valid until the next
      * registration read; b: 0. DEV_CME_NO_NETWORK while the card is on no network. */
-    DEV_READ_NETWORK_NUMERIC = 0x109
+    DEV_READ_NETWORK_NUMERIC = 0x10a
 };
 
 /* Further CMDWrite commands. */

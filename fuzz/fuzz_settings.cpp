@@ -3,6 +3,7 @@
 // default profile's APN is checked as the dial checks it, and the card port named in [Card] is looked at.
 #include "AppSettings.h"
 #include "DialProfile.h"
+#include "PortTransport.h"
 #include "PppDialler.h"
 #include "ProcessState.h"
 #include "d_setINI.h"
@@ -10,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <cstdlib>
 
 namespace {
 
@@ -45,7 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const d_setINI store(app);
         AppSettings settings;
         loadSettings(store, settings);
-        (void)store.readValue(QStringLiteral("Card"), QStringLiteral("ControlPort"));
+        TcpPortName name;
+        if (parseTcpPortName(store.readValue(QStringLiteral("Card"), QStringLiteral("ControlPort")), &name) &&
+            (name.host.isEmpty() || name.port == 0))
+            std::abort();
     }
     // What the dial would take from the default profile: an APN that could reach pppd's chat is checked.
     (void)PppDialler::validApn(readDefaultProfile(profile).apn);

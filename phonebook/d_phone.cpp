@@ -1,5 +1,7 @@
 #include "d_phone.h"
 
+#include "Picture.h"
+
 #include "AppSettings.h"
 #include "CardApi.h"
 #include "CardThread.h"
@@ -27,6 +29,14 @@
 #include <QTreeWidget>
 
 namespace {
+
+// One icon for every group row, drawn once: an icon made from the picture's name per row would read and
+// draw the picture again for each row it paints.
+const QIcon& userIcon()
+{
+    static const QIcon icon(QPixmap::fromImage(loadPicture(QStringLiteral(":user"))));
+    return icon;
+}
 
 const char* const kHeaderStyle = "QHeaderView::section {background-color:qlineargradient(spread:pad,"
                                  "x1:0, y1:1, x2:1, y2:0, stop:0 rgba(0, 0, 0, 0),"
@@ -255,7 +265,7 @@ void d_phone::refresh(int row)
     for (int i = 0; i < groups.size(); ++i) {
         auto* child = new QTreeWidgetItem(local);
         child->setText(0, QStringLiteral("%1(%2)").arg(groups[i].name).arg(counts.value(groups[i].id)));
-        child->setIcon(0, QIcon(QStringLiteral(":user")));
+        child->setIcon(0, userIcon());
         if (i == row)
             shown = groups[i].id;
     }
@@ -450,6 +460,13 @@ void d_phone::on_addBtn_clicked()
     setBrowseEnabled(false);
 }
 
+void d_phone::addNumber(const QString& number)
+{
+    on_addBtn_clicked();
+    m_numberTxt->setText(number);
+    m_nameTxt->setFocus();
+}
+
 void d_phone::on_editBtn_clicked()
 {
     m_editing = true;
@@ -570,7 +587,7 @@ void d_phone::on_centerWidget_customContextMenuRequested(const QPoint& pos)
     if (!m_tableMenu) {
         m_tableMenu = new QMenu(this);
         m_tableMenu->setObjectName(QStringLiteral("tableMenu"));
-        const QIcon icon(QStringLiteral(":user"));
+        const QIcon& icon = userIcon();
         m_tableMenu->addAction(icon, QStringLiteral("全选"), this, &d_phone::d_allA);
         m_tableMenu->addSeparator();
         m_tableMenu->addAction(icon, QStringLiteral("复制到..."), this, &d_phone::d_copyTo);
@@ -591,7 +608,7 @@ void d_phone::on_leftPanel_customContextMenuRequested(const QPoint& pos)
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("treeMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    const QIcon icon(QStringLiteral(":user"));
+    const QIcon& icon = userIcon();
     QAction* add = menu->addAction(icon, QStringLiteral("新建组"), this, &d_phone::d_newG);
     menu->addSeparator();
     QAction* edit = menu->addAction(icon, QStringLiteral("编辑组"), this, &d_phone::d_editG);

@@ -62,6 +62,8 @@ public slots:
     // A card came or went: the SIM node follows, and its entries are read on the card thread.
     void setCardPresent(bool present);
     void readSim();
+    // Opens the add panel with `number` in the number field (a number kept from a message).
+    void addNumber(const QString& number);
 
 signals:
     // The SIM's entries were read, written or deleted (ok false when the card refused).

@@ -1,9 +1,707 @@
 #include "smsManage.h"
 
+#include "AppSettings.h"
+#include "CardApi.h"
+#include "CardThread.h"
+#include "DevResultText.h"
+#include "Dlg_SendMsg.h"
 #include "LangTable.h"
+#include "Log.h"
+#include "MessageBox.h"
+#include "ProcessState.h"
+#include "ProxyModel.h"
+#include "SmsCodes.h"
+#include "SmsReceiver.h"
+#include "StandardTableModel.h"
+#include "devcommand.h"
 
-smsManage::smsManage(QWidget* parent)
-    : FramedWindow(langText(Lang::ShortMessage), QStringLiteral(":/images/level2_bg.BMP"), parent)
+#include <QAction>
+#include <QCloseEvent>
+#include <QCompleter>
+#include <QCursor>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSet>
+#include <QStyle>
+#include <QTableView>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr Lang kFolderTitles[SmsBox::Count] = {Lang::InBox,      Lang::SendBox,    Lang::DraftBox,
+                                               Lang::CollectBox, Lang::DustbinBox, Lang::Reportbox};
+const char* const kFolderIcons[SmsBox::Count] = {":/images/SMSInbox.ICO",    ":/images/SMSOutBox.ICO",
+                                                 ":/images/SMSDRAFTBOX.ICO", ":/images/SMSFull.ico",
+                                                 ":/images/SMSTrushBox.ICO", ":/images/SMSReports.ico"};
+const char* const kFolderStart[SmsBox::Count] = {"收件箱(0)", "发件箱(0)", "草稿箱(0)",
+                                                 "收藏夹(0)", "垃圾箱(0)", "报告箱(0)"};
+
+struct ActionSpec {
+    const char* name;
+    const char* menuText;
+    bool hasToolText;
+    Lang toolText;
+    QStyle::StandardPixmap icon;
+};
+const ActionSpec kActions[smsManage::ActionCount] = {
+    {"newAcn", "增加", true, Lang::AddContact, QStyle::SP_FileIcon},
+    {"editAcn", "编辑", false, Lang::Name, QStyle::SP_FileDialogDetailedView},
+    {"replyAcn", "回复", true, Lang::Replay, QStyle::SP_ArrowBack},
+    {"forwardAcn", "转发", true, Lang::Forward, QStyle::SP_ArrowForward},
+    {"saveNumberAcn", "保存号码", false, Lang::Name, QStyle::SP_DialogSaveButton},
+    {"deleteAcn", "删除", true, Lang::Delete2, QStyle::SP_TrashIcon},
+    {"clearAcn", "清空", false, Lang::Name, QStyle::SP_DialogResetButton},
+    {"restoreAcn", "还原", false, Lang::Name, QStyle::SP_BrowserReload},
+    {"findAcn", "查找", true, Lang::Serch2, QStyle::SP_FileDialogContentsView},
+    {"exportSelectedAcn", "导出所选短信", false, Lang::Name, QStyle::SP_DriveFDIcon},
+    {"exportAllAcn", "导出所有短信", true, Lang::OutAllSMS, QStyle::SP_DriveFDIcon},
+    {"localAcn", "本地", false, Lang::Name, QStyle::SP_ComputerIcon},
+    {"simAcn", "SIM卡", false, Lang::Name, QStyle::SP_DriveHDIcon},
+};
+
+// RFC 4180: a field holding a comma, a quote or a line break is quoted, its quotes doubled.
+QString csvField(const QString& text)
+{
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\r')) &&
+        !text.contains(QLatin1Char('\n')))
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+int langId()
+{
+    const AppSettings* settings = appSettings();
+    return settings ? settings->LangID : LangSimplified;
+}
+
+constexpr int TreeWidth = 190;
+constexpr int PaneWidth = 160;
+
+} // namespace
+
+smsManage::smsManage(QWidget* parent, const QString& storePath, SmsReceiver* receiver)
+    : FramedWindow(langText(Lang::ShortMessage), QStringLiteral(":/images/level2_bg.BMP"), parent), m_store(storePath)
 {
     setObjectName(QStringLiteral("smsManage"));
+    buildForm();
+    m_local = new StandardTableModel(this);
+    m_card = new StandardTableModel(this);
+    if (!m_local->loadDB(m_store)) {
+        writeLog(QStringLiteral("sms store: %1").arg(m_store.lastError()));
+        // A data folder that takes no files was said once at start; the store cannot be there either.
+        if (savingEnabled())
+            MessageBox::information(nullptr, QStringLiteral("错误"), QStringLiteral("连接数据库失败"), QMessageBox::Ok);
+    }
+    m_filter = new ProxyModel(this);
+    m_filter->setSourceModel(m_local);
+    m_filter->setBox(QStringLiteral("0"));
+    m_receiver = receiver;
+    if (!m_receiver) {
+        m_receiver = new SmsReceiver(storePath, this);
+        connect(m_receiver, &SmsReceiver::looked, this, &smsManage::addArrivals);
+    }
+    buildActions();
+    // A tick given or taken enables or disables the actions on ticked messages at once.
+    for (StandardTableModel* model : {m_local, m_card})
+        connect(model, &QAbstractItemModel::dataChanged, this, &smsManage::updateAcn);
+
+    m_table->setModel(m_filter);
+    m_table->setColumnHidden(4, true);
+    m_table->setColumnHidden(5, true);
+    m_table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    m_table->setColumnWidth(0, 70);
+    m_table->setColumnWidth(1, 80);
+    m_table->setColumnWidth(3, 130);
+    connect(m_table, &QTableView::clicked, this, &smsManage::on_table_clicked);
+    connect(m_table, &QTableView::customContextMenuRequested, this, &smsManage::on_table_customContextMenuRequested);
+    connect(m_tree, &QTreeWidget::itemClicked, this, &smsManage::on_tree_itemClicked);
+    connect(m_replayBtn, &QPushButton::clicked, this, &smsManage::on_pushButton_clicked);
+    m_tree->topLevelItem(1)->setHidden(true);
+    buildToolBars();
+    layoutContent(false);
+    updateTree();
+    updateAcn();
+}
+
+smsManage::~smsManage() = default;
+
+void smsManage::buildForm()
+{
+    m_body = new QWidget(this);
+    m_tree = new QTreeWidget(m_body);
+    m_tree->setObjectName(QStringLiteral("tree"));
+    m_tree->setAccessibleName(langText(Lang::ShortMessage));
+    m_tree->setHeaderHidden(true);
+    m_tree->setStyleSheet(QStringLiteral("QTreeView::item{height: 20px;}"));
+    m_tree->setContextMenuPolicy(Qt::ActionsContextMenu);
+    m_tree->setFixedWidth(TreeWidth);
+    const QIcon branchIcon(QStringLiteral(":/images/SMSTreeMain.png"));
+    auto* local = new QTreeWidgetItem(m_tree, {QStringLiteral("本地")});
+    local->setIcon(0, branchIcon);
+    for (int box = 0; box < SmsBox::Count; ++box) {
+        auto* child = new QTreeWidgetItem(local, {QString::fromUtf8(kFolderStart[box])});
+        child->setIcon(0, QIcon(QLatin1String(kFolderIcons[box])));
+    }
+    auto* sim = new QTreeWidgetItem(m_tree, {QStringLiteral("SMS卡")});
+    sim->setIcon(0, branchIcon);
+    for (int box = 0; box < 2; ++box) {
+        auto* child = new QTreeWidgetItem(sim, {QString::fromUtf8(kFolderStart[box]).chopped(3)});
+        child->setIcon(0, QIcon(QLatin1String(kFolderIcons[box])));
+    }
+    m_tree->expandAll();
+
+    m_table = new QTableView(m_body);
+    m_table->setObjectName(QStringLiteral("table"));
+    m_table->setAccessibleName(langText(Lang::Content));
+    m_table->setAlternatingRowColors(true);
+    m_table->verticalHeader()->hide();
+    m_table->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSortingEnabled(true);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    m_groupBox = new QGroupBox(m_body);
+    m_groupBox->setObjectName(QStringLiteral("groupBox"));
+    m_groupBox->setFixedWidth(PaneWidth);
+    auto* pane = new QVBoxLayout(m_groupBox);
+    m_picture = new QLabel(m_groupBox);
+    m_picture->setObjectName(QStringLiteral("label"));
+    m_picture->setPixmap(QIcon(QStringLiteral(":/images/user.png")).pixmap(64, 64));
+    m_lbPhone = new QLabel(m_groupBox);
+    m_lbPhone->setObjectName(QStringLiteral("lbPhone"));
+    m_lbSmsText = new QLabel(m_groupBox);
+    m_lbSmsText->setObjectName(QStringLiteral("lbSmsText"));
+    m_lbSmsText->setWordWrap(true);
+    m_lbSmsText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_lbSmsText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_lbDateTime = new QLabel(m_groupBox);
+    m_lbDateTime->setObjectName(QStringLiteral("lbDateTime"));
+    m_lbDateTime->setWordWrap(true);
+    m_replayBtn = new QPushButton(langText(Lang::Replay), m_groupBox);
+    m_replayBtn->setObjectName(QStringLiteral("replayBtn"));
+    pane->addWidget(m_picture, 0, Qt::AlignHCenter);
+    pane->addWidget(m_lbPhone);
+    pane->addWidget(m_lbDateTime);
+    pane->addWidget(m_lbSmsText, 1);
+    pane->addWidget(m_replayBtn);
+}
+
+void smsManage::buildActions()
+{
+    m_menu = new QMenu;
+    for (int i = 0; i < ActionCount; ++i) {
+        const ActionSpec& spec = kActions[i];
+        m_actions[i] = new QAction(QString::fromUtf8(spec.menuText), this);
+        m_actions[i]->setObjectName(QLatin1String(spec.name));
+        if (spec.hasToolText) {
+            m_actions[i]->setText(langText(spec.toolText));
+            m_actions[i]->setIcon(style()->standardIcon(spec.icon));
+        }
+    }
+    for (Action a : {New, Edit, Reply, Forward})
+        connect(m_actions[a], &QAction::triggered, this, &smsManage::sendSms);
+    connect(m_actions[SaveNumber], &QAction::triggered, this, &smsManage::savePHone);
+    connect(m_actions[Delete], &QAction::triggered, this, &smsManage::deleteSms);
+    connect(m_actions[Clear], &QAction::triggered, this, &smsManage::clearAll);
+    connect(m_actions[Restore], &QAction::triggered, this, &smsManage::revert);
+    connect(m_actions[Find], &QAction::triggered, this, &smsManage::findPhone);
+    connect(m_actions[ExportSelected], &QAction::triggered, this, &smsManage::outCSV);
+    connect(m_actions[ExportAll], &QAction::triggered, this, &smsManage::outCSV);
+
+    const QList<QList<Action>> groups = {
+        {New, Edit}, {Reply, Forward}, {SaveNumber}, {Delete, Clear, Restore}, {Find}, {ExportSelected, ExportAll}};
+    for (const QList<Action>& group : groups) {
+        for (Action a : group)
+            m_menu->addAction(m_actions[a]);
+        m_menu->addSeparator();
+    }
+    const char* const subTitles[4] = {"移动到", "移动所有到", "复制到", "复制所有到"};
+    for (int i = 0; i < 4; ++i) {
+        m_subMenus[i] = m_menu->addMenu(QString::fromUtf8(subTitles[i]));
+        // Each submenu has entries of its own: an action shared by several menus is reported by all of them.
+        for (int target = 0; target < 2; ++target) {
+            QAction* entry = i == 0 ? m_actions[target == 0 ? Local : SimCard]
+                                    : new QAction(m_actions[target == 0 ? Local : SimCard]->text(), this);
+            m_subActions[i][target] = entry;
+            m_subMenus[i]->addAction(entry);
+            connect(entry, &QAction::triggered, this,
+                    [this, i, target] { moveChecked(target == 0, i == 1 || i == 3, i >= 2); });
+        }
+    }
+}
+
+void smsManage::buildToolBars()
+{
+    m_upper = new QToolBar(m_body);
+    m_upper->setObjectName(QStringLiteral("upperToolBar"));
+    m_lower = new QToolBar(m_body);
+    m_lower->setObjectName(QStringLiteral("lowerToolBar"));
+    m_find = new QLineEdit(m_upper);
+    m_find->setObjectName(QStringLiteral("findTxt"));
+    m_find->setAccessibleName(langText(Lang::Serch2));
+    m_upper->addAction(m_actions[New]);
+    m_upper->addAction(m_actions[Delete]);
+    m_upper->addSeparator();
+    m_upper->addWidget(m_find);
+    m_upper->addAction(m_actions[Find]);
+    m_upper->addSeparator();
+    m_upper->addAction(m_actions[ExportAll]);
+    m_lower->addAction(m_actions[Reply]);
+    m_lower->addAction(m_actions[Forward]);
+    for (QToolBar* bar : {m_upper, m_lower}) {
+        bar->setIconSize(QSize(22, 22));
+        bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
+    connect(m_find, &QLineEdit::textChanged, this, &smsManage::updateAcn);
+    QStringList numbers = m_local->phoneList;
+    numbers.removeDuplicates();
+    m_completer = new QCompleter(numbers, this);
+    m_completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    m_find->setCompleter(m_completer);
+
+    auto* row = new QHBoxLayout(m_body);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    row->addWidget(m_tree);
+    auto* middle = new QVBoxLayout;
+    middle->setSpacing(2);
+    middle->addWidget(m_upper);
+    middle->addWidget(m_table);
+    middle->addWidget(m_lower);
+    row->addLayout(middle, 1);
+    auto* right = new QVBoxLayout;
+    right->addWidget(m_groupBox, 1);
+    row->addLayout(right);
+}
+
+void smsManage::layoutContent(bool maximised)
+{
+    FramedWindow::layoutContent(maximised);
+    if (m_body)
+        m_body->setGeometry(contentRect());
+}
+
+int smsManage::unreadCount() const
+{
+    return m_local->count(SmsBox::Inbox, SmsState::Unread);
+}
+
+void smsManage::updateTree()
+{
+    QTreeWidgetItem* local = m_tree->topLevelItem(0);
+    for (int box = 0; box < SmsBox::Count; ++box) {
+        QString title = langText(kFolderTitles[box]) + QStringLiteral("(%1)");
+        title = title.arg(m_local->count(box));
+        QTreeWidgetItem* child = local->child(box);
+        if (box == SmsBox::Inbox) {
+            const int unread = unreadCount();
+            const QString unreadText = unread > 0 ? langText(Lang::SmsUnread).arg(unread) : QString();
+            if (unread > 0)
+                title += QLatin1Char(' ') + unreadText;
+            child->setToolTip(0, unreadText);
+            QFont font = child->font(0);
+            font.setBold(unread > 0);
+            child->setFont(0, font);
+        }
+        child->setText(0, title);
+    }
+}
+
+StandardTableModel* smsManage::shownModel() const
+{
+    return m_localMode ? m_local : m_card;
+}
+
+int smsManage::sourceRow(const QModelIndex& proxyIndex) const
+{
+    const QModelIndex source = m_filter->mapToSource(proxyIndex);
+    return source.isValid() ? source.row() : -1;
+}
+
+void smsManage::updateAcn()
+{
+    const bool ticked = !shownModel()->checkedList.isEmpty();
+    for (Action a : {Reply, Forward, SaveNumber, Delete})
+        m_actions[a]->setEnabled(ticked);
+    m_actions[Clear]->setEnabled(m_localMode && m_filter->rowCount() > 0);
+    m_actions[Find]->setEnabled(!m_find->text().isEmpty());
+    m_actions[Edit]->setEnabled(m_localMode && m_currentBox == SmsBox::Draft);
+    m_actions[Restore]->setEnabled(m_localMode && m_currentBox == SmsBox::Dustbin);
+    // From the card to the local store; the card library has no way to write a message into the card's
+    // storage, so nothing goes the other way.
+    for (int i = 0; i < 4; ++i) {
+        m_subMenus[i]->setEnabled(!m_localMode);
+        m_subActions[i][0]->setEnabled(!m_localMode);
+        m_subActions[i][1]->setEnabled(false);
+    }
+}
+
+void smsManage::on_tree_itemClicked(QTreeWidgetItem* item, int)
+{
+    if (!item || !item->parent())
+        return;
+    const bool local = item->parent() == m_tree->topLevelItem(0);
+    selectFolder(local, item->parent()->indexOfChild(item));
+}
+
+void smsManage::selectFolder(bool local, int box)
+{
+    m_localMode = local;
+    m_currentBox = box;
+    StandardTableModel* source = local ? m_local : m_card;
+    if (m_filter->sourceModel() != source)
+        m_filter->setSourceModel(source);
+    m_filter->clearFilters();
+    m_find->clear();
+    m_filter->setBox(QString::number(box));
+    m_lbPhone->clear();
+    m_lbSmsText->clear();
+    m_lbDateTime->clear();
+    m_shownRow = -1;
+    updateAcn();
+}
+
+void smsManage::on_table_clicked(const QModelIndex& index)
+{
+    const int row = sourceRow(index);
+    if (row < 0)
+        return;
+    StandardTableModel* model = shownModel();
+    m_shownRow = row;
+    m_shownLocal = m_localMode;
+    m_lbPhone->setText(model->text(row, 1));
+    m_lbSmsText->setText(model->text(row, 2));
+    QString time = model->text(row, 3);
+    if (model->item(row, 0) && model->item(row, 0)->data(StandardTableModel::ReportedRole).toBool())
+        time += QLatin1Char('\n') + langText(Lang::SmsDelivered);
+    m_lbDateTime->setText(time);
+    // Reading a message in the local store marks it read there too.
+    if (m_localMode && model->text(row, 4) == QString::number(SmsState::Unread)) {
+        const qint64 id = model->rowId(row);
+        if (!id || m_store.setState(id, SmsState::Read)) {
+            model->setText(row, 4, QString::number(SmsState::Read));
+            updateTree();
+            emit unreadChanged(unreadCount());
+        }
+    }
+    updateAcn();
+}
+
+void smsManage::on_table_customContextMenuRequested(const QPoint&)
+{
+    updateAcn();
+    m_menu->exec(QCursor::pos());
+}
+
+void smsManage::on_pushButton_clicked()
+{
+    if (!m_lbPhone->text().isEmpty())
+        runDialog(Reply);
+}
+
+void smsManage::sendSms()
+{
+    const auto* which = qobject_cast<QAction*>(sender());
+    for (int a = 0; a < ActionCount; ++a) {
+        if (which == m_actions[a])
+            runDialog(static_cast<Action>(a));
+    }
+}
+
+QString smsManage::runDialog(Action which)
+{
+    Dlg_SendMsg dialog(this, m_local, &m_store);
+    connect(&dialog, &Dlg_SendMsg::storeChanged, this, &smsManage::afterChange);
+    if (which == Reply)
+        dialog.setReceivers({m_lbPhone->text()});
+    else if (which == Forward)
+        dialog.setForwardText(m_lbSmsText->text());
+    else if (which == Edit) {
+        dialog.setMessage(m_lbPhone->text(), m_lbSmsText->text());
+        if (m_shownLocal && m_shownRow >= 0 && m_local->text(m_shownRow, 5) == QString::number(SmsBox::Draft))
+            dialog.setDraft(m_local->rowId(m_shownRow));
+    }
+    dialog.exec();
+    return dialog.windowTitle();
+}
+
+void smsManage::savePHone()
+{
+    QString number = m_lbPhone->text();
+    const StandardTableModel* model = shownModel();
+    if (number.isEmpty() && !model->checkedList.isEmpty() && model->checkedList.first().isValid())
+        number = model->text(model->checkedList.first().row(), 1);
+    if (!number.isEmpty())
+        emit saveNumber(number);
+}
+
+void smsManage::storeFailed()
+{
+    MessageBox::information(this, QStringLiteral("错误"), langText(Lang::SmsStoreFailed).arg(m_store.lastError()));
+}
+
+void smsManage::afterChange()
+{
+    m_lbPhone->clear();
+    m_lbSmsText->clear();
+    m_lbDateTime->clear();
+    m_shownRow = -1;
+    m_filter->clearFilters();
+    updateTree();
+    m_filter->setBox(QString::number(m_currentBox));
+    updateAcn();
+    emit unreadChanged(unreadCount());
+}
+
+// Messages of the card: the ticked ones (or every one) are deleted from the card's storage on the card
+// thread, found again by their storage index in a fresh read.
+static void deleteOnCard(QObject* context, const QList<int>& indexes, const std::function<void(int)>& done)
+{
+    CardThread::instance().run(
+        context,
+        [indexes] {
+            DevMessageRecord* records = nullptr;
+            int count = 0;
+            if (const int rc = cardApi().read(DEV_READ_MESSAGES, &records, &count))
+                return rc;
+            for (int i = 0; i < count && records; ++i) {
+                if (!indexes.contains(records[i].word0))
+                    continue;
+                if (const int rc = cardApi().write(DEV_WRITE_DELETE_MESSAGE, &records[i], 0))
+                    return rc;
+            }
+            return 0;
+        },
+        done);
+}
+
+void smsManage::deleteSms()
+{
+    if (!m_localMode) {
+        QList<int> indexes;
+        for (const int row : targetRows(false))
+            indexes.append(m_card->item(row, 0)->data(StandardTableModel::CardIndexRole).toInt());
+        deleteOnCard(this, indexes, [this](int rc) {
+            if (rc != DEV_OK)
+                MessageBox::information(this, QStringLiteral("提示'"),
+                                        langText(Lang::SmsCardRefused).arg(devResultText(rc, langId())));
+            m_receiver->checkAll();
+        });
+        m_card->checkedList.clear();
+        updateAcn();
+        return;
+    }
+    if (!m_local->deleteChecked(m_currentBox == SmsBox::Dustbin, &m_store))
+        storeFailed();
+    afterChange();
+}
+
+void smsManage::clearAll()
+{
+    const QString box = QString::number(m_currentBox);
+    QList<int> rows;
+    QList<qint64> ids;
+    for (int row = m_local->rowCount() - 1; row >= 0; --row) {
+        if (m_local->text(row, 5) != box)
+            continue;
+        rows.append(row);
+        if (const qint64 id = m_local->rowId(row))
+            ids.append(id);
+    }
+    const bool dustbin = m_currentBox == SmsBox::Dustbin;
+    if (!(dustbin ? m_store.remove(ids) : m_store.setBox(ids, SmsBox::Dustbin))) {
+        storeFailed();
+        return;
+    }
+    for (const int row : std::as_const(rows)) {
+        if (dustbin)
+            m_local->removeRow(row);
+        else
+            m_local->setText(row, 5, QString::number(SmsBox::Dustbin));
+    }
+    afterChange();
+}
+
+void smsManage::revert()
+{
+    const int row = sourceRow(m_table->currentIndex());
+    if (!m_localMode || row < 0)
+        return;
+    const int state = m_local->text(row, 4).toInt();
+    int box = SmsBox::None;
+    if (state == SmsState::Read || state == SmsState::Unread)
+        box = SmsBox::Inbox;
+    else if (state == SmsState::Sent || state == SmsState::Failed)
+        box = SmsBox::Send;
+    if (box == SmsBox::None)
+        return;
+    if (const qint64 id = m_local->rowId(row); id && !m_store.setBox({id}, box)) {
+        storeFailed();
+        return;
+    }
+    m_local->setText(row, 5, QString::number(box));
+    afterChange();
+}
+
+void smsManage::findPhone()
+{
+    m_filter->clearFilters();
+    m_filter->setPhone(m_find->text());
+}
+
+QList<int> smsManage::targetRows(bool all) const
+{
+    QList<int> rows;
+    if (all) {
+        for (int row = 0; row < m_filter->rowCount(); ++row)
+            rows.append(sourceRow(m_filter->index(row, 0)));
+        return rows;
+    }
+    QSet<int> seen;
+    for (const QPersistentModelIndex& index : shownModel()->checkedList) {
+        if (index.isValid() && !seen.contains(index.row())) {
+            seen.insert(index.row());
+            rows.append(index.row());
+        }
+    }
+    return rows;
+}
+
+void smsManage::moveChecked(bool toLocal, bool all, bool copy)
+{
+    if (!toLocal || m_localMode)
+        return;
+    const QList<int> rows = targetRows(all);
+    QList<SmsRecord> records;
+    QList<int> indexes;
+    for (const int row : rows) {
+        SmsRecord r = m_card->record(row);
+        r.id = 0;
+        r.box = boxOfState(r.state, false);
+        records.append(r);
+        indexes.append(m_card->item(row, 0)->data(StandardTableModel::CardIndexRole).toInt());
+    }
+    if (records.isEmpty())
+        return;
+    if (!m_store.add(records)) {
+        storeFailed();
+        return;
+    }
+    m_local->appendRecords(records);
+    m_card->checkedList.clear();
+    updateTree();
+    emit unreadChanged(unreadCount());
+    if (copy)
+        return updateAcn();
+    // Stored first, deleted from the card after: a refused delete leaves a copy, never a loss.
+    deleteOnCard(this, indexes, [this](int rc) {
+        if (rc != DEV_OK)
+            MessageBox::information(this, QStringLiteral("提示'"),
+                                    langText(Lang::SmsCardRefused).arg(devResultText(rc, langId())));
+        m_receiver->checkAll();
+    });
+}
+
+QByteArray smsManage::csvText(bool all) const
+{
+    QString text = langText(Lang::Name) + QLatin1Char(',') + langText(Lang::Content) + QLatin1Char(',') +
+                   langText(Lang::Time) + QStringLiteral("\r\n");
+    const StandardTableModel* model = shownModel();
+    for (const int row : targetRows(all)) {
+        text += csvField(model->text(row, 0)) + QLatin1Char(',') + csvField(model->text(row, 2)) + QLatin1Char(',') +
+                csvField(model->text(row, 3)) + QStringLiteral(" \r\n");
+    }
+    return text.toUtf8();
+}
+
+bool smsManage::exportCsv(const QString& path, bool all)
+{
+    QSaveFile file(path);
+    const QByteArray bytes = csvText(all);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        MessageBox::information(nullptr, QStringLiteral("open file"),
+                                langText(Lang::SmsFileNotWritten).arg(path, file.errorString()), QMessageBox::Ok);
+        return false;
+    }
+    return true;
+}
+
+void smsManage::outCSV()
+{
+    const bool all = sender() == m_actions[ExportAll];
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("OutCSV"), QStringLiteral("."),
+                                                      QStringLiteral("CSV (*.csv)"));
+    if (!path.isEmpty())
+        exportCsv(path, all);
+}
+
+void smsManage::setCardPresent(bool present)
+{
+    if (m_simBranch == present)
+        return;
+    m_simBranch = present;
+    m_tree->topLevelItem(1)->setHidden(!present);
+    if (!present) {
+        if (!m_localMode)
+            selectFolder(true, SmsBox::Inbox);
+        m_card->checkedList.clear();
+        m_card->removeRows(0, m_card->rowCount());
+    }
+    updateAcn();
+}
+
+void smsManage::addArrivals(const ArrivalReport& report)
+{
+    if (report.cardRead) {
+        m_card->checkedList.clear();
+        m_card->removeRows(0, m_card->rowCount());
+        m_card->appendCardMessages(report.onCard);
+    }
+    if (!report.storeError.isEmpty())
+        writeLog(QStringLiteral("sms store: %1").arg(report.storeError));
+    if (report.stored.isEmpty() && report.reports.isEmpty())
+        return;
+    m_local->appendRecords(report.stored);
+    m_local->appendRecords(report.reports);
+    for (const qint64 id : report.reportedIds) {
+        for (int row = 0; row < m_local->rowCount(); ++row) {
+            if (m_local->rowId(row) == id)
+                m_local->item(row, 0)->setData(true, StandardTableModel::ReportedRole);
+        }
+    }
+    afterChange();
+}
+
+bool smsManage::saveMailbox(bool tell)
+{
+    // A data folder that cannot be written was reported at start; nothing is saved in it.
+    if (!savingEnabled())
+        return false;
+    QString error;
+    if (m_local->saveFile(QString(), &error))
+        return true;
+    if (!tell)
+        return false;
+    MessageBox::information(nullptr, QStringLiteral("错误"),
+                            langText(Lang::SmsFileNotWritten).arg(m_local->fileName(), error));
+    return false;
+}
+
+void smsManage::closeEvent(QCloseEvent* event)
+{
+    saveMailbox();
+    FramedWindow::closeEvent(event);
 }

@@ -66,6 +66,7 @@ QImage readPicture(const QString& name, const QSize& size)
 
 QImage loadPicture(const QString& name, const QSize& size)
 {
+    constexpr qsizetype kLargestCachedBytes = 256 * 1024;
     // Buttons load their strip on every hover; drawing a vector picture once per size is enough.
     static QHash<QString, QImage> cache;
     const QString key =
@@ -74,6 +75,10 @@ QImage loadPicture(const QString& name, const QSize& size)
     if (it != cache.constEnd())
         return *it;
     QImage image = readPicture(name, size);
+    // Backgrounds are drawn once per window and then live in its palette: a second copy here would only
+    // hold memory.
+    if (image.sizeInBytes() > kLargestCachedBytes)
+        return image;
     if (cache.size() > 64)
         cache.clear();
     cache.insert(key, image);

@@ -23,7 +23,9 @@ QLabel* footerLabel(QWidget* parent, const QString& name, int width)
     auto* label = new QLabel(parent);
     label->setObjectName(name);
     label->setStyleSheet(QLatin1String(kFooterStyle));
-    label->setFixedWidth(width);
+    // A fixed height as well: left to itself a label keeps 30 pixels in one window and shrinks to its text
+    // in another, and its centred line then stands a few pixels lower or higher from view to view.
+    label->setFixedSize(width, 18);
     return label;
 }
 

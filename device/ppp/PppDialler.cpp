@@ -145,8 +145,7 @@ DialFailure PppDialler::connectLink(const QString& modemPort, const DialProfile&
         return DialFailure::Other;
     if (!profile.user.isEmpty() || !profile.password.isEmpty()) {
         options = m_workDir->filePath(QStringLiteral("options"));
-        const QByteArray text = "user " + optionWord(profile.user) + "\npassword " + optionWord(profile.password) +
-                                "\n" + authOptions(profile.authType);
+        const QByteArray text = credentialsOptions(profile.user, profile.password) + authOptions(profile.authType);
         if (!writePrivateFile(options, text))
             return DialFailure::Other;
     }
@@ -189,7 +188,7 @@ DialFailure PppDialler::connectLink(const QString& modemPort, const DialProfile&
         hangUp();
         return DialFailure::Timeout;
     }
-    return failureFromExit(m_process->exitCode());
+    return failureFromExit(m_process->exitCode(), lastOutput());
 }
 
 void PppDialler::readOutput()
@@ -210,9 +209,18 @@ void PppDialler::readOutput()
     }
 }
 
-DialFailure PppDialler::failureFromExit(int exitCode) const
+QByteArray PppDialler::credentialsOptions(const QString& user, const QString& password)
 {
-    const QString output = m_output.join(QLatin1Char('\n'));
+    return "user " + optionWord(user) + "\npassword " + optionWord(password) + "\n";
+}
+
+bool PppDialler::usableCredential(const QString& text)
+{
+    return printable(text);
+}
+
+DialFailure PppDialler::failureFromExit(int exitCode, const QString& output)
+{
     switch (exitCode) {
     case OptionError:
         return output.contains(QLatin1String("privilege")) || output.contains(QLatin1String("root"))

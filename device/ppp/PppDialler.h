@@ -54,6 +54,13 @@ public:
     QStringList arguments(const QString& modemPort, const QString& chatScript, const QString& optionsFile) const;
     static QString chatScript();
     static bool validApn(const QString& apn);
+    // The options file that carries the user name and password to pppd (never its command line): two
+    // lines, each value quoted. Only for texts usableCredential() accepts (no control characters), so a
+    // value can never start a line of its own.
+    static QByteArray credentialsOptions(const QString& user, const QString& password);
+    static bool usableCredential(const QString& text);
+    // Why pppd ended: its exit status (pppd(8)), told apart by what it printed where the status is shared.
+    static DialFailure failureFromExit(int exitCode, const QString& output);
     // The pppd options of a profile's authentication type (1 PAP only, 2 CHAP only, else none).
     static QByteArray authOptions(int authType);
 
@@ -70,7 +77,6 @@ signals:
     void linkDown();
 
 private:
-    DialFailure failureFromExit(int exitCode) const;
     void readOutput();
     bool writePrivateFile(const QString& path, const QByteArray& contents) const;
 

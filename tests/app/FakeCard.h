@@ -7,6 +7,8 @@
 #include <QMutex>
 #include <QString>
 
+#include <vector>
+
 // A card for tests: answers from preset values and records what it was asked. Calls arrive on the card thread.
 class FakeCard : public CardApi
 {
@@ -36,6 +38,15 @@ public:
         if (cmd == DEV_READ_MESSAGES && readResult == DEV_OK) {
             *static_cast<DevMessageRecord**>(a) = nullptr;
             *static_cast<int*>(b) = pendingMessages;
+            if (!messages.empty()) {
+                listed = messages;
+                *static_cast<DevMessageRecord**>(a) = listed.data();
+                *static_cast<int*>(b) = static_cast<int>(listed.size());
+            }
+        }
+        if (cmd == DEV_READ_NOTIFICATIONS && readResult == DEV_OK) {
+            *static_cast<DevNotificationRecord*>(a) = {newMessageNotes, 0, -1, -1};
+            newMessageNotes = 0;
         }
         return readResult;
     }
@@ -45,6 +56,10 @@ public:
         QMutexLocker lock(&mutex);
         writes.append(cmd);
         writeLengths.append(b);
+        if (cmd == DEV_WRITE_DELETE_MESSAGE && writeResult == DEV_OK) {
+            const int index = static_cast<const DevMessageRecord*>(a)->word0;
+            std::erase_if(messages, [index](const DevMessageRecord& m) { return m.word0 == index; });
+        }
         if (cmd == DEV_WRITE_SEND_MESSAGES) {
             const auto* records = static_cast<const DevMessageRecord*>(a);
             for (int i = 0; i < b; ++i)
@@ -64,6 +79,27 @@ public:
         return settingResult;
     }
 
+    // A received message in the card's storage, at the next free index; `notes` announcements (+CMTI) of it.
+    void receive(const QString& number, const QString& body, int status = 2, int notes = 1)
+    {
+        QMutexLocker lock(&mutex);
+        texts.append(number);
+        const DevChar* n = reinterpret_cast<const DevChar*>(texts.constLast().utf16());
+        texts.append(body);
+        const DevChar* t = reinterpret_cast<const DevChar*>(texts.constLast().utf16());
+        texts.append(QStringLiteral("2026-12-12 10:00:00"));
+        const DevChar* when = reinterpret_cast<const DevChar*>(texts.constLast().utf16());
+        DevMessageRecord r{};
+        r.word0 = ++lastIndex;
+        r.word1 = 1;
+        r.status = status;
+        r.number = n;
+        r.text = t;
+        r.time = when;
+        messages.push_back(r);
+        newMessageNotes += notes;
+    }
+
     static QString text(const DevChar* p)
     {
         return p ? QString::fromUtf16(reinterpret_cast<const char16_t*>(p)) : QString();
@@ -77,6 +113,11 @@ public:
     QString operatorName = QStringLiteral("Kelmora Mobile");
     int accessTechnology = 2;
     int pendingMessages = 0;
+    int newMessageNotes = 0;
+    std::vector<DevMessageRecord> messages; // the card's storage
+    std::vector<DevMessageRecord> listed;   // the array the last message read handed out
+    QList<QString> texts;                   // a QString's characters stay put when the list grows
+    int lastIndex = 0;
     int writeResult = DEV_OK;
     int settingResult = DEV_OK;
     int ready = 1;

@@ -4,6 +4,7 @@
 #include "ConnectionFlag.h"
 #include "DeviceMonitor.h"
 #include "FakeCard.h"
+#include "FramedWindow.h"
 #include "LangTable.h"
 #include "MessageBox.h"
 #include "Picture.h"
@@ -22,6 +23,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
@@ -55,6 +57,8 @@ private slots:
     void trayToggle();
     void trayMenu();
     void childrenShowTheConnectionState_data();
+    void footerStaysPutAcrossViews();
+    void viewsAreBuiltWhenNeeded();
     void childrenShowTheConnectionState();
     void broughtUpChildGoesOnTop();
     void statusFollowsTheConnectionFlag();
@@ -64,6 +68,8 @@ private slots:
     void newMessageCheck_data();
     void newMessageCheck();
     void smsTimerRunsEveryThreeSeconds();
+    void savedNumberOpensThePhoneBookAddPanel();
+    void refusedStoreKeepsMessagesOnTheCard();
     void noTrayHostIsQuiet();
     void exitClosesTheWindow();
     void dragMovesTheWindow();
@@ -334,6 +340,35 @@ void tst_mainwindow::childrenShowTheConnectionState_data()
                                 << "connectedState" << 4;
 }
 
+void tst_mainwindow::footerStaysPutAcrossViews()
+{
+    d_mainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const auto place = [&window](QWidget* host, const char* name) {
+        auto* label = host->findChild<QLabel*>(QLatin1String(name));
+        return label ? QRect(label->mapTo(&window, QPoint(0, 0)), label->size()) : QRect();
+    };
+    for (QWidget* view : {static_cast<QWidget*>(window.messageWindow()), static_cast<QWidget*>(window.phoneWindow()),
+                          static_cast<QWidget*>(window.settingWindow())}) {
+        for (const char* name : {"webLink", "serviceNumbers", "statusText", "networkLabel", "signalIcon"}) {
+            QCOMPARE(place(view, name), place(&window, name));
+        }
+    }
+}
+
+void tst_mainwindow::viewsAreBuiltWhenNeeded()
+{
+    d_mainWindow window;
+    // Nothing but the main window before the first paint; then the statistics, which count traffic.
+    QVERIFY(window.findChildren<FramedWindow*>().isEmpty());
+    QVERIFY(!window.findChild<connectingDlg*>());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(window.findChild<connectedState*>());
+    QCOMPARE(window.findChildren<FramedWindow*>().size(), 1);
+}
+
 void tst_mainwindow::childrenShowTheConnectionState()
 {
     QFETCH(QString, button);
@@ -341,13 +376,19 @@ void tst_mainwindow::childrenShowTheConnectionState()
     QFETCH(int, page);
     d_mainWindow window;
     window.show();
+    // Built on first use, and then kept: the statistics right after the first paint.
+    if (childName != QLatin1String("connectedState"))
+        QVERIFY(!window.findChild<FramedWindow*>(childName));
+    QCOMPARE(window.pageIndex(), 0);
+    click(window.findChild<QWidget*>(button));
     auto* view = window.findChild<FramedWindow*>(childName);
     QVERIFY(view);
-    QVERIFY(!view->isVisible());
-    QCOMPARE(window.pageIndex(), 0);
+    QVERIFY(view->isVisible());
+    view->hide();
 
     view->setStatusText(QStringLiteral("stale"));
     click(window.findChild<QWidget*>(button));
+    QCOMPARE(window.findChild<FramedWindow*>(childName), view);
     QVERIFY(view->isVisible());
     QCOMPARE(view->pos(), QPoint(0, 0));
     QCOMPARE(view->statusText(), QStringLiteral("Disconnected"));
@@ -451,37 +492,99 @@ void tst_mainwindow::dialDialogForm()
 void tst_mainwindow::newMessageCheck_data()
 {
     QTest::addColumn<int>("readResult");
-    QTest::addColumn<int>("pending");
-    QTest::addColumn<bool>("notice");
-    QTest::newRow("new messages are announced") << 0 << 2 << true;
-    QTest::newRow("nothing new stays quiet") << 0 << 0 << false;
-    QTest::newRow("a failed read stays quiet") << -1 << 3 << false;
+    QTest::addColumn<int>("notes");
+    QTest::addColumn<int>("saveCard");
+    QTest::addColumn<int>("notices");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("leftOnCard");
+    QTest::newRow("an arrival is stored, announced once and leaves the SIM") << 0 << 1 << 0 << 1 << 1 << 0;
+    QTest::newRow("saved on the SIM: announced once, stays there") << 0 << 1 << 1 << 1 << 0 << 1;
+    QTest::newRow("two announcements of one message: one notice") << 0 << 2 << 0 << 1 << 1 << 0;
+    QTest::newRow("no announcement: the card is not read") << 0 << 0 << 0 << 0 << 0 << 1;
+    QTest::newRow("a failed read stays quiet") << -1 << 1 << 0 << 0 << 0 << 1;
 }
 
+// The card's messages are looked at once when it becomes ready; later, the check reads them only when the
+// card announced one (+CMTI), stores the new ones and announces each arrival once.
 void tst_mainwindow::newMessageCheck()
 {
     QFETCH(int, readResult);
-    QFETCH(int, pending);
-    QFETCH(bool, notice);
+    QFETCH(int, notes);
+    QFETCH(int, saveCard);
+    QFETCH(int, notices);
+    QFETCH(int, stored);
+    QFETCH(int, leftOnCard);
     FakeCard card;
-    card.readResult = readResult;
-    card.pendingMessages = pending;
     d_mainWindow window;
+    window.show(); // the card is asked once the window is painted
+    appSettings()->SaveCard = saveCard;
+    const auto flush = [&window] {
+        // Card commands run in order and report in order: once a later one has reported, the check has too.
+        for (int round = 0; round < 2; ++round) {
+            bool flushed = false;
+            CardThread::instance().run(
+                &window, [] { return 0; }, [&flushed](int) { flushed = true; });
+            QTRY_VERIFY(flushed);
+        }
+    };
+    QTRY_VERIFY(window.cardPresence()->isKnown());
+    flush();
+    MessageBox::answeredBoxes().clear();
+    for (int i = 0; i < notices; ++i)
+        MessageBox::setNextAnswer(QMessageBox::Ok);
+
+    card.receive(QStringLiteral("10086"), QStringLiteral("hello"), 2, notes);
+    card.readResult = readResult;
+    const int readsBefore = card.reads.count(DEV_READ_MESSAGES);
+    window.checkNewSms();
+    flush();
+    window.checkNewSms();
+    flush();
+    card.readResult = DEV_OK;
+    QCOMPARE(card.reads.count(DEV_READ_MESSAGES) - readsBefore, notes > 0 && readResult == 0 ? 1 : 0);
+    QCOMPARE(MessageBox::answeredBoxes().size(), notices);
+    if (notices)
+        QCOMPARE(MessageBox::answeredBoxes().first(), QStringLiteral("提示'|收到新短信！"));
+    QCOMPARE(window.messageWindow()->unreadCount(), stored);
+    QCOMPARE(int(card.messages.size()), leftOnCard);
+    // The unread count is in the SMS caption's tool tip.
+    const auto* smsButton = window.findChild<d_label*>(QStringLiteral("messageButton"));
+    QCOMPARE(smsButton->toolTip(), stored ? QStringLiteral("1 new") : QString());
+}
+
+// A store that cannot be written (here a folder where the database should be) leaves the message on the
+// card and is said once, however often the card is looked at.
+void tst_mainwindow::refusedStoreKeepsMessagesOnTheCard()
+{
+    QVERIFY(QDir().mkdir(QStringLiteral("Derudiz.db3")));
+    FakeCard card;
+    d_mainWindow window;
+    window.show();
+    QTRY_VERIFY(window.cardPresence()->isKnown());
     MessageBox::answeredBoxes().clear();
     MessageBox::setNextAnswer(QMessageBox::Ok);
+    for (int i = 0; i < 2; ++i) {
+        card.receive(QStringLiteral("10086"), QStringLiteral("hello"));
+        window.checkNewSms();
+        bool flushed = false;
+        CardThread::instance().run(
+            &window, [] { return 0; }, [&flushed](int) { flushed = true; });
+        QTRY_VERIFY(flushed);
+    }
+    QCOMPARE(int(card.messages.size()), 2);
+    QCOMPARE(MessageBox::answeredBoxes().size(), 1);
+    QVERIFY(MessageBox::answeredBoxes().first().startsWith(QStringLiteral("错误|The messages could not be stored")));
+}
 
-    window.checkNewSms();
-    // Card commands run in order and report in order: once a later one has reported, the check has too.
-    bool flushed = false;
-    CardThread::instance().run(
-        &window, [] { return 0; }, [&flushed](int) { flushed = true; });
-    QTRY_VERIFY(flushed);
-    QCOMPARE(card.reads.count(DEV_READ_MESSAGES), 1); // the others are the card status's questions
-    QCOMPARE(MessageBox::answeredBoxes().size(), notice ? 1 : 0);
-    if (notice)
-        QCOMPARE(MessageBox::answeredBoxes().first(), QStringLiteral("提示'|收到新短信！"));
-    else
-        MessageBox::information(nullptr, QString(), QString()); // uses up the prepared answer
+void tst_mainwindow::savedNumberOpensThePhoneBookAddPanel()
+{
+    d_mainWindow window;
+    window.show();
+    emit window.messageWindow()->saveNumber(QStringLiteral("+69968555001"));
+    QVERIFY(window.phoneWindow()->isVisible());
+    auto* number = window.phoneWindow()->findChild<QLineEdit*>(QStringLiteral("numberTxt"));
+    QVERIFY(number->isEnabled());
+    QCOMPARE(number->text(), QStringLiteral("+69968555001"));
 }
 
 void tst_mainwindow::smsTimerRunsEveryThreeSeconds()

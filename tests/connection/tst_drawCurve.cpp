@@ -10,6 +10,7 @@ private slots:
     void beforeTheFirstPaintEverySampleSitsOnTheBaseLine();
     void pointsAreInPixels();
     void oneSampleDrawsOnlyTheGrid();
+    void labelsClearOfTheAxisAndLinesTellable();
     void scrollsOnceTheRightEdgeIsReached();
     void repaintsDoNotEatTheCurve();
     void tinyWidgetStillPaints();
@@ -60,13 +61,33 @@ void tst_drawCurve::oneSampleDrawsOnlyTheGrid()
 {
     drawCurve curve;
     curve.resize(200, 130);
-    paint(curve);
+    const int legend = countPixels(paint(curve), qRgb(255, 0, 0)); // the legend's red stroke
+    QVERIFY(legend > 0);
     curve.addSample(100, 0);
     const QImage one = paint(curve);
-    QCOMPARE(countPixels(one, qRgb(255, 0, 0)), 0);
+    QCOMPARE(countPixels(one, qRgb(255, 0, 0)), legend);
     QVERIFY(countPixels(one, qRgb(0, 255, 0)) > 0); // the grid
     curve.addSample(100, 0);
-    QVERIFY(countPixels(paint(curve), qRgb(255, 0, 0)) > 0);
+    QVERIFY(countPixels(paint(curve), qRgb(255, 0, 0)) > legend);
+}
+
+void tst_drawCurve::labelsClearOfTheAxisAndLinesTellable()
+{
+    drawCurve curve;
+    curve.resize(300, 400); // labels up to 600
+    paint(curve);
+    curve.addSample(0, 300);
+    curve.addSample(0, 300);
+    const QImage image = paint(curve);
+    // Nothing of the labels reaches the two columns before the axis.
+    for (int x : {28, 29}) {
+        for (int y = 0; y < image.height() - 1; ++y) // the last row is outside the black field
+            QVERIFY2(image.pixel(x, y) == qRgb(0, 0, 0), qPrintable(QStringLiteral("(%1, %2)").arg(x).arg(y)));
+    }
+    // The upload line has a colour of its own, not the grid's.
+    const QPoint p = curve.upPoints().first() + QPoint(2, 0);
+    QCOMPARE(image.pixel(p), drawCurve::UpColour.rgb());
+    QVERIFY(drawCurve::UpColour != QColor(Qt::green));
 }
 
 void tst_drawCurve::scrollsOnceTheRightEdgeIsReached()

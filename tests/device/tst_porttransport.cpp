@@ -17,6 +17,8 @@ private slots:
     void bytesBothWaysAndExclusive();
     void missingPorts_data();
     void missingPorts();
+    void tcpPortNames_data();
+    void tcpPortNames();
 
 private:
     QTemporaryDir m_dir;
@@ -76,6 +78,44 @@ void tst_porttransport::missingPorts()
     int rc = -99;
     QVERIFY(!openPortTransport(port, &rc));
     QCOMPARE(rc, int(DEV_ERR_NO_CARD));
+}
+
+void tst_porttransport::tcpPortNames_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::newRow("name") << "tcp:localhost:7000"
+                          << "localhost" << 7000;
+    QTest::newRow("IPv4") << "tcp:192.0.2.7:1"
+                          << "192.0.2.7" << 1;
+    QTest::newRow("bracketed IPv6") << "tcp:[::1]:65535"
+                                    << "::1" << 65535;
+    QTest::newRow("port past 65535") << "tcp:localhost:65536"
+                                     << "" << 0;
+    QTest::newRow("port 0") << "tcp:localhost:0"
+                            << "" << 0;
+    QTest::newRow("port with a sign") << "tcp:localhost:+80"
+                                      << "" << 0;
+    QTest::newRow("no host") << "tcp::5000"
+                             << "" << 0;
+    QTest::newRow("blank in the host") << "tcp:local host:5000"
+                                       << "" << 0;
+    QTest::newRow("a device path") << "/dev/ttyUSB2"
+                                   << "" << 0;
+    QTest::newRow("a huge number") << "tcp:h:99999999999999999999"
+                                   << "" << 0;
+}
+
+void tst_porttransport::tcpPortNames()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    TcpPortName name;
+    QCOMPARE(parseTcpPortName(text, &name), port != 0);
+    QCOMPARE(name.host, host);
+    QCOMPARE(int(name.port), port);
 }
 
 QTEST_GUILESS_MAIN(tst_porttransport)

@@ -230,6 +230,7 @@ private slots:
     void dialLooksUpTheAutomaticApn_data();
     void dialLooksUpTheAutomaticApn();
     void callDroppedByTheNetwork();
+    void cardPulledOutWhileConnected();
     void realCardQuirks_data();
     void realCardQuirks();
 };
@@ -845,6 +846,31 @@ void tst_e2e_commands::callDroppedByTheNetwork()
     QCOMPARE(linkUp(), 1);
     QCOMPARE(CMDWrite(DEV_WRITE_DIAL, &hangUp, 0), int(DEV_OK));
     qunsetenv("CARDSUITE_PPPD");
+}
+
+// The card is pulled out while the link stands: pppd's stand-in ends as pppd does ("Modem hangup") instead
+// of spinning on the dead terminal, and the link reads as down.
+void tst_e2e_commands::cardPulledOutWhileConnected()
+{
+    E2eCard card;
+    QVERIFY(card.start(kScenario));
+    qputenv("CARDSUITE_PPPD", SIM_PPPD_PATH);
+    DevTexts t;
+    DevDialRecord connect{};
+    connect.operation = DEV_DIAL_CONNECT;
+    connect.number = t(QStringLiteral("*99#"));
+    QCOMPARE(CMDWrite(DEV_WRITE_DIAL, &connect, 0), int(DEV_OK));
+    QCOMPARE(linkUp(), 1);
+    QVERIFY(card.sim().steer(QStringLiteral("vanish")));
+    QVERIFY(waitFor([] { return linkUp() == 0; }, 3000));
+    QFile log(QStringLiteral("logs.txt"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QVERIFY(log.readAll().contains("pppd: Modem hangup"));
+    DevDialRecord hangUp{};
+    hangUp.operation = DEV_DIAL_HANGUP;
+    QCOMPARE(CMDWrite(DEV_WRITE_DIAL, &hangUp, 0), int(DEV_OK));
+    qunsetenv("CARDSUITE_PPPD");
+    DevReleaseCard();
 }
 
 void tst_e2e_commands::realCardQuirks_data()

@@ -1,0 +1,81 @@
+#include "SeleContect.h"
+
+#include "LangTable.h"
+#include "MessageBox.h"
+#include "PhoneBookStore.h"
+#include "treeModel.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+SeleContect::SeleContect(PhoneBookStore& store, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("SeleContect"));
+    resize(519, 385);
+    setWindowTitle(QStringLiteral("选择联系人"));
+    bool ok = true;
+    m_model = new treeModel(store, this, &ok);
+    if (!ok)
+        MessageBox::information(nullptr, QStringLiteral("错误"), QStringLiteral("连接数据库失败"), QMessageBox::Ok);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    m_tree = new QTreeView(splitter);
+    m_tree->setObjectName(QStringLiteral("treeView"));
+    m_tree->setHeaderHidden(true);
+    m_tree->setStyleSheet(QStringLiteral("QTreeView::item{height: 20px;}"));
+    m_tree->setModel(m_model);
+    m_tree->setColumnHidden(1, true);
+    m_tree->expandAll();
+    m_list = new QListWidget(splitter);
+    m_list->setObjectName(QStringLiteral("listWidget"));
+    layout->addWidget(splitter);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    auto* okButton = new QPushButton(QStringLiteral("确定"), this);
+    okButton->setObjectName(QStringLiteral("pbOK"));
+    auto* cancelButton = new QPushButton(QStringLiteral("取消"), this);
+    cancelButton->setObjectName(QStringLiteral("pbCanel"));
+    buttons->addWidget(okButton);
+    buttons->addWidget(cancelButton);
+    layout->addLayout(buttons);
+
+    connect(m_tree, &QTreeView::clicked, this, &SeleContect::on_treeView_clicked);
+    connect(okButton, &QPushButton::clicked, this, &SeleContect::on_pbOK_clicked);
+    connect(cancelButton, &QPushButton::clicked, this, &SeleContect::on_pbCanel_clicked);
+    move(500, 280);
+}
+
+SeleContect::~SeleContect() = default;
+
+void SeleContect::on_treeView_clicked(const QModelIndex& index)
+{
+    if (index.column() != 0)
+        return;
+    m_list->clear();
+    for (const QPersistentModelIndex& ticked : std::as_const(m_model->checkedList)) {
+        const QString number = m_model->value(ticked);
+        if (!number.isEmpty())
+            m_list->addItem(number);
+    }
+}
+
+void SeleContect::on_pbOK_clicked()
+{
+    QStringList numbers;
+    for (int row = 0; row < m_list->count(); ++row)
+        numbers.append(m_list->item(row)->text());
+    emit sendAllPhone(numbers.join(QLatin1Char(';')));
+    close();
+}
+
+void SeleContect::on_pbCanel_clicked()
+{
+    close();
+}

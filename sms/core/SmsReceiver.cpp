@@ -1,0 +1,170 @@
+#include "SmsReceiver.h"
+
+#include "AppSettings.h"
+#include "CardApi.h"
+#include "CardThread.h"
+#include "LangTable.h"
+#include "Log.h"
+#include "SmsCodes.h"
+#include "devcommand.h"
+
+#include <QDateTime>
+
+namespace {
+
+QString devText(const DevChar* text)
+{
+    return text ? QString::fromUtf16(reinterpret_cast<const char16_t*>(text)) : QString();
+}
+
+QString messageKey(const DevMessageRecord& r)
+{
+    return devText(r.number) + QLatin1Char('\x1f') + devText(r.time) + QLatin1Char('\x1f') + devText(r.text);
+}
+
+// TP-Status of 3GPP TS 23.040 9.2.3.15: below 32 the message was delivered, 32 to 63 the centre is still
+// trying, 64 and above it gave up.
+QString reportText(int status)
+{
+    if (status < 32)
+        return langText(Lang::SmsDelivered);
+    if (status < 64)
+        return langText(Lang::SmsDeliveryPending);
+    return langText(Lang::SmsDeliveryFailed);
+}
+
+void storeReport(SmsStore& store, int reference, int status, ArrivalReport* report)
+{
+    const auto id = store.markReported(reference);
+    if (!id)
+        return; // a report for a message this program did not send, or sent before the store knew it
+    const auto sent = store.byId(*id);
+    SmsRecord r{0,
+                SmsState::Read,
+                sent ? sent->number : QString(),
+                reportText(status),
+                QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
+                SmsBox::Report,
+                false,
+                reference};
+    report->reportedIds.append(*id);
+    if (store.add(r))
+        report->reports.append(r);
+}
+
+} // namespace
+
+SmsReceiver::SmsReceiver(const QString& storePath, QObject* parent) : QObject(parent), m_storePath(storePath)
+{
+    qRegisterMetaType<ArrivalReport>();
+}
+
+bool SmsReceiver::saveLocal() const
+{
+    if (m_localOverride >= 0)
+        return m_localOverride == 1;
+    const AppSettings* settings = appSettings();
+    return !settings || settings->SaveCard == 0;
+}
+
+void SmsReceiver::checkAll()
+{
+    start(true);
+}
+
+void SmsReceiver::checkNotifications()
+{
+    start(false);
+}
+
+// One look at a time: a slow card does not pile them up, and a request made meanwhile is not lost.
+void SmsReceiver::start(bool force)
+{
+    if (m_busy) {
+        m_again = true;
+        m_againForce = m_againForce || force;
+        return;
+    }
+    m_busy = true;
+    auto report = std::make_shared<ArrivalReport>();
+    const bool local = saveLocal();
+    const QString path = m_storePath;
+    auto seen = m_seen;
+    CardThread::instance().run(
+        this,
+        [report, force, local, path, seen] {
+            *report = look(force, local, path, seen.get());
+            return report->result;
+        },
+        [this, report](int) {
+            m_busy = false;
+            emit looked(*report);
+            if (m_again) {
+                const bool again = m_againForce;
+                m_again = false;
+                m_againForce = false;
+                start(again);
+            }
+        });
+}
+
+ArrivalReport SmsReceiver::look(bool force, bool local, const QString& storePath, QSet<QString>* seen)
+{
+    ArrivalReport report;
+    DevNotificationRecord notes{0, 0, -1, -1};
+    const int noted = cardApi().read(DEV_READ_NOTIFICATIONS, &notes, nullptr);
+    if (noted != DEV_OK && !force) {
+        report.result = noted;
+        return report;
+    }
+    SmsStore store(storePath);
+    if (notes.statusReports > 0 && notes.lastReportReference >= 0) {
+        if (store.open())
+            storeReport(store, notes.lastReportReference, notes.lastReportStatus, &report);
+        else
+            report.storeError = store.lastError();
+    }
+    if (!force && notes.newMessages <= 0)
+        return report;
+
+    DevMessageRecord* records = nullptr;
+    int count = 0;
+    report.result = cardApi().read(DEV_READ_MESSAGES, &records, &count);
+    if (report.result != DEV_OK)
+        return report;
+    report.cardRead = true;
+    for (int i = 0; i < count && records; ++i) {
+        const DevMessageRecord& r = records[i];
+        const CardMessage copy{r.word0, r.word1, r.status, devText(r.number), devText(r.text), devText(r.time)};
+        if (r.status != SmsState::Unread) {
+            report.onCard.append(copy);
+            continue;
+        }
+        if (!local) {
+            if (!seen->contains(messageKey(r))) {
+                seen->insert(messageKey(r));
+                ++report.newOnCard;
+            }
+            report.onCard.append(copy);
+            continue;
+        }
+        if (seen->contains(messageKey(r))) {
+            report.onCard.append(copy); // stored before; only its delete failed
+            continue;
+        }
+        SmsRecord stored{0, SmsState::Unread, copy.number, copy.text, copy.time, SmsBox::Inbox, false, -1};
+        if (!store.open() || !store.add(stored)) {
+            report.storeError = store.lastError();
+            report.onCard.append(copy);
+            continue;
+        }
+        report.stored.append(stored);
+        // Stored first, deleted after: a failed delete leaves a copy on the card, never a loss.
+        const int deleted = cardApi().write(DEV_WRITE_DELETE_MESSAGE, const_cast<DevMessageRecord*>(&r), 0);
+        if (deleted != DEV_OK) {
+            writeLog(QStringLiteral("sms: stored message %1 not deleted from the card (%2)").arg(r.word0).arg(deleted));
+            seen->insert(messageKey(r));
+        }
+    }
+    return report;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "SmsStore.h"
+#include "StandardTableModel.h"
+
+#include <QObject>
+#include <QSet>
+
+#include <memory>
+
+// What one look at the card found.
+struct ArrivalReport {
+    int result = 0;            // the card's answer to the read; 0 when the card was not read at all
+    QList<SmsRecord> stored;   // new messages stored as unread inbox messages (and gone from the card)
+    int newOnCard = 0;         // new unread messages left on the card (messages saved on the SIM)
+    QList<CardMessage> onCard; // what the card holds after the look; valid when `cardRead`
+    bool cardRead = false;
+    QList<SmsRecord> reports;  // delivery reports stored in the report box
+    QList<qint64> reportedIds; // sent messages those reports answer
+    QString storeError;        // the store refused: the messages stay on the card
+    int arrivals() const { return static_cast<int>(stored.size()) + newOnCard; }
+};
+
+// Brings the messages that arrive on the card into the program. All card and store work runs on the card
+// thread, one look at a time. A look reads the card's messages; unread received ones are new arrivals:
+// in local mode (SaveCard 0) each is stored in the local store as an unread inbox message and only then
+// deleted from the card, so the SIM never fills and nothing is lost when the store fails; in SIM mode they
+// stay on the card and are announced once each. Delivery reports land in the report box and mark the
+// sent message they answer.
+class SmsReceiver : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SmsReceiver(const QString& storePath, QObject* parent = nullptr);
+
+    // Local mode unless the settings say SaveCard 1; tests set it.
+    void setSaveLocal(bool local) { m_localOverride = local ? 1 : 0; }
+
+    // The blocking look, for the card thread. `force` reads the card whatever the notifications say.
+    static ArrivalReport look(bool force, bool local, const QString& storePath, QSet<QString>* seen);
+
+public slots:
+    // The card just became ready: everything on it is looked at.
+    void checkAll();
+    // The card announced something (+CMTI, +CDS): cheap unless it did.
+    void checkNotifications();
+
+signals:
+    void looked(const ArrivalReport& report);
+
+private:
+    void start(bool force);
+    bool saveLocal() const;
+
+    QString m_storePath;
+    int m_localOverride = -1;
+    bool m_busy = false;
+    bool m_again = false;
+    bool m_againForce = false;
+    // Messages already announced in SIM mode; touched on the card thread only.
+    std::shared_ptr<QSet<QString>> m_seen = std::make_shared<QSet<QString>>();
+};
+
+Q_DECLARE_METATYPE(ArrivalReport)

@@ -1,0 +1,114 @@
+#include "SmsSender.h"
+
+#include "CardApi.h"
+#include "CardThread.h"
+#include "Gsm7.h"
+#include "SmsCodes.h"
+#include "SmsSubmit.h"
+#include "devcommand.h"
+
+#include <QDateTime>
+
+#include <memory>
+
+SmsLength smsLength(const QString& text)
+{
+    SmsLength length;
+    SmsAlphabet alphabet = SmsAlphabet::Gsm7;
+    const QList<QString> parts = splitSmsText(text, false, &alphabet);
+    length.ucs2 = alphabet != SmsAlphabet::Gsm7;
+    length.parts = text.isEmpty() ? 0 : static_cast<int>(parts.size());
+    // What a message's room is counted in: septets (an extension character takes two) or UTF-16 units.
+    length.characters = 0;
+    if (length.ucs2) {
+        length.characters = static_cast<int>(text.size());
+    } else {
+        for (const char32_t ch : text.toUcs4())
+            length.characters += gsm7Cost(ch);
+    }
+    return length;
+}
+
+SmsSender::SmsSender(SmsStore* store, QObject* parent) : QObject(parent), m_store(store) {}
+
+void SmsSender::send(const QStringList& numbers, const QString& text, bool requestReport)
+{
+    if (m_busy)
+        return;
+    m_busy = true;
+    m_numbers = numbers;
+    m_text = text;
+    m_report = requestReport;
+    m_index = 0;
+    m_failed = 0;
+    m_firstFailure = 0;
+    m_partsEach = qMax(1, smsLength(text).parts);
+    emit progress(0, m_partsEach * static_cast<int>(numbers.size()));
+    next();
+}
+
+void SmsSender::next()
+{
+    const int total = m_partsEach * static_cast<int>(m_numbers.size());
+    if (m_index >= m_numbers.size()) {
+        m_busy = false;
+        emit finished(m_failed, m_firstFailure);
+        return;
+    }
+    const QString number = m_numbers.at(m_index);
+    const QString text = m_text;
+    const bool first = m_index == 0;
+    const bool report = m_report;
+    auto reference = std::make_shared<int>(-1);
+    CardThread::instance().run(
+        this,
+        [number, text, first, report, reference] { return sendOne(number, text, first, report, reference.get()); },
+        [this, number, reference, total](int result) {
+            SmsRecord record{0,
+                             result == DEV_OK ? SmsState::Sent : SmsState::Failed,
+                             number,
+                             m_text,
+                             QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
+                             SmsBox::Send,
+                             false,
+                             result == DEV_OK ? *reference : -1};
+            if (m_store)
+                m_store->add(record);
+            if (result != DEV_OK) {
+                ++m_failed;
+                if (m_firstFailure == 0)
+                    m_firstFailure = result;
+            }
+            ++m_index;
+            emit messageDone(record, result);
+            emit progress(m_partsEach * m_index, total);
+            next();
+        });
+}
+
+int SmsSender::sendOne(const QString& number, const QString& text, bool first, bool requestReport, int* reference)
+{
+    if (first) {
+        // Reports are asked for in every SUBMIT while they are on; the setting decides per send.
+        cardApi().systemSetting(requestReport ? DEV_SET_REPORTS_ON : DEV_SET_REPORTS_OFF, nullptr);
+    }
+    int ready = 0;
+    const int asked = cardApi().systemSetting(DEV_GET_READY_TO_SEND, &ready);
+    if (asked != DEV_OK)
+        return asked;
+    if (ready != 1)
+        return NotReady;
+    DevMessageRecord record{};
+    record.number = reinterpret_cast<const DevChar*>(number.utf16());
+    record.text = reinterpret_cast<const DevChar*>(text.utf16());
+    record.kind = DEV_SEND_KIND;
+    record.sendFlag = 4;
+    const int rc = cardApi().write(DEV_WRITE_SEND_MESSAGES, &record, 1);
+    if (rc != DEV_OK)
+        return rc;
+    const int32_t* references = nullptr;
+    int count = 0;
+    if (cardApi().read(DEV_READ_SENT_REFERENCES, &references, &count) == DEV_OK && count == 1 && references)
+        *reference = references[0];
+    return DEV_OK;
+}

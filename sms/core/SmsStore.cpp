@@ -1,0 +1,281 @@
+#include "SmsStore.h"
+
+#include "SmsCodes.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStringList>
+#include <QVariant>
+
+namespace {
+
+const char* const kCreate = "create table if not exists sms(id integer primary key, state integer, number text, "
+                            "content text, time text, box integer, reported integer not null default 0, "
+                            "reference integer not null default -1)";
+
+QString quoted(const QString& name)
+{
+    QString escaped = name;
+    escaped.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
+QStringList columnNames(const QSqlDatabase& db)
+{
+    QStringList names;
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("pragma table_info(sms)")))
+        return names;
+    while (query.next())
+        names.append(query.value(1).toString());
+    return names;
+}
+
+// "?,?,?" for `count` bound values.
+QString placeholders(qsizetype count)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < count; ++i)
+        marks.append(QStringLiteral("?"));
+    return marks.join(QLatin1Char(','));
+}
+
+} // namespace
+
+SmsStore::SmsStore(const QString& path) : m_book(path) {}
+
+bool SmsStore::open()
+{
+    if (m_open)
+        return true;
+    if (!m_book.open()) {
+        m_error = m_book.lastError();
+        return false;
+    }
+    if (!ensureTable())
+        return false;
+    m_open = true;
+    m_error.clear();
+    return true;
+}
+
+bool SmsStore::ensureTable()
+{
+    QSqlQuery query(m_book.database());
+    if (!query.exec(QString::fromLatin1(kCreate))) {
+        m_error = query.lastError().text();
+        return false;
+    }
+    const QStringList columns = columnNames(m_book.database());
+    if (columns.size() < 5) {
+        m_error =
+            QStringLiteral("the sms table has %1 columns, fewer than the five every reader needs").arg(columns.size());
+        return false;
+    }
+    m_stateColumn = quoted(columns.at(1));
+    return upgrade(columns);
+}
+
+// The columns after the fifth are found by name, wherever a longer table put them.
+bool SmsStore::upgrade(const QStringList& columns)
+{
+    const bool hasBox = columns.contains(QStringLiteral("box"), Qt::CaseInsensitive);
+    const bool hasReported = columns.contains(QStringLiteral("reported"), Qt::CaseInsensitive);
+    const bool hasReference = columns.contains(QStringLiteral("reference"), Qt::CaseInsensitive);
+    if (hasBox && hasReported && hasReference)
+        return true;
+    QSqlDatabase db = m_book.database();
+    db.transaction();
+    QSqlQuery query(db);
+    QStringList statements;
+    if (!hasBox) {
+        statements << QStringLiteral("alter table sms add column box integer")
+                   << QStringLiteral("update sms set box = case cast(%1 as integer) when 1 then 0 when 2 then 0 "
+                                     "when 3 then 1 when 4 then 2 else null end")
+                          .arg(m_stateColumn);
+    }
+    if (!hasReported)
+        statements << QStringLiteral("alter table sms add column reported integer not null default 0");
+    if (!hasReference)
+        statements << QStringLiteral("alter table sms add column reference integer not null default -1");
+    for (const QString& statement : statements) {
+        if (!query.exec(statement)) {
+            m_error = query.lastError().text();
+            db.rollback();
+            return false;
+        }
+    }
+    if (!db.commit()) {
+        m_error = db.lastError().text();
+        return false;
+    }
+    m_upgraded = true;
+    return true;
+}
+
+bool SmsStore::exec(QSqlQuery& query)
+{
+    if (query.exec()) {
+        m_error.clear();
+        return true;
+    }
+    m_error = query.lastError().text();
+    return false;
+}
+
+QList<SmsRecord> SmsStore::all()
+{
+    return select(QString(), {});
+}
+
+std::optional<SmsRecord> SmsStore::byId(qint64 id)
+{
+    const QList<SmsRecord> found = select(QStringLiteral(" where rowid = ?"), {id});
+    return found.isEmpty() ? std::nullopt : std::optional<SmsRecord>(found.first());
+}
+
+QList<SmsRecord> SmsStore::select(const QString& where, const QVariantList& values)
+{
+    QList<SmsRecord> records;
+    QSqlQuery query(m_book.database());
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("select rowid, * from sms%1 order by rowid").arg(where));
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!exec(query))
+        return records;
+    // rowid first, then the table's own columns by position; the later ones by name.
+    const QSqlRecord shape = query.record();
+    const int box = shape.indexOf(QStringLiteral("box"));
+    const int reported = shape.indexOf(QStringLiteral("reported"));
+    const int reference = shape.indexOf(QStringLiteral("reference"));
+    while (query.next()) {
+        SmsRecord r;
+        r.id = query.value(0).toLongLong();
+        r.state = query.value(2).toInt();
+        r.number = query.value(3).toString();
+        r.content = query.value(4).toString();
+        r.time = query.value(5).toString();
+        const QVariant boxValue = query.value(box);
+        r.box = boxValue.isNull() ? SmsBox::None : boxValue.toInt();
+        r.reported = query.value(reported).toInt() != 0;
+        r.reference = query.value(reference).toInt();
+        records.append(r);
+    }
+    return records;
+}
+
+int SmsStore::unreadCount()
+{
+    QSqlQuery query(m_book.database());
+    query.prepare(
+        QStringLiteral("select count(*) from sms where cast(%1 as integer) = ? and box = ?").arg(m_stateColumn));
+    query.addBindValue(SmsState::Unread);
+    query.addBindValue(SmsBox::Inbox);
+    if (!exec(query) || !query.next())
+        return 0;
+    return query.value(0).toInt();
+}
+
+bool SmsStore::add(SmsRecord& record)
+{
+    QList<SmsRecord> one{record};
+    if (!add(one))
+        return false;
+    record.id = one.first().id;
+    return true;
+}
+
+bool SmsStore::add(QList<SmsRecord>& records)
+{
+    const QStringList names = columnNames(m_book.database());
+    if (names.size() < 5) {
+        m_error = QStringLiteral("the sms table is gone");
+        return false;
+    }
+    QStringList columns;
+    for (int i = 1; i < 5; ++i)
+        columns << quoted(names.at(i));
+    columns << QStringLiteral("box") << QStringLiteral("reported") << QStringLiteral("reference");
+    QSqlDatabase db = m_book.database();
+    db.transaction();
+    QSqlQuery query(db);
+    query.prepare(
+        QStringLiteral("insert into sms(%1) values(%2)").arg(columns.join(QLatin1Char(',')), placeholders(7)));
+    for (SmsRecord& r : records) {
+        query.addBindValue(r.state);
+        query.addBindValue(r.number);
+        query.addBindValue(r.content);
+        query.addBindValue(r.time);
+        query.addBindValue(r.box < 0 ? QVariant() : QVariant(r.box));
+        query.addBindValue(r.reported ? 1 : 0);
+        query.addBindValue(r.reference);
+        if (!exec(query)) {
+            db.rollback();
+            return false;
+        }
+        r.id = query.lastInsertId().toLongLong();
+    }
+    if (!db.commit()) {
+        m_error = db.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool SmsStore::run(const QString& statement, const QList<qint64>& ids, const QVariant& first)
+{
+    QSqlDatabase db = m_book.database();
+    db.transaction();
+    QSqlQuery query(db);
+    query.prepare(statement);
+    for (const qint64 id : ids) {
+        if (first.isValid())
+            query.addBindValue(first);
+        query.addBindValue(id);
+        if (!exec(query)) {
+            db.rollback();
+            return false;
+        }
+    }
+    if (!db.commit()) {
+        m_error = db.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool SmsStore::setBox(const QList<qint64>& ids, int box)
+{
+    return run(QStringLiteral("update sms set box = ? where rowid = ?"), ids,
+               box < 0 ? QVariant(QMetaType::fromType<int>()) : QVariant(box));
+}
+
+bool SmsStore::setState(qint64 id, int state)
+{
+    return run(QStringLiteral("update sms set %1 = ? where rowid = ?").arg(m_stateColumn), {id}, QVariant(state));
+}
+
+bool SmsStore::remove(const QList<qint64>& ids)
+{
+    return run(QStringLiteral("delete from sms where rowid = ?"), ids, QVariant());
+}
+
+std::optional<qint64> SmsStore::markReported(int reference)
+{
+    QSqlQuery query(m_book.database());
+    query.prepare(
+        QStringLiteral("select rowid from sms where reference = ? and reported = 0 and cast(%1 as integer) = ? "
+                       "order by rowid desc limit 1")
+            .arg(m_stateColumn));
+    query.addBindValue(reference);
+    query.addBindValue(SmsState::Sent);
+    if (!exec(query) || !query.next())
+        return std::nullopt;
+    const qint64 id = query.value(0).toLongLong();
+    if (!run(QStringLiteral("update sms set reported = ? where rowid = ?"), {id}, QVariant(1)))
+        return std::nullopt;
+    return id;
+}

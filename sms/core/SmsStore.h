@@ -1,0 +1,73 @@
+#pragma once
+
+#include "PhoneBookStore.h"
+
+#include <QList>
+#include <QString>
+#include <QVariantList>
+
+#include <optional>
+
+// One message of the local store.
+struct SmsRecord {
+    qint64 id = 0; // the row's rowid; 0 before it is stored
+    int state = 0;
+    QString number;
+    QString content;
+    QString time;
+    int box = -1;          // SmsBox; -1: no folder
+    bool reported = false; // a delivery report arrived for this sent message
+    int reference = -1;    // the message reference the card gave when it was sent (TP-MR), -1 none
+};
+
+// The `sms` table of Derudiz.db3, the one local store of messages. The first five columns keep the
+// positions every reader of the table relies on; what the program needs besides follows them:
+//
+//   0 id (integer primary key)  1 state (integer)  2 number  3 content  4 time (texts)
+//   5 box (integer; null: no folder)  6 reported (0/1)  7 reference (integer, -1 none)
+//
+// A table that has only the first five columns (made by another program) is read by position and
+// upgraded in place: the three columns are added and each message's box is set from its state (1 or 2
+// inbox, 3 send box, 4 draft box). Rows are named by their rowid. Every value is bound.
+//
+// One store is one connection and belongs to the thread that made it; another thread makes its own.
+class SmsStore
+{
+public:
+    explicit SmsStore(const QString& path = QString::fromLatin1(PhoneBookStore::DefaultFile));
+
+    // Opens the file (creating it and the missing tables, upgrading a five-column sms table). False, with
+    // the reason in lastError(), when the file cannot be opened or the table has fewer than five columns.
+    bool open();
+    bool isOpen() const { return m_open; }
+    QString lastError() const { return m_error; }
+    // True when open() added the columns after the fifth to an existing table.
+    bool upgraded() const { return m_upgraded; }
+
+    QList<SmsRecord> all();
+    std::optional<SmsRecord> byId(qint64 id);
+    int unreadCount();
+
+    // Inserts the records in one transaction; each gets its id.
+    bool add(QList<SmsRecord>& records);
+    bool add(SmsRecord& record);
+    // Each of these writes at once, in one transaction; false when the statement failed.
+    bool setBox(const QList<qint64>& ids, int box);
+    bool setState(qint64 id, int state);
+    bool remove(const QList<qint64>& ids);
+    // The newest unreported sent message with that reference is marked reported; its id, or nothing.
+    std::optional<qint64> markReported(int reference);
+
+private:
+    bool ensureTable();
+    QList<SmsRecord> select(const QString& where, const QVariantList& values);
+    bool upgrade(const QStringList& columns);
+    bool exec(class QSqlQuery& query);
+    bool run(const QString& statement, const QList<qint64>& ids, const QVariant& first);
+
+    PhoneBookStore m_book;
+    QString m_error;
+    bool m_open = false;
+    bool m_upgraded = false;
+    QString m_stateColumn;
+};

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QDataStream>
+#include <QList>
+#include <QPersistentModelIndex>
+#include <QStandardItemModel>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+struct SmsRecord;
+class SmsStore;
+
+// A message as the card holds it (a copy of a read record).
+struct CardMessage {
+    int index = 0; // storage index (of the first part)
+    int parts = 1;
+    int state = 0;
+    QString number;
+    QString text;
+    QString time;
+};
+
+// The message list: six text columns, one row per message.
+//
+//   0 name (" " for messages of the store and the card; tick box)  1 number  2 content  3 time
+//   4 state code  5 box code (absent when the state gives no folder)
+//
+// Column 0 also carries the message's id in the local store (IdRole, 0 when it has none) and the card's
+// storage index (CardIndexRole). Ticks live in the checked list, not in the items.
+//
+// mailbox.dat, big-endian as QDataStream writes it:
+//   offset 0  qint32 magic 0x5A697043 ("ZipC")
+//   offset 4  qint16 version 100
+//   offset 6  records back to back up to the end: six QStrings at stream version 11 (Qt 4.5) in column
+//             order, each a quint32 byte count and that many bytes of UTF-16 big-endian, 0xFFFFFFFF null
+// No count and no trailer. A file of a newer version (above 100) is not read.
+class StandardTableModel : public QStandardItemModel
+{
+public:
+    static constexpr qint32 Magic = 0x5A697043;
+    static constexpr qint16 Version = 100;
+    static constexpr int IdRole = Qt::UserRole + 1;
+    static constexpr int CardIndexRole = Qt::UserRole + 2;
+    static constexpr int ReportedRole = Qt::UserRole + 3;
+
+    enum class LoadResult {
+        Loaded,
+        Missing,      // no such file, or it cannot be read; the model is as it was
+        NotMailbox,   // wrong magic; the model is as it was
+        NewerVersion, // a version above 100; the model is as it was
+        Damaged,      // cut short or malformed: every whole record was read, the cut one as far as it goes
+    };
+
+    explicit StandardTableModel(QObject* parent = nullptr);
+    ~StandardTableModel() override;
+
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    void initHeader();
+
+    // Appends one row per message of the store; false (the reason in the store) when it cannot be read.
+    bool loadDB(SmsStore& store);
+    // Appends one row per message.
+    void appendRecords(const QList<SmsRecord>& records);
+    void appendRecord(const SmsRecord& record);
+
+    // Blocking: reads the card's messages through the process-wide card. Use on the card thread only.
+    static int readCard(QList<CardMessage>* messages);
+    // Appends one row per card message; the box follows the state (1, 2 inbox; 3, 4 send box).
+    void appendCardMessages(const QList<CardMessage>& messages);
+    // readCard() and appendCardMessages() in one: the number read, or the card's non-zero result.
+    int readMessage();
+
+    LoadResult loadFile(const QString& fileName = QString());
+    // The same from the file's bytes.
+    LoadResult loadBytes(const QByteArray& bytes);
+    // Rewrites the file atomically; false with the reason in `error`. A file that loadFile() found
+    // damaged is kept as "<file>.damaged" first.
+    bool saveFile(const QString& fileName = QString(), QString* error = nullptr);
+    // The bytes saveFile() writes.
+    QByteArray serialize() const;
+
+    // Ticked rows go to the dustbin (box "4"), or are removed when `permanently`; the checked list is
+    // emptied. With a store, the change is written to it first; false (nothing changed) when it failed.
+    bool deleteChecked(bool permanently, SmsStore* store = nullptr);
+
+    // The row's message as a record (id from IdRole).
+    SmsRecord record(int row) const;
+    qint64 rowId(int row) const;
+    QString text(int row, int column) const;
+    void setText(int row, int column, const QString& text);
+    // The number of rows whose box is `box` and whose state is `state` (any state when 0).
+    int count(int box, int state = 0) const;
+
+    QString fileName() const { return m_fileName; }
+    QStringList phoneList;
+    QList<QPersistentModelIndex> checkedList;
+
+private:
+    // Above this many rows, a change is shown to the views as one reset, and deleteChecked(true) rebuilds
+    // the list instead of removing row by row.
+    static constexpr int BulkChange = 64;
+    void write(QDataStream& out) const;
+    void inOneReset(const std::function<void()>& work);
+    void removeRowsInBulk(const QList<QPersistentModelIndex>& ticked);
+    void appendTexts(const QStringList& texts, bool withIcon);
+
+    QString m_fileName;
+    bool m_fileDamaged = false;
+};

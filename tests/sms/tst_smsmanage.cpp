@@ -1,0 +1,490 @@
+#include "../app/FakeCard.h"
+#include "AppSettings.h"
+#include "Dlg_SendMsg.h"
+#include "LangTable.h"
+#include "MessageBox.h"
+#include "ProxyModel.h"
+#include "SeleContect.h"
+#include "SmsCodes.h"
+#include "SmsReceiver.h"
+#include "SmsStore.h"
+#include "StandardTableModel.h"
+#include "smsManage.h"
+#include "treeModel.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+
+SmsRecord message(int state, const QString& number, const QString& text, int box)
+{
+    return {0, state, number, text, QStringLiteral("2026-12-12 10:00:00"), box, false, -1};
+}
+
+// Ticks the source row showing `number` in the manager's local model.
+void tick(smsManage& window, const QString& number)
+{
+    StandardTableModel* model = window.localModel();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->text(row, 1) == number)
+            model->setData(model->index(row, 0), Qt::Checked, Qt::CheckStateRole);
+    }
+}
+
+QStringList numbersIn(SmsStore& store, int box)
+{
+    QStringList numbers;
+    for (const SmsRecord& r : store.all()) {
+        if (r.box == box)
+            numbers.append(r.number);
+    }
+    return numbers;
+}
+
+} // namespace
+
+class tst_smsmanage : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void actionsFollowTicksAndFolders();
+    void deleteAndClearAreWrittenAtOnce();
+    void restoreByState_data();
+    void restoreByState();
+    void findIsExactAcrossFolders();
+    void csvQuotesOnlyWhereNeeded();
+    void readingMarksReadAndCountsUnread();
+    void mailboxIsWrittenOnClose();
+    void replyButtonAnswersTheShownMessage();
+    void simMessagesMoveOrCopyToLocal_data();
+    void simMessagesMoveOrCopyToLocal();
+    void counterShowsCharactersAndParts_data();
+    void counterShowsCharactersAndParts();
+    void recipientsAreCountedAndPicked();
+    void sendLandsInTheSendBox_data();
+    void sendLandsInTheSendBox();
+    void draftIsSavedAndGoneAfterSending();
+    void pickerTicksGroupsAndJoinsNumbers();
+
+private:
+    QString dbPath() const { return m_dir->filePath(QStringLiteral("Derudiz.db3")); }
+    void fill(const QList<SmsRecord>& records);
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<AppSettings> m_settings;
+};
+
+void tst_smsmanage::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    m_settings = std::make_unique<AppSettings>();
+    m_settings->LangID = LangEnglish;
+    setAppSettings(m_settings.get());
+    MessageBox::answeredBoxes().clear();
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("connectSlotsByName")));
+}
+
+void tst_smsmanage::cleanup()
+{
+    setAppSettings(nullptr);
+}
+
+void tst_smsmanage::fill(const QList<SmsRecord>& records)
+{
+    SmsStore store(dbPath());
+    QVERIFY(store.open());
+    QList<SmsRecord> copy = records;
+    QVERIFY(store.add(copy));
+}
+
+void tst_smsmanage::actionsFollowTicksAndFolders()
+{
+    fill({message(2, QStringLiteral("100"), QStringLiteral("a"), SmsBox::Inbox),
+          message(4, QStringLiteral("200"), QStringLiteral("draft"), SmsBox::Draft)});
+    smsManage window(nullptr, dbPath());
+    QCOMPARE(window.filterModel()->rowCount(), 1);
+    for (auto a : {smsManage::Reply, smsManage::Forward, smsManage::SaveNumber, smsManage::Delete})
+        QVERIFY(!window.action(a)->isEnabled());
+    QVERIFY(!window.action(smsManage::Edit)->isEnabled());
+    QVERIFY(!window.action(smsManage::Restore)->isEnabled());
+    QVERIFY(!window.action(smsManage::Find)->isEnabled());
+    QVERIFY(window.action(smsManage::Clear)->isEnabled());
+    QVERIFY(window.action(smsManage::New)->isEnabled());
+    tick(window, QStringLiteral("100"));
+    window.updateAcn();
+    for (auto a : {smsManage::Reply, smsManage::Forward, smsManage::SaveNumber, smsManage::Delete})
+        QVERIFY(window.action(a)->isEnabled());
+    window.findChild<QLineEdit*>(QStringLiteral("findTxt"))->setText(QStringLiteral("1"));
+    QVERIFY(window.action(smsManage::Find)->isEnabled());
+    window.selectFolder(true, SmsBox::Draft);
+    QVERIFY(window.action(smsManage::Edit)->isEnabled());
+    window.selectFolder(true, SmsBox::Dustbin);
+    QVERIFY(window.action(smsManage::Restore)->isEnabled());
+    QVERIFY(!window.action(smsManage::Clear)->isEnabled()); // an empty folder
+    // The SIM branch shows while a card is there.
+    auto* tree = window.findChild<QTreeWidget*>(QStringLiteral("tree"));
+    QVERIFY(tree->topLevelItem(1)->isHidden());
+    window.setCardPresent(true);
+    QVERIFY(!tree->topLevelItem(1)->isHidden());
+    QCOMPARE(tree->topLevelItem(0)->child(SmsBox::Inbox)->text(0), QStringLiteral("InBox(1) 1 new"));
+    QCOMPARE(tree->topLevelItem(0)->child(SmsBox::Draft)->text(0), QStringLiteral("draftBox(1)"));
+}
+
+void tst_smsmanage::deleteAndClearAreWrittenAtOnce()
+{
+    fill({message(1, QStringLiteral("100"), QStringLiteral("a"), SmsBox::Inbox),
+          message(1, QStringLiteral("101"), QStringLiteral("b"), SmsBox::Inbox),
+          message(3, QStringLiteral("200"), QStringLiteral("c"), SmsBox::Send),
+          message(3, QStringLiteral("201"), QStringLiteral("d"), SmsBox::Send)});
+    {
+        smsManage window(nullptr, dbPath());
+        // Ticked rows of two folders go to the dustbin, the one not shown too.
+        tick(window, QStringLiteral("100"));
+        tick(window, QStringLiteral("200"));
+        window.action(smsManage::Delete)->trigger();
+        QCOMPARE(window.localModel()->count(SmsBox::Dustbin), 2);
+        // Clear in the send box moves the rest there.
+        window.selectFolder(true, SmsBox::Send);
+        window.action(smsManage::Clear)->trigger();
+        QCOMPARE(window.localModel()->count(SmsBox::Dustbin), 3);
+        // In the dustbin, delete and clear remove for good.
+        window.selectFolder(true, SmsBox::Dustbin);
+        tick(window, QStringLiteral("201"));
+        window.action(smsManage::Delete)->trigger();
+        QCOMPARE(window.localModel()->rowCount(), 3);
+    }
+    SmsStore store(dbPath());
+    QVERIFY(store.open());
+    QCOMPARE(numbersIn(store, SmsBox::Dustbin), QStringList({"100", "200"}));
+    QCOMPARE(numbersIn(store, SmsBox::Inbox), QStringList({"101"}));
+    {
+        smsManage window(nullptr, dbPath());
+        window.selectFolder(true, SmsBox::Dustbin);
+        QCOMPARE(window.filterModel()->rowCount(), 2);
+        window.action(smsManage::Clear)->trigger();
+        QCOMPARE(window.filterModel()->rowCount(), 0);
+    }
+    QCOMPARE(store.all().size(), 1);
+}
+
+void tst_smsmanage::restoreByState_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("box");
+    QTest::newRow("unread: inbox") << 2 << int(SmsBox::Inbox);
+    QTest::newRow("failed: send box, not drafts") << 4 << int(SmsBox::Send);
+}
+
+void tst_smsmanage::restoreByState()
+{
+    QFETCH(int, state);
+    QFETCH(int, box);
+    fill({message(state, QStringLiteral("100"), QStringLiteral("a"), SmsBox::Dustbin)});
+    {
+        smsManage window(nullptr, dbPath());
+        window.selectFolder(true, SmsBox::Dustbin);
+        auto* table = window.findChild<QTableView*>(QStringLiteral("table"));
+        table->setCurrentIndex(window.filterModel()->index(0, 1));
+        window.action(smsManage::Restore)->trigger();
+        QCOMPARE(window.localModel()->text(0, 5), QString::number(box));
+    }
+    SmsStore store(dbPath());
+    QVERIFY(store.open());
+    QCOMPARE(store.all().first().box, box);
+}
+
+void tst_smsmanage::findIsExactAcrossFolders()
+{
+    fill({message(1, QStringLiteral("10086"), QStringLiteral("a"), SmsBox::Inbox),
+          message(3, QStringLiteral("10086"), QStringLiteral("b"), SmsBox::Send),
+          message(3, QStringLiteral("100861"), QStringLiteral("c"), SmsBox::Send)});
+    smsManage window(nullptr, dbPath());
+    auto* find = window.findChild<QLineEdit*>(QStringLiteral("findTxt"));
+    find->setText(QStringLiteral("10086"));
+    window.action(smsManage::Find)->trigger();
+    QCOMPARE(window.filterModel()->rowCount(), 2);
+    find->setText(QStringLiteral("1008"));
+    window.action(smsManage::Find)->trigger();
+    QCOMPARE(window.filterModel()->rowCount(), 0);
+}
+
+void tst_smsmanage::csvQuotesOnlyWhereNeeded()
+{
+    fill({message(1, QStringLiteral("100"), QStringLiteral("plain"), SmsBox::Inbox),
+          message(1, QStringLiteral("101"), QStringLiteral("a, \"b\"\r\nc"), SmsBox::Inbox),
+          message(3, QStringLiteral("200"), QStringLiteral("sent"), SmsBox::Send)});
+    smsManage window(nullptr, dbPath());
+    QCOMPARE(window.csvText(false), QByteArray("Name,Content,Time\r\n"));
+    tick(window, QStringLiteral("200"));
+    tick(window, QStringLiteral("101"));
+    QCOMPARE(window.csvText(false), QByteArray(" ,sent,2026-12-12 10:00:00 \r\n"
+                                               " ,\"a, \"\"b\"\"\r\nc\",2026-12-12 10:00:00 \r\n")
+                                        .prepend("Name,Content,Time\r\n"));
+    // Export all: every message of the shown folder, ticked or not.
+    QVERIFY(window.exportCsv(m_dir->filePath(QStringLiteral("all.csv")), true));
+    QFile file(m_dir->filePath(QStringLiteral("all.csv")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll().count("2026-12-12"), 2);
+    // A file that cannot be written is said, in the user's language.
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    QVERIFY(!window.exportCsv(m_dir->filePath(QStringLiteral("no/such/dir.csv")), true));
+    QCOMPARE(MessageBox::answeredBoxes().size(), 1);
+    QVERIFY(MessageBox::answeredBoxes().first().startsWith(QStringLiteral("open file|")));
+}
+
+void tst_smsmanage::readingMarksReadAndCountsUnread()
+{
+    fill({message(2, QStringLiteral("100"), QStringLiteral("new"), SmsBox::Inbox),
+          message(2, QStringLiteral("101"), QStringLiteral("new too"), SmsBox::Inbox)});
+    smsManage window(nullptr, dbPath());
+    QCOMPARE(window.unreadCount(), 2);
+    QSignalSpy unread(&window, &smsManage::unreadChanged);
+    window.on_table_clicked(window.filterModel()->index(0, 2));
+    QCOMPARE(window.findChild<QLabel*>(QStringLiteral("lbSmsText"))->text(), QStringLiteral("new"));
+    QCOMPARE(unread.last().first().toInt(), 1);
+    SmsStore store(dbPath());
+    QVERIFY(store.open());
+    QCOMPARE(store.unreadCount(), 1);
+    // "保存号码" hands the shown number to the phone book.
+    tick(window, QStringLiteral("100"));
+    QSignalSpy saved(&window, &smsManage::saveNumber);
+    window.action(smsManage::SaveNumber)->trigger();
+    QCOMPARE(saved.value(0).value(0).toString(), QStringLiteral("100"));
+}
+
+void tst_smsmanage::replyButtonAnswersTheShownMessage()
+{
+    fill({message(1, QStringLiteral("100"), QStringLiteral("a"), SmsBox::Inbox),
+          message(1, QStringLiteral("101"), QStringLiteral("b"), SmsBox::Inbox)});
+    smsManage window(nullptr, dbPath());
+    tick(window, QStringLiteral("100"));
+    window.on_table_clicked(window.filterModel()->index(1, 1));
+    QString recipients;
+    QString title;
+    QTimer::singleShot(0, &window, [&] {
+        auto* dialog = window.findChild<Dlg_SendMsg*>();
+        QVERIFY(dialog);
+        recipients = dialog->findChild<QLineEdit*>(QStringLiteral("ltxtSendTo"))->text();
+        title = dialog->windowTitle();
+        dialog->close();
+    });
+    window.findChild<QPushButton*>(QStringLiteral("replayBtn"))->click();
+    // The message shown, not the one ticked.
+    QCOMPARE(recipients, QStringLiteral("101;"));
+    QCOMPARE(title, QStringLiteral("回复短信"));
+}
+
+void tst_smsmanage::mailboxIsWrittenOnClose()
+{
+    fill({message(1, QStringLiteral("100"), QStringLiteral("a"), SmsBox::Inbox)});
+    smsManage window(nullptr, dbPath());
+    window.show();
+    window.close();
+    StandardTableModel back;
+    QCOMPARE(back.loadFile(m_dir->filePath(QStringLiteral("mailbox.dat"))), StandardTableModel::LoadResult::Loaded);
+    QCOMPARE(back.text(0, 1), QStringLiteral("100"));
+}
+
+void tst_smsmanage::simMessagesMoveOrCopyToLocal_data()
+{
+    QTest::addColumn<int>("submenu");
+    QTest::addColumn<int>("leftOnCard");
+    QTest::newRow("move to local: stored, then gone from the card") << 0 << 0;
+    QTest::newRow("copy to local: stored, and still on the card") << 2 << 1;
+}
+
+void tst_smsmanage::simMessagesMoveOrCopyToLocal()
+{
+    QFETCH(int, submenu);
+    QFETCH(int, leftOnCard);
+    FakeCard card;
+    card.receive(QStringLiteral("300"), QStringLiteral("kept on the SIM"), SmsState::Read, 0);
+    smsManage window(nullptr, dbPath());
+    window.setCardPresent(true);
+    QSignalSpy looked(window.receiver(), &SmsReceiver::looked);
+    window.receiver()->checkAll();
+    QVERIFY(looked.wait(5000));
+    QCOMPARE(window.cardModel()->rowCount(), 1);
+    window.selectFolder(false, SmsBox::Inbox);
+    QCOMPARE(window.filterModel()->rowCount(), 1);
+    QVERIFY(!window.moveAction(submenu, 1)->isEnabled()); // nothing is written into the card's storage
+    window.cardModel()->setData(window.cardModel()->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+    window.moveAction(submenu, 0)->trigger();
+    SmsStore store(dbPath());
+    QVERIFY(store.open());
+    QCOMPARE(numbersIn(store, SmsBox::Inbox), QStringList{"300"});
+    QCOMPARE(window.localModel()->count(SmsBox::Inbox), 1);
+    if (leftOnCard == 0)
+        QVERIFY(looked.wait(5000)); // the card is read again after the delete
+    QCOMPARE(int(card.messages.size()), leftOnCard);
+    QCOMPARE(window.cardModel()->rowCount(), leftOnCard);
+}
+
+void tst_smsmanage::counterShowsCharactersAndParts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("counter");
+    QTest::newRow("160 GSM characters: one message") << QString(160, QLatin1Char('a')) << "160 characters, 1 parts";
+    QTest::newRow("161: two parts of 153") << QString(161, QLatin1Char('a')) << "161 characters, 2 parts";
+    QTest::newRow("an extension character counts two")
+        << QString(159, QLatin1Char('a')) + QStringLiteral("€") << "161 characters, 2 parts";
+    QTest::newRow("70 Chinese: one message") << QString(70, QChar(0x4e2d)) << "70 characters, 1 parts";
+    QTest::newRow("71 Chinese: two parts of 67") << QString(71, QChar(0x4e2d)) << "71 characters, 2 parts";
+    QTest::newRow("135 Chinese: three parts") << QString(135, QChar(0x4e2d)) << "135 characters, 3 parts";
+}
+
+void tst_smsmanage::counterShowsCharactersAndParts()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, counter);
+    Dlg_SendMsg dialog(nullptr, nullptr, nullptr);
+    QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("lbMsgLengthCount"))->text(),
+             QStringLiteral("已输入0字(共0条短信)"));
+    dialog.findChild<QTextEdit*>(QStringLiteral("txtMsgCtx"))->setPlainText(text);
+    QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("lbPartCount"))->text(), counter);
+    QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("lbMsgLengthCount"))->text(),
+             QStringLiteral("已经输入%1字（共0条短信）").arg(text.size()));
+}
+
+void tst_smsmanage::recipientsAreCountedAndPicked()
+{
+    Dlg_SendMsg dialog(nullptr, nullptr, nullptr);
+    auto* to = dialog.findChild<QLineEdit*>(QStringLiteral("ltxtSendTo"));
+    dialog.setReceivers({QStringLiteral("10086")});
+    QCOMPARE(to->text(), QStringLiteral("10086;"));
+    QCOMPARE(dialog.messageCount(), 1);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("回复短信"));
+    to->setText(QStringLiteral("1;;2;"));
+    QCOMPARE(dialog.messageCount(), 2);
+    // Picked numbers are joined to the line as they are: without a ";" the last and the first merge.
+    to->setText(QStringLiteral("1"));
+    dialog.getPersonList(QStringLiteral("2;3"));
+    QCOMPARE(to->text(), QStringLiteral("12;3"));
+    QCOMPARE(dialog.recipients(), QStringList({"12", "3"}));
+    dialog.setForwardText(QStringLiteral("fw"));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("转发短信"));
+}
+
+void tst_smsmanage::sendLandsInTheSendBox_data()
+{
+    QTest::addColumn<int>("ready");
+    QTest::addColumn<int>("writeResult");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("sent") << 1 << 0 << 3 << QString();
+    QTest::newRow("refused by the network: failed, with why")
+        << 1 << int(DEV_CMS_NO_NETWORK) << 4 << QStringLiteral("提示'|Not sent: ");
+    QTest::newRow("the card cannot send: failed, with why")
+        << 0 << 0 << 4 << QStringLiteral("提示'|Not sent: The card cannot send now");
+}
+
+void tst_smsmanage::sendLandsInTheSendBox()
+{
+    QFETCH(int, ready);
+    QFETCH(int, writeResult);
+    QFETCH(int, state);
+    QFETCH(QString, notice);
+    FakeCard card;
+    card.ready = ready;
+    card.writeResult = writeResult;
+    SmsStore store(dbPath());
+    QVERIFY(store.open());
+    StandardTableModel model;
+    Dlg_SendMsg dialog(nullptr, &model, &store);
+    dialog.findChild<QLineEdit*>(QStringLiteral("ltxtSendTo"))->setText(QStringLiteral("10086;10010"));
+    dialog.findChild<QTextEdit*>(QStringLiteral("txtMsgCtx"))->setPlainText(QStringLiteral("hi"));
+    if (!notice.isEmpty())
+        MessageBox::setNextAnswer(QMessageBox::Ok);
+    QSignalSpy changed(&dialog, &Dlg_SendMsg::storeChanged);
+    dialog.show();
+    dialog.findChild<QPushButton*>(QStringLiteral("pbtnSend"))->click();
+    QVERIFY(dialog.isSending());
+    QVERIFY(dialog.findChild<QProgressBar*>(QStringLiteral("sendProgress"))->isVisible());
+    // Neither Cancel nor Escape leaves a send half recorded.
+    dialog.findChild<QPushButton*>(QStringLiteral("pbtnCancel"))->click();
+    dialog.reject();
+    QVERIFY(dialog.isVisible());
+    QTRY_VERIFY(!dialog.isSending());
+    QCOMPARE(model.count(SmsBox::Send, state), 2);
+    QCOMPARE(numbersIn(store, SmsBox::Send), QStringList({"10086", "10010"}));
+    QCOMPARE(card.sent.size(), ready ? 2 : 0);
+    if (ready) {
+        QCOMPARE(card.sent.first().option, 4);
+        QCOMPARE(card.writeLengths.first(), 1); // one recipient at a time
+    }
+    QCOMPARE(MessageBox::answeredBoxes().size(), notice.isEmpty() ? 0 : 1);
+    if (!notice.isEmpty())
+        QVERIFY2(MessageBox::answeredBoxes().first().startsWith(notice),
+                 qPrintable(MessageBox::answeredBoxes().first()));
+}
+
+void tst_smsmanage::draftIsSavedAndGoneAfterSending()
+{
+    FakeCard card;
+    fill({message(4, QStringLiteral("100"), QStringLiteral("old draft"), SmsBox::Draft)});
+    smsManage window(nullptr, dbPath());
+    window.selectFolder(true, SmsBox::Draft);
+    window.on_table_clicked(window.filterModel()->index(0, 1));
+    QTimer::singleShot(0, &window, [&window] {
+        auto* dialog = window.findChild<Dlg_SendMsg*>();
+        QVERIFY(dialog);
+        dialog->findChild<QTextEdit*>(QStringLiteral("txtMsgCtx"))->setPlainText(QStringLiteral("edited"));
+        dialog->findChild<QPushButton*>(QStringLiteral("pbtnSave"))->click();
+        dialog->findChild<QPushButton*>(QStringLiteral("pbtnSend"))->click();
+        QTRY_VERIFY(!dialog->isSending());
+        dialog->close();
+    });
+    window.action(smsManage::Edit)->trigger();
+    SmsStore store(dbPath());
+    QVERIFY(store.open());
+    QCOMPARE(numbersIn(store, SmsBox::Draft), QStringList());
+    QCOMPARE(numbersIn(store, SmsBox::Send), QStringList({"100"}));
+    QCOMPARE(store.all().last().content, QStringLiteral("edited"));
+    QCOMPARE(window.localModel()->count(SmsBox::Draft), 0);
+    QCOMPARE(window.localModel()->count(SmsBox::Send), 1);
+}
+
+void tst_smsmanage::pickerTicksGroupsAndJoinsNumbers()
+{
+    PhoneBookStore book(dbPath());
+    QVERIFY(book.open());
+    QVERIFY(book.createGroup(QStringLiteral("Work")));
+    const qint64 work = *book.groupIdByName(QStringLiteral("Work"));
+    qint64 ann = 0, bob = 0, cid = 0;
+    QVERIFY(book.addContact({0, QStringLiteral("Ann"), QStringLiteral("111"), {}, {}, {}, {}}, work, &ann));
+    QVERIFY(book.addContact({0, QStringLiteral("Bob"), QStringLiteral("222"), {}, {}, {}, {}}, work, &bob));
+    QVERIFY(book.addContact({0, QStringLiteral("Cid"), QString(), {}, {}, {}, {}}, work, &cid));
+    SeleContect picker(book);
+    treeModel* model = picker.model();
+    QCOMPARE(model->rowCount(), 1);
+    QCOMPARE(model->rowCount(model->index(0, 0)), 3);
+    const QModelIndex group = model->index(0, 0);
+    model->setData(group, Qt::Checked, Qt::CheckStateRole);
+    model->setData(model->index(1, 0, group), Qt::Unchecked, Qt::CheckStateRole);
+    picker.on_treeView_clicked(group);
+    QCOMPARE(picker.listWidget()->count(), 1); // Bob cleared, Cid without a number
+    model->setData(model->index(0, 0, group), Qt::Checked, Qt::CheckStateRole);
+    picker.on_treeView_clicked(group);
+    QSignalSpy phones(&picker, &SeleContect::sendAllPhone);
+    picker.on_pbOK_clicked();
+    QCOMPARE(phones.value(0).value(0).toString(), QStringLiteral("111;111"));
+}
+
+QTEST_MAIN(tst_smsmanage)
+#include "tst_smsmanage.moc"
