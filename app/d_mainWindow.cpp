@@ -298,7 +298,7 @@ int d_mainWindow::unreadMessages()
 {
     if (m_smsManage)
         return m_smsManage->unreadCount();
-    SmsStore store;
+    SmsStore store(userDataFile(*m_settings));
     return store.open() ? store.unreadCount() : 0;
 }
 
@@ -336,7 +336,7 @@ void d_mainWindow::saveMailbox()
     }
     if (!savingEnabled())
         return;
-    SmsStore store;
+    SmsStore store(userDataFile(*m_settings));
     StandardTableModel model;
     if (model.loadDB(store))
         model.saveFile();
