@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -45,7 +46,8 @@ const char* const kUngrouped = "未分组";
 constexpr int IdRole = Qt::UserRole + 1;
 constexpr int TreeWidth = 170;
 constexpr int PanelWidth = 210;
-constexpr int HeadHeight = 36;
+// Two rows: the buttons, then the search field with its button (one row left the field no room).
+constexpr int HeadHeight = 66;
 
 QString ungrouped()
 {
@@ -109,8 +111,13 @@ void d_phone::buildHead()
 {
     m_head = new QWidget(this);
     m_head->setObjectName(QStringLiteral("centerHeadPanel"));
-    auto* row = new QHBoxLayout(m_head);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto* rows = new QVBoxLayout(m_head);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(4);
+    auto* row = new QHBoxLayout;
+    auto* searchRow = new QHBoxLayout;
+    rows->addLayout(row);
+    rows->addLayout(searchRow);
     m_add = addButton(m_head, "addBtn", Lang::AddContact, langText(Lang::Add2));
     m_edit = addButton(m_head, "editBtn", Lang::EditContact, langText(Lang::Edit));
     m_delete = addButton(m_head, "deleteBtn", Lang::DeleteContact, langText(Lang::Delete));
@@ -122,13 +129,10 @@ void d_phone::buildHead()
     m_serchBox->setToolTip(langText(Lang::InputNameOrPhoneNumber));
     m_serchBox->setPlaceholderText(langText(Lang::InputNameOrPhoneNumber));
     m_serch = addButton(m_head, "serchBtn", Lang::Serch, langText(Lang::Serch2));
-    // The search field gets the room the short buttons leave.
-    for (QPushButton* b : {m_add, m_edit, m_delete, m_resh, m_import, m_csv}) {
-        b->setMaximumWidth(48);
+    for (QPushButton* b : {m_add, m_edit, m_delete, m_resh, m_import, m_csv})
         row->addWidget(b);
-    }
-    row->addWidget(m_serchBox, 1);
-    row->addWidget(m_serch);
+    searchRow->addWidget(m_serchBox, 1);
+    searchRow->addWidget(m_serch);
     m_simProgress = new QProgressBar(this);
     m_simProgress->setObjectName(QStringLiteral("simProgress"));
     m_simProgress->setRange(0, 0);
