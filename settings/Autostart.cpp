@@ -19,8 +19,8 @@ bool Autostart::isEnabled()
 
 namespace {
 
-// Exec= of the desktop entry specification: a path with a space or a quote is quoted, and inside the quotes
-// '"', '`', '$' and '\' are escaped with a backslash.
+// The Exec= line of a desktop entry (freedesktop.org): a path with a space or a quote is quoted, and inside
+// the quotes '"', '`', '$' and '\' are escaped with a backslash.
 QString execWord(const QString& program)
 {
     static const QString special = QStringLiteral(" \t\"'`$\\<>|;&*?#()");

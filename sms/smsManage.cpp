@@ -45,14 +45,14 @@ const char* const kFolderIcons[SmsBox::Count] = {":/images/SMSInbox.ICO",    ":/
 const char* const kFolderStart[SmsBox::Count] = {"收件箱(0)", "发件箱(0)", "草稿箱(0)",
                                                  "收藏夹(0)", "垃圾箱(0)", "报告箱(0)"};
 
-struct ActionSpec {
+struct ActionEntry {
     const char* name;
     const char* menuText;
     bool hasToolText;
     Lang toolText;
     QStyle::StandardPixmap icon;
 };
-const ActionSpec kActions[smsManage::ActionCount] = {
+const ActionEntry kActions[smsManage::ActionCount] = {
     {"newAcn", "增加", true, Lang::AddContact, QStyle::SP_FileIcon},
     {"editAcn", "编辑", false, Lang::Name, QStyle::SP_FileDialogDetailedView},
     {"replyAcn", "回复", true, Lang::Replay, QStyle::SP_ArrowBack},
@@ -203,12 +203,12 @@ void smsManage::buildActions()
 {
     m_menu = new QMenu;
     for (int i = 0; i < ActionCount; ++i) {
-        const ActionSpec& spec = kActions[i];
-        m_actions[i] = new QAction(QString::fromUtf8(spec.menuText), this);
-        m_actions[i]->setObjectName(QLatin1String(spec.name));
-        if (spec.hasToolText) {
-            m_actions[i]->setText(langText(spec.toolText));
-            m_actions[i]->setIcon(style()->standardIcon(spec.icon));
+        const ActionEntry& entry = kActions[i];
+        m_actions[i] = new QAction(QString::fromUtf8(entry.menuText), this);
+        m_actions[i]->setObjectName(QLatin1String(entry.name));
+        if (entry.hasToolText) {
+            m_actions[i]->setText(langText(entry.toolText));
+            m_actions[i]->setIcon(style()->standardIcon(entry.icon));
         }
     }
     for (Action a : {New, Edit, Reply, Forward})
