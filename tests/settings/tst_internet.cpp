@@ -2,6 +2,7 @@
 #include "E2eCard.h"
 #include "LangTable.h"
 #include "MessageBox.h"
+#include "PageTestSupport.h"
 #include "ProfileStore.h"
 #include "internet.h"
 
@@ -39,19 +40,8 @@ private slots:
     void lookupSingleApnAndUnknownNetwork();
 
 private:
-    template <typename T> T* child(const char* name)
-    {
-        T* w = m_page->findChild<T*>(QLatin1String(name));
-        if (!w)
-            qFatal("no widget %s", name);
-        return w;
-    }
-    // A radio button takes clicks on its indicator and text only, not anywhere in its rectangle.
-    void click(const char* name)
-    {
-        auto* button = child<QAbstractButton>(name);
-        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
-    }
+    template <typename T> T* child(const char* name) { return requiredChild<T>(m_page.get(), name); }
+    void click(const char* name) { clickIndicator(child<QAbstractButton>(name)); }
     QStringList listed()
     {
         QStringList items;

@@ -2,6 +2,7 @@
 #include "E2eCard.h"
 #include "LangTable.h"
 #include "MessageBox.h"
+#include "PageTestSupport.h"
 #include "network.h"
 
 #include <QElapsedTimer>
@@ -41,13 +42,7 @@ private slots:
     void badNetworkIdsAreRefused();
 
 private:
-    template <typename T> T* child(const char* name)
-    {
-        T* w = m_page->findChild<T*>(QLatin1String(name));
-        if (!w)
-            qFatal("no widget %s", name);
-        return w;
-    }
+    template <typename T> T* child(const char* name) { return requiredChild<T>(m_page.get(), name); }
     void open(int scanMs)
     {
         QVERIFY(m_card->start(scenario(scanMs)));
@@ -59,11 +54,7 @@ private:
     {
         QVERIFY(QTest::qWaitFor([this] { return !m_page->isBusy(); }, ms));
     }
-    void click(const char* name)
-    {
-        auto* button = child<QAbstractButton>(name);
-        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
-    }
+    void click(const char* name) { clickIndicator(child<QAbstractButton>(name)); }
     QStringList rows()
     {
         QStringList texts;
@@ -71,7 +62,7 @@ private:
             texts << m_page->results()->item(i)->text();
         return texts;
     }
-    QString lastBox() { return MessageBox::answeredBoxes().value(MessageBox::answeredBoxes().size() - 1); }
+    QString lastBox() { return lastAnsweredBox(); }
 
     std::unique_ptr<E2eCard> m_card;
     AppSettings m_settings;

@@ -3,6 +3,7 @@
 #include "LangTable.h"
 #include "MessageBox.h"
 #include "PIN.h"
+#include "PageTestSupport.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -36,18 +37,11 @@ private slots:
     void noCodeIsEverLogged();
 
 private:
-    template <typename T> T* child(const char* name)
-    {
-        T* w = m_page->findChild<T*>(QLatin1String(name));
-        if (!w)
-            qFatal("no widget %s", name);
-        return w;
-    }
+    template <typename T> T* child(const char* name) { return requiredChild<T>(m_page.get(), name); }
     void open(const QByteArray& sim);
     void choose(const char* radio)
     {
-        auto* button = child<QRadioButton>(radio);
-        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+        clickIndicator(child<QRadioButton>(radio));
         waitIdle();
     }
     void waitIdle()
@@ -59,7 +53,7 @@ private:
         QTest::mouseClick(child<QPushButton>("useBtn"), Qt::LeftButton);
         waitIdle();
     }
-    QString lastBox() { return MessageBox::answeredBoxes().value(MessageBox::answeredBoxes().size() - 1); }
+    QString lastBox() { return lastAnsweredBox(); }
 
     std::unique_ptr<E2eCard> m_card;
     AppSettings m_settings;

@@ -2,6 +2,7 @@
 #include "E2eCard.h"
 #include "LangTable.h"
 #include "MessageBox.h"
+#include "PageTestSupport.h"
 #include "SMS.h"
 
 #include <QCheckBox>
@@ -29,13 +30,7 @@ private slots:
     void withoutACardTheSettingsAreSavedAndTheFailureSaid();
 
 private:
-    template <typename T> T* child(const char* name)
-    {
-        T* w = m_page->findChild<T*>(QLatin1String(name));
-        if (!w)
-            qFatal("no widget %s", name);
-        return w;
-    }
+    template <typename T> T* child(const char* name) { return requiredChild<T>(m_page.get(), name); }
     void open(bool withCard)
     {
         if (withCard)
