@@ -30,6 +30,7 @@ constexpr ResultText kTexts[] = {
     {DEV_ERR_PPPD_MISSING, {"pppd is not installed (install the package \"ppp\")", "未安裝pppd（請安裝軟件包\"ppp\"）", "未安装pppd（请安装软件包\"ppp\"）"}},
     {DEV_ERR_NO_PPP_SUPPORT, {"This system's kernel has no PPP support", "本系統內核不支持PPP", "本系统内核不支持PPP"}},
     {DEV_ERR_CANCELLED, {"Cancelled", "已取消", "已取消"}},
+    {DEV_ERR_PPP_NOT_SET_UP, {"pppd is not set up for dialling as a normal user: /etc/ppp/peers/cardsuite is missing (install cardsuite's package, or dial as root)", "pppd未設置為普通用戶撥號：缺少/etc/ppp/peers/cardsuite（請安裝cardsuite軟件包，或以root撥號）", "pppd未设置为普通用户拨号：缺少/etc/ppp/peers/cardsuite（请安装cardsuite软件包，或以root拨号）"}},
     {DEV_ERR_MODEMMANAGER, {"ModemManager is using the data card and would not let go of it; stop ModemManager (systemctl stop ModemManager) and try again", "ModemManager正在使用數據卡且不肯釋放；請停止ModemManager（systemctl stop ModemManager）後重試", "ModemManager正在使用数据卡且不肯释放；请停止ModemManager（systemctl stop ModemManager）后重试"}},
     {DEV_ERR_LINK_FAILED, {"The call was connected but the data link did not come up", "呼叫已接通，但數據鏈路未能建立", "呼叫已接通，但数据链路未能建立"}},
     {DEV_CME_NOT_ALLOWED, {"Operation not allowed", "不允許的操作", "不允许的操作"}},

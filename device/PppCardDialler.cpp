@@ -37,6 +37,8 @@ int resultOf(DialFailure failure)
         return DEV_OK; // the link the caller wants is there
     case DialFailure::Cancelled:
         return DEV_ERR_CANCELLED;
+    case DialFailure::PeersMissing:
+        return DEV_ERR_PPP_NOT_SET_UP;
     case DialFailure::Other:
         return DEV_ERR_LINK_FAILED;
     }

@@ -113,7 +113,8 @@ enum {
     DEV_ERR_MODEMMANAGER = -18,       /* ModemManager holds the card and would not let go of it */
     DEV_ERR_USSD_NOT_SUPPORTED = -19, /* the network does not support this USSD request (+CUSD: 4) */
     DEV_ERR_USSD_TIMEOUT = -20,       /* the network did not answer the USSD request in time (+CUSD: 5) */
-    DEV_ERR_CANCELLED = -21           /* the caller abandoned the command (DevCancel) */
+    DEV_ERR_CANCELLED = -21,          /* the caller abandoned the command (DevCancel) */
+    DEV_ERR_PPP_NOT_SET_UP = -22      /* not root, and pppd's peers file for this program is not installed */
 };
 
 /* The card's own error numbers. "+CME ERROR: n" (3GPP TS 27.007) is returned as n itself (n >= 1);

@@ -11,6 +11,8 @@
 #include <atomic>
 #include <csignal>
 
+#include <unistd.h>
+
 namespace {
 
 // The pppd this process runs, if any, and whether its link is up: read by cancel() on another thread.
@@ -51,10 +53,18 @@ bool printable(const QString& text)
 
 } // namespace
 
-PppDialler::PppDialler(QString pppdPath, QObject* parent) : QObject(parent), m_pppd(std::move(pppdPath))
+PppDialler::PppDialler(QString pppdPath, QObject* parent)
+    : QObject(parent), m_pppd(std::move(pppdPath)), m_peersFile(QString::fromLatin1(PeersFile)),
+      m_root(::geteuid() == 0)
 {
     if (m_pppd.isEmpty())
         m_pppd = qEnvironmentVariable("CARDSUITE_PPPD", QStringLiteral("/usr/sbin/pppd"));
+}
+
+void PppDialler::setPrivileges(bool root, QString peersFile)
+{
+    m_root = root;
+    m_peersFile = std::move(peersFile);
 }
 
 PppDialler::~PppDialler()
@@ -81,13 +91,16 @@ QString PppDialler::chatScript()
 
 QStringList PppDialler::arguments(const QString& modemPort, const QString& chat, const QString& options) const
 {
+    // The peers file is used whenever it is there, so root and a member of dip dial alike; root can do
+    // without it (a build that was not installed).
+    const QFileInfo peers(m_peersFile);
+    const bool usePeers = peers.isFile();
     QStringList args = {modemPort,
                         QStringLiteral("460800"),
                         QStringLiteral("nodetach"),
                         QStringLiteral("lock"),
                         QStringLiteral("crtscts"),
                         QStringLiteral("modem"),
-                        QStringLiteral("noauth"),
                         QStringLiteral("noipdefault"),
                         QStringLiteral("defaultroute"),
                         QStringLiteral("usepeerdns"),
@@ -98,6 +111,10 @@ QStringList PppDialler::arguments(const QString& modemPort, const QString& chat,
                         QStringLiteral("4"),
                         QStringLiteral("connect"),
                         QStringLiteral("/usr/sbin/chat -v -s -f ") + chat};
+    if (usePeers)
+        args << QStringLiteral("call") << peers.fileName();
+    else
+        args << QStringLiteral("noauth");
     if (!options.isEmpty())
         args << QStringLiteral("file") << options;
     return args;
@@ -133,6 +150,10 @@ DialFailure PppDialler::connectLink(const QString& modemPort, const DialProfile&
         return DialFailure::PppdMissing;
     if (!pppd.isExecutable())
         return DialFailure::NoPermission;
+    if (!m_root && !QFileInfo(m_peersFile).isFile()) {
+        writeLog(QStringLiteral("pppd: %1 is missing; without it only root may dial").arg(m_peersFile));
+        return DialFailure::PeersMissing;
+    }
 
     // The chat script and the credentials live in a private folder of our own, which pppd's connect
     // command names; its path is ours, made of safe characters only.

@@ -27,6 +27,7 @@ enum class DialFailure {
     AlreadyUp,      // a connection already stands
     NotConnected,   // hang-up without a connection
     Cancelled,      // the caller abandoned the dial (cancel())
+    PeersMissing,   // not root, and the peers file holding pppd's privileged options is not installed
     Other
 };
 
@@ -36,12 +37,20 @@ enum class DialFailure {
 // with a chat script that dials "*99#" (the card library has set the profile's APN by then). The user name and
 // password go into an options file readable by the owner only, never onto the command line. Every line pppd
 // prints goes to the log. Runs on the card thread: connect() blocks until the link is up or has failed.
+//
+// pppd takes privileged options ("noauth": a mobile network never authenticates itself to us) only from root
+// or from a root-owned file. A member of dip therefore dials with "call cardsuite", which names the peers
+// file the package installs; the command line then holds only options any user may give.
 class PppDialler : public QObject
 {
     Q_OBJECT
 public:
     // `pppdPath` empty: $CARDSUITE_PPPD when set, else /usr/sbin/pppd.
     explicit PppDialler(QString pppdPath = {}, QObject* parent = nullptr);
+
+    static constexpr const char* PeersFile = "/etc/ppp/peers/cardsuite";
+    // Who dials and where the peers file is (tests stand in for a user other than root).
+    void setPrivileges(bool root, QString peersFile);
     ~PppDialler() override;
 
     DialFailure connectLink(const QString& modemPort, const DialProfile& profile, int timeoutMs = 90000);
@@ -81,6 +90,8 @@ private:
     bool writePrivateFile(const QString& path, const QByteArray& contents) const;
 
     QString m_pppd;
+    QString m_peersFile;
+    bool m_root;
     std::unique_ptr<QProcess> m_process;
     std::unique_ptr<QTemporaryDir> m_workDir;
     QStringList m_output;

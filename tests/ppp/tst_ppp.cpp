@@ -23,6 +23,7 @@ private slots:
     void badProfilesNeverReachPppd_data();
     void badProfilesNeverReachPppd();
     void missingOrForbiddenPppd();
+    void dialAsMemberOfDip();
     void timeoutEndsPppd();
     void droppedLinkIsReported();
     void cancelFromAnotherThread();
@@ -42,6 +43,8 @@ void tst_ppp::init()
     QVERIFY(port.open(QIODevice::WriteOnly));
     qputenv("FAKE_PPPD_ARGS", m_dir->filePath("args").toLocal8Bit());
     qputenv("FAKE_PPPD_MODE", "up");
+    qunsetenv("FAKE_PPPD_NONROOT");
+    qunsetenv("FAKE_PPPD_PEERS_DIR");
 }
 
 void tst_ppp::defaultProfile()
@@ -151,6 +154,43 @@ void tst_ppp::missingOrForbiddenPppd()
     QVERIFY(notExecutable.open(QIODevice::WriteOnly));
     notExecutable.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QCOMPARE(PppDialler(notExecutable.fileName()).connectLink(m_port, {}), DialFailure::NoPermission);
+}
+
+// A member of dip may not give privileged options on pppd's command line; they come from the peers file the
+// package installs, which pppd reads on "call".
+void tst_ppp::dialAsMemberOfDip()
+{
+    qputenv("FAKE_PPPD_NONROOT", "1");
+    const QString peersDir = m_dir->filePath("peers");
+    QVERIFY(QDir().mkpath(peersDir));
+    qputenv("FAKE_PPPD_PEERS_DIR", peersDir.toLocal8Bit());
+    const QString peers = peersDir + "/cardsuite";
+
+    PppDialler dialler(fakePppd());
+    dialler.setPrivileges(false, peers);
+    QCOMPARE(dialler.connectLink(m_port, {"Work", "corp.example", "office", "secret"}), DialFailure::PeersMissing);
+    QVERIFY(!QFile::exists(m_dir->filePath("args"))); // pppd was not run
+
+    QVERIFY(QFile::copy(qEnvironmentVariable("CARDSUITE_SOURCE_DIR") + "/packaging/ppp-peers", peers));
+    QCOMPARE(dialler.connectLink(m_port, {"Work", "corp.example", "office", "secret"}), DialFailure::None);
+    QFile argsFile(m_dir->filePath("args"));
+    QVERIFY(argsFile.open(QIODevice::ReadOnly));
+    const QList<QByteArray> args = argsFile.readAll().split('\n');
+    QVERIFY(args.indexOf("call") >= 0);
+    QCOMPARE(args.value(args.indexOf("call") + 1), QByteArray("cardsuite"));
+    for (const char* privileged : {"noauth", "name", "linkname", "plugin", "allow-ip", "domain", "privgroup"})
+        QVERIFY2(!args.contains(privileged), privileged);
+    QCOMPARE(dialler.hangUp(), DialFailure::None);
+
+    // Root without the file gives the option itself, so a build that was never installed still dials.
+    qunsetenv("FAKE_PPPD_NONROOT");
+    QVERIFY(QFile::remove(peers));
+    dialler.setPrivileges(true, peers);
+    QCOMPARE(dialler.connectLink(m_port, {}), DialFailure::None);
+    argsFile.close();
+    QVERIFY(argsFile.open(QIODevice::ReadOnly));
+    QVERIFY(argsFile.readAll().split('\n').contains("noauth"));
+    QCOMPARE(dialler.hangUp(), DialFailure::None);
 }
 
 void tst_ppp::timeoutEndsPppd()
