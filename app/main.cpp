@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 namespace {
 
@@ -29,12 +30,62 @@ void reportLogFailure()
         std::fprintf(stderr, "cardsuite: cannot append to %s in %s\n", LogFile, qPrintable(QDir::currentPath()));
 }
 
+constexpr const char* Usage =
+    "Usage: cardsuite [OPTION]...\n"
+    "Desktop companion for USB mobile-broadband modems (3G data cards): dial the mobile network, watch\n"
+    "connection time and traffic, read and send short messages, keep a phone book, set up the card.\n"
+    "\n"
+    "  -h, --help     show this help and exit\n"
+    "  -v, --version  show the version and exit\n"
+    "\n"
+    "Qt's own options (-platform, -style, -display, ...) are accepted too.\n"
+    "\n"
+    "Files live in $CARDSUITE_HOME when set, else in ~/.local/share/cardsuite.\n"
+    "A second start on the same folder brings the running window to the front.\n";
+
+// Answered before any window system is touched, so that both work from a terminal without a display.
+// Returns -1 when the program is to start.
+int answerInformationalOptions(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--")
+            break;
+        if (arg == "-h" || arg == "--help") {
+            std::fputs(Usage, stdout);
+            return 0;
+        }
+        if (arg == "-v" || arg == "--version") {
+            std::printf("cardsuite %s\n", CARDSUITE_VERSION);
+            return 0;
+        }
+    }
+    return -1;
+}
+
+// What is left once Qt has taken its own options: anything else is a mistake, said before any window opens.
+bool acceptRemainingArguments(int argc, char* argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--")
+            continue;
+        std::fprintf(stderr, "cardsuite: unknown option or argument '%s'\nTry 'cardsuite --help'.\n", argv[i]);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
+    if (const int answered = answerInformationalOptions(argc, argv); answered >= 0)
+        return answered;
     QCoreApplication::addLibraryPath(QStringLiteral("./plugins"));
     QApplication app(argc, argv);
+    if (!acceptRemainingArguments(argc, argv))
+        return 2;
+    QCoreApplication::setApplicationVersion(QStringLiteral(CARDSUITE_VERSION));
     quitOnTerminationSignals(app);
 
     QString error;

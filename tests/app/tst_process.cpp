@@ -19,6 +19,8 @@ private slots:
     void signalEndsTheFirstStartBoxes_data();
     void signalEndsTheFirstStartBoxes();
     void secondStartRaisesTheFirstAndEnds();
+    void commandLine_data();
+    void commandLine();
 
 private:
     std::unique_ptr<QProcess> start(const QString& home);
@@ -109,6 +111,45 @@ void tst_process::secondStartRaisesTheFirstAndEnds()
     ::kill(pid_t(third->processId()), SIGTERM);
     QVERIFY(endsWithin(*first, 3000));
     QVERIFY(endsWithin(*third, 3000));
+}
+
+void tst_process::commandLine_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("display");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("output");
+    // Help and version need no display: a terminal without one (ssh, a package check) gets its answer.
+    QTest::newRow("--version") << QStringList{"--version"} << false << 0 << "cardsuite " CARDSUITE_VERSION "\n";
+    QTest::newRow("-v") << QStringList{"-v"} << false << 0 << "cardsuite " CARDSUITE_VERSION "\n";
+    QTest::newRow("--help") << QStringList{"--help"} << false << 0 << "Usage: cardsuite [OPTION]...";
+    QTest::newRow("-h after a Qt option") << QStringList{"-style", "fusion", "-h"} << false << 0 << "--version";
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << true << 2 << "unknown option or argument '--bogus'";
+    QTest::newRow("stray argument") << QStringList{"file.txt"} << true << 2 << "Try 'cardsuite --help'.";
+}
+
+void tst_process::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, display);
+    QFETCH(int, exitCode);
+    QFETCH(QString, output);
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!display) {
+        env.remove("QT_QPA_PLATFORM");
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+    }
+    env.insert("CARDSUITE_HOME", m_dir->path());
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(CARDSUITE_BINARY), arguments);
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), exitCode);
+    const QString said = QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+    QVERIFY2(said.contains(output), qPrintable(said));
+    QVERIFY(QDir(m_dir->path()).entryList(QDir::Files).isEmpty()); // nothing was started
 }
 
 QTEST_GUILESS_MAIN(tst_process)
