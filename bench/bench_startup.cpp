@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -55,6 +56,9 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 9;
     QTemporaryDir home;
+    // The defaults name the phone book database in the current folder, as the program's first start does in
+    // its data folder.
+    QDir::setCurrent(home.path());
     {
         d_setINI ini(home.filePath(QStringLiteral("AppSetting.ini")));
         ini.writeDefaults(QDate::currentDate());
