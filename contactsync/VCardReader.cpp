@@ -2,8 +2,10 @@
 
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QVarLengthArray>
 
 #include <algorithm>
+#include <string_view>
 
 QList<const VCardProperty*> VCard::all(const char* name) const
 {
@@ -19,76 +21,152 @@ QList<const VCardProperty*> VCard::all(const char* name) const
 
 const VCardProperty* VCard::first(const char* name) const
 {
-    const auto found = all(name);
-    return found.isEmpty() ? nullptr : found.first();
+    // The first of the most preferred, as all() orders them, without building the list.
+    const VCardProperty* best = nullptr;
+    for (const VCardProperty& p : properties) {
+        if (p.name == name && (!best || p.pref < best->pref))
+            best = &p;
+    }
+    return best;
 }
 
 namespace {
 
-// A parsed but not yet decoded line.
+// A parsed but not yet decoded line; every part is a view into the logical line.
 struct RawLine {
-    QByteArray name;
-    QList<QPair<QByteArray, QByteArray>> params; // key upper case; bare 2.1 parameters have key "TYPE"
-    QByteArray value;
+    QByteArrayView name;                                                  // without its group, as written
+    QVarLengthArray<std::pair<QByteArrayView, QByteArrayView>, 4> params; // bare 2.1 parameters have key "TYPE"
+    QByteArrayView value;
 };
+
+// ASCII case-insensitive equality with a keyword written in upper case.
+bool sameWord(QByteArrayView a, std::string_view upper)
+{
+    if (a.size() != static_cast<qsizetype>(upper.size()))
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const char c = a[i];
+        if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c) != upper[static_cast<std::size_t>(i)])
+            return false;
+    }
+    return true;
+}
+
+// The names and types nearly every card has, shared instead of allocated once per line.
+QByteArray propertyName(QByteArrayView name)
+{
+    static const QByteArray known[] = {"FN", "N", "TEL", "EMAIL", "ADR", "ORG", "TITLE", "NOTE", "BDAY", "URL"};
+    for (const QByteArray& k : known) {
+        if (sameWord(name, std::string_view(k.constData(), static_cast<std::size_t>(k.size()))))
+            return k;
+    }
+    return name.toByteArray().toUpper();
+}
+
+QString typeName(QByteArrayView type)
+{
+    static const QString known[] = {QStringLiteral("CELL"),  QStringLiteral("HOME"),     QStringLiteral("WORK"),
+                                    QStringLiteral("VOICE"), QStringLiteral("INTERNET"), QStringLiteral("PREF"),
+                                    QStringLiteral("FAX"),   QStringLiteral("OTHER")};
+    for (const QString& k : known) {
+        if (type.size() == k.size() && QLatin1StringView(type.data(), type.size()).compare(k, Qt::CaseInsensitive) == 0)
+            return k;
+    }
+    return QString::fromLatin1(type.toByteArray().toUpper());
+}
 
 bool isQuotedPrintable(QByteArrayView head)
 {
     return head.toByteArray().toUpper().contains("QUOTED-PRINTABLE");
 }
 
-// Physical lines joined into logical ones: folding and quoted-printable soft breaks undone.
-QList<QByteArray> logicalLines(const QByteArray& bytes)
+// Physical lines joined into logical ones: folding and quoted-printable soft breaks undone. A line that
+// needed no joining is a view into the input; a joined one lives in a buffer of the reader, so each view
+// holds until the next call.
+class LogicalLines
 {
-    QList<QByteArray> lines;
-    QByteArray current;
-    bool softBreak = false;
-    for (QByteArray line : bytes.split('\n')) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        const bool folded = !line.isEmpty() && (line[0] == ' ' || line[0] == '\t');
-        if (softBreak) {
-            current += line;
-        } else if (folded && !current.isEmpty()) {
-            current += line.mid(1);
-        } else {
-            if (!current.isEmpty())
-                lines.append(current);
-            current = line;
-        }
-        const qsizetype colon = current.indexOf(':');
-        softBreak = colon > 0 && current.endsWith('=') && isQuotedPrintable(QByteArrayView(current).first(colon));
-        if (softBreak)
-            current.chop(1);
-    }
-    if (!current.isEmpty())
-        lines.append(current);
-    return lines;
-}
+public:
+    explicit LogicalLines(QByteArrayView bytes) : m_bytes(bytes) {}
 
-// Splits at `separator` outside double quotes.
-QList<QByteArray> splitOutsideQuotes(const QByteArray& text, char separator)
-{
-    if (!text.contains('"'))
-        return text.split(separator); // the common case, and much cheaper
-    QList<QByteArray> parts;
-    QByteArray part;
-    bool quoted = false;
-    for (const char c : text) {
-        if (c == '"')
-            quoted = !quoted;
-        if (c == separator && !quoted) {
-            parts.append(part);
-            part.clear();
-        } else {
-            part += c;
+    bool next(QByteArrayView* line)
+    {
+        for (;;) {
+            if (m_pos > m_bytes.size()) {
+                if (m_current.isEmpty())
+                    return false;
+                *line = m_current;
+                m_current = {};
+                return true;
+            }
+            const QByteArrayView physical = nextPhysical();
+            const bool folded = !physical.isEmpty() && (physical[0] == ' ' || physical[0] == '\t');
+            if (m_softBreak) {
+                append(physical);
+            } else if (folded && !m_current.isEmpty()) {
+                append(physical.sliced(1));
+            } else {
+                const QByteArrayView finished = m_current;
+                m_current = physical;
+                updateSoftBreak();
+                if (!finished.isEmpty()) {
+                    *line = finished;
+                    return true;
+                }
+                continue;
+            }
+            updateSoftBreak();
         }
     }
-    parts.append(part);
-    return parts;
+
+private:
+    // Lines end in LF or CRLF; the piece after the last line break is a line too.
+    QByteArrayView nextPhysical()
+    {
+        const qsizetype start = m_pos;
+        qsizetype end = m_bytes.indexOf('\n', start);
+        if (end < 0)
+            end = m_bytes.size();
+        m_pos = end + 1;
+        QByteArrayView physical = m_bytes.sliced(start, end - start);
+        if (physical.endsWith('\r'))
+            physical.chop(1);
+        return physical;
+    }
+
+    void append(QByteArrayView more)
+    {
+        // The line being finished may still be read by the caller: it is a view into the input or into the
+        // buffer, and the buffer is rewritten only for the line after it.
+        if (m_current.data() != m_joined.constData() || m_current.isEmpty())
+            m_joined = m_current.toByteArray();
+        else
+            m_joined.truncate(m_current.size());
+        m_joined.append(more);
+        m_current = m_joined;
+    }
+
+    void updateSoftBreak()
+    {
+        const qsizetype colon = m_current.indexOf(':');
+        m_softBreak = colon > 0 && m_current.endsWith('=') && isQuotedPrintable(m_current.first(colon));
+        if (m_softBreak)
+            m_current.chop(1);
+    }
+
+    QByteArrayView m_bytes;
+    qsizetype m_pos = 0;
+    QByteArrayView m_current;
+    QByteArray m_joined;
+    bool m_softBreak = false;
+};
+
+QByteArrayView withoutGroup(QByteArrayView name)
+{
+    const qsizetype dot = name.lastIndexOf('.');
+    return dot >= 0 ? name.sliced(dot + 1) : name;
 }
 
-std::optional<RawLine> splitLine(const QByteArray& line)
+std::optional<RawLine> splitLine(QByteArrayView line)
 {
     // The value starts at the first ':' outside a quoted parameter value.
     bool quoted = false;
@@ -104,28 +182,33 @@ std::optional<RawLine> splitLine(const QByteArray& line)
     if (colon <= 0)
         return std::nullopt;
     RawLine raw;
-    raw.value = line.mid(colon + 1);
-    const QByteArrayView headText = QByteArrayView(line).first(colon);
-    if (!headText.contains(';')) { // no parameters: the name alone
-        raw.name = headText.trimmed().toByteArray().toUpper();
-        if (const qsizetype dot = raw.name.lastIndexOf('.'); dot >= 0)
-            raw.name = raw.name.mid(dot + 1);
-        return raw;
-    }
-    const QList<QByteArray> head = splitOutsideQuotes(headText.toByteArray(), ';');
-    raw.name = head.first().trimmed().toUpper();
-    if (const qsizetype dot = raw.name.lastIndexOf('.'); dot >= 0)
-        raw.name = raw.name.mid(dot + 1);
-    for (qsizetype i = 1; i < head.size(); ++i) {
-        const qsizetype eq = head[i].indexOf('=');
-        if (eq < 0) {
-            raw.params.append({QByteArray("TYPE"), head[i].trimmed()});
+    raw.value = line.sliced(colon + 1);
+    const QByteArrayView head = line.first(colon);
+    // Parameters are separated by ';' outside double quotes.
+    qsizetype start = 0;
+    quoted = false;
+    bool first = true;
+    for (qsizetype i = 0; i <= head.size(); ++i) {
+        if (i < head.size() && head[i] == '"')
+            quoted = !quoted;
+        if (i < head.size() && (head[i] != ';' || quoted))
+            continue;
+        const QByteArrayView part = head.sliced(start, i - start);
+        start = i + 1;
+        if (first) {
+            raw.name = withoutGroup(part.trimmed());
+            first = false;
             continue;
         }
-        QByteArray value = head[i].mid(eq + 1).trimmed();
+        const qsizetype eq = part.indexOf('=');
+        if (eq < 0) {
+            raw.params.append({QByteArrayView("TYPE"), part.trimmed()});
+            continue;
+        }
+        QByteArrayView value = part.sliced(eq + 1).trimmed();
         if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
-            value = value.mid(1, value.size() - 2);
-        raw.params.append({head[i].left(eq).trimmed().toUpper(), value});
+            value = value.sliced(1, value.size() - 2);
+        raw.params.append({part.first(eq).trimmed(), value});
     }
     return raw;
 }
@@ -157,7 +240,7 @@ QByteArray decodeQuotedPrintable(const QByteArray& text)
     return out;
 }
 
-QString decodeCharset(const QByteArray& bytes, const QByteArray& charset)
+QString decodeCharset(QByteArrayView bytes, const QByteArray& charset)
 {
     // Plain ASCII reads the same in every charset that extends it (all but the 7-bit escape encodings such
     // as ISO-2022-JP and UTF-7, and the wide ones).
@@ -222,36 +305,41 @@ QStringList unescapeComponents(const QString& text, bool newlineEscapes)
     return components;
 }
 
-VCardProperty decodeProperty(const RawLine& raw, const QByteArray& version)
+VCardProperty decodeProperty(const RawLine& raw, bool newlineEscapes)
 {
     VCardProperty p;
-    p.name = raw.name;
+    p.name = propertyName(raw.name);
     QByteArray charset;
     bool qp = false;
     for (const auto& [key, value] : raw.params) {
-        const QByteArray upper = value.toUpper();
-        if (key == "CHARSET")
-            charset = value;
-        else if (key == "ENCODING" || (key == "TYPE" && upper == "QUOTED-PRINTABLE"))
-            qp = qp || upper == "QUOTED-PRINTABLE";
-        else if (key == "PREF")
-            p.pref = value.toInt();
-        else if (key == "TYPE") {
-            for (const QByteArray& t : upper.split(','))
-                p.types.append(QString::fromLatin1(t.trimmed()));
+        if (sameWord(key, "CHARSET"))
+            charset = value.toByteArray();
+        else if (sameWord(key, "ENCODING") || (sameWord(key, "TYPE") && sameWord(value, "QUOTED-PRINTABLE")))
+            qp = qp || sameWord(value, "QUOTED-PRINTABLE");
+        else if (sameWord(key, "PREF"))
+            p.pref = value.toByteArray().toInt();
+        else if (sameWord(key, "TYPE")) {
+            for (qsizetype start = 0; start <= value.size();) {
+                qsizetype comma = value.indexOf(',', start);
+                if (comma < 0)
+                    comma = value.size();
+                p.types.append(typeName(value.sliced(start, comma - start).trimmed()));
+                start = comma + 1;
+            }
         }
     }
-    if (p.types.contains(QLatin1String("PREF")) && p.pref > 1)
+    if (p.pref > 1 && p.types.contains(QLatin1String("PREF")))
         p.pref = 1;
-    const QByteArray bytes = qp ? decodeQuotedPrintable(raw.value) : raw.value;
-    p.components = unescapeComponents(decodeCharset(bytes, charset), version != "2.1");
+    const QString text =
+        qp ? decodeCharset(decodeQuotedPrintable(raw.value.toByteArray()), charset) : decodeCharset(raw.value, charset);
+    p.components = unescapeComponents(text, newlineEscapes);
     return p;
 }
 
 // Properties the import never reads and whose values may be large.
-bool isSkipped(const QByteArray& name)
+bool isSkipped(QByteArrayView name)
 {
-    return name == "PHOTO" || name == "LOGO" || name == "SOUND" || name == "KEY";
+    return sameWord(name, "PHOTO") || sameWord(name, "LOGO") || sameWord(name, "SOUND") || sameWord(name, "KEY");
 }
 
 QByteArray asUtf8(const QByteArray& bytes)
@@ -272,13 +360,16 @@ QList<VCard> parseVCards(const QByteArray& input)
     QList<VCard> cards;
     int depth = 0; // inside nested cards (2.1 AGENT) nothing is taken
     VCard card;
-    for (const QByteArray& line : logicalLines(asUtf8(input))) {
+    const QByteArray bytes = asUtf8(input);
+    LogicalLines lines(bytes);
+    QByteArrayView line;
+    while (lines.next(&line)) {
         const auto raw = splitLine(line);
         if (!raw)
             continue; // blank lines, 2.1 base64 continuation lines, noise between cards
-        const bool begin = raw->name == "BEGIN";
-        const bool end = !begin && raw->name == "END";
-        const bool vcard = (begin || end) && raw->value.trimmed().toUpper() == "VCARD";
+        const bool begin = sameWord(raw->name, "BEGIN");
+        const bool end = !begin && sameWord(raw->name, "END");
+        const bool vcard = (begin || end) && sameWord(raw->value.trimmed(), "VCARD");
         if (begin && vcard) {
             if (depth++ == 0)
                 card = VCard();
@@ -286,18 +377,18 @@ QList<VCard> parseVCards(const QByteArray& input)
         }
         if (end && vcard) {
             if (depth > 0 && --depth == 0)
-                cards.append(card);
+                cards.append(std::move(card));
             continue;
         }
         if (depth != 1)
             continue;
-        if (raw->name == "VERSION")
-            card.version = raw->value.trimmed();
+        if (sameWord(raw->name, "VERSION"))
+            card.version = raw->value.trimmed().toByteArray();
         else if (!isSkipped(raw->name))
-            card.properties.append(decodeProperty(*raw, card.version));
+            card.properties.append(decodeProperty(*raw, card.version != "2.1"));
     }
     if (depth > 0)
-        cards.append(card);
+        cards.append(std::move(card));
     return cards;
 }
 

@@ -16,7 +16,7 @@ struct VCardProperty {
     int pref = 100;         // PREF=n (4.0), 1 for the PREF type, else 100; lower is preferred
     QStringList components; // the value split at unescaped ';' (one component for unstructured values)
 
-    QString value() const { return components.join(QLatin1Char(';')); }
+    QString value() const { return components.size() == 1 ? components.first() : components.join(QLatin1Char(';')); }
     bool hasType(const char* type) const { return types.contains(QLatin1String(type)); }
 };
 

@@ -20,11 +20,13 @@ constexpr qint64 MaxFileBytes = 256LL * 1024 * 1024;
 class VCardItems : public SyncItems
 {
 public:
-    explicit VCardItems(QList<VCard> cards)
+    // The list is shared with the folder that made it: reading it through a const reference copies each
+    // card's implicitly shared parts, where moving out of it would first copy every card of the list.
+    explicit VCardItems(const QList<VCard>& cards)
     {
-        m_items.reserve(cards.size());
-        for (VCard& card : cards)
-            m_items.emplace_back(std::move(card));
+        m_items.reserve(static_cast<std::size_t>(cards.size()));
+        for (const VCard& card : cards)
+            m_items.emplace_back(card);
     }
     int count() const override { return static_cast<int>(m_items.size()); }
     const SyncContactItem* contactAt(int index) const override

@@ -1,11 +1,14 @@
 #include "PhoneBookStore.h"
 
 #include <QAtomicInt>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
 #include <algorithm>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -31,6 +34,15 @@ const char* const kIndexes[] = {
 };
 
 // Bound as text, never as NULL: an empty field reads back as the empty text it was.
+// The connection's own SQLite handle, for work where Qt's layer would cost more than SQLite itself.
+sqlite3* sqliteHandle(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.data());
+}
+
 QVariant text(const QString& value)
 {
     return value.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(value);
@@ -130,11 +142,21 @@ bool PhoneBookStore::open()
         m_error = db.lastError().text();
         return false;
     }
+    // One transaction for the whole schema: a new file then costs one journal sync instead of one per
+    // table and index, which is most of the time of a first import. An existing file changes nothing here.
+    QSqlQuery(db).exec(QStringLiteral("begin"));
     if (!createMissingTables() || !readSchema()) {
+        QSqlQuery(db).exec(QStringLiteral("rollback"));
         db.close();
         return false;
     }
     createIndexes();
+    if (!QSqlQuery(db).exec(QStringLiteral("commit"))) {
+        m_error = db.lastError().text();
+        QSqlQuery(db).exec(QStringLiteral("rollback"));
+        db.close();
+        return false;
+    }
     m_open = true;
     m_error.clear();
     return true;
@@ -520,29 +542,48 @@ ImportCounts PhoneBookStore::importRecords(const QList<ImportRecord>& records, c
     }
     qint64 id = next.value(0).toLongLong();
     next.finish();
-    QSqlQuery insert(db);
-    insert.prepare(QStringLiteral("insert into contacts(id, name, mobile, office, home, email, %1) "
-                                  "values(?, ?, ?, ?, ?, ?, ?)")
-                       .arg(m_noteColumn));
-    int done = 0;
+    // Straight through SQLite: binding through QVariant and QSqlQuery costs as much as SQLite's own work
+    // for each row, and an address book may bring tens of thousands of them.
+    const QByteArray statement = QStringLiteral("insert into contacts(id, name, mobile, office, home, email, %1) "
+                                                "values(?, ?, ?, ?, ?, ?, ?)")
+                                     .arg(m_noteColumn)
+                                     .toUtf8();
+    sqlite3* handle = sqliteHandle(db);
+    sqlite3_stmt* insert = nullptr;
     QString failure;
+    if (!handle || sqlite3_prepare_v2(handle, statement.constData(), -1, &insert, nullptr) != SQLITE_OK) {
+        failure = handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QStringLiteral("not an SQLite database");
+        insert = nullptr;
+    }
+    static const char16_t empty[] = u"";
+    int done = 0;
     for (const ImportRecord& record : records) {
         if (progress && ++done % 256 == 0)
             progress(done);
         if (std::all_of(record.begin(), record.end(), [](const QString& t) { return t.isEmpty(); }))
             continue;
-        insert.bindValue(0, id);
-        for (int slot = 0; slot < 6; ++slot)
-            insert.bindValue(slot + 1, text(record[static_cast<std::size_t>(slot)]));
         ++counts.total;
-        if (exec(insert)) {
+        bool ok = insert && sqlite3_bind_int64(insert, 1, id) == SQLITE_OK;
+        for (int slot = 0; ok && slot < 6; ++slot) {
+            const QString& value = record[static_cast<std::size_t>(slot)];
+            // Empty, never NULL: the windows and the CSV export read every field as text.
+            const void* data = value.isNull() ? static_cast<const void*>(empty) : value.utf16();
+            ok = sqlite3_bind_text16(insert, slot + 2, data, static_cast<int>(value.size() * 2), SQLITE_STATIC) ==
+                 SQLITE_OK;
+        }
+        ok = ok && sqlite3_step(insert) == SQLITE_DONE;
+        if (insert)
+            sqlite3_reset(insert);
+        if (ok) {
             ++counts.succeeded;
             ++id;
         } else {
             ++counts.failed;
-            failure = m_error;
+            if (insert)
+                failure = QString::fromUtf8(sqlite3_errmsg(handle));
         }
     }
+    sqlite3_finalize(insert);
     QSqlQuery commit(db);
     commit.prepare(QStringLiteral("commit"));
     if (!exec(commit)) {
