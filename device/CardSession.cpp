@@ -56,8 +56,9 @@ constexpr int kReads[] = {DEV_READ_MESSAGES,       DEV_READ_IDENTITY,        DEV
                           DEV_READ_REGISTRATION,   DEV_READ_NETWORK_SCAN,    DEV_READ_SIM_PHONEBOOK,
                           DEV_READ_SERVICE_CENTRE, DEV_READ_NOTIFICATIONS,   DEV_READ_SIM_PHONEBOOK_INFO,
                           DEV_READ_CARD_STATE,     DEV_READ_SENT_REFERENCES, DEV_READ_NETWORK_NUMERIC};
-constexpr int kWrites[] = {DEV_WRITE_DELETE_SIM_ENTRY, DEV_WRITE_SEND_MESSAGES,  DEV_WRITE_DIAL, DEV_WRITE_SIM_ENTRY,
-                           DEV_WRITE_DELETE_MESSAGE,   DEV_WRITE_SERVICE_CENTRE, DEV_WRITE_USSD};
+constexpr int kWrites[] = {
+    DEV_WRITE_DELETE_SIM_ENTRY, DEV_WRITE_SEND_MESSAGES,  DEV_WRITE_DIAL, DEV_WRITE_SIM_ENTRY,
+    DEV_WRITE_DELETE_MESSAGE,   DEV_WRITE_SERVICE_CENTRE, DEV_WRITE_USSD, DEV_WRITE_STORE_MESSAGE};
 constexpr int kSettings[] = {
     DEV_SET_REPORTS_ON,     DEV_SET_REPORTS_OFF,  DEV_SET_NETWORK_ID,   DEV_SET_FREQUENCY,     DEV_SET_PIN,
     DEV_GET_PIN_STATE,      DEV_GET_PUK_ATTEMPTS, DEV_GET_PIN_ATTEMPTS, DEV_GET_READY_TO_SEND, DEV_SET_PIN_REQUEST_OFF,
@@ -207,6 +208,8 @@ int CardSession::write(int cmd, void* a, int b)
         return writeServiceCentre(static_cast<const DevChar*>(a));
     case DEV_WRITE_USSD:
         return sendUssd(static_cast<DevUssdRecord*>(a));
+    case DEV_WRITE_STORE_MESSAGE:
+        return storeMessage(static_cast<const DevMessageRecord*>(a));
     }
     return DEV_ERR_NOT_SUPPORTED;
 }

@@ -55,6 +55,7 @@ private:
     int sendMessages(const DevMessageRecord* records, int count);
     int sendParts(const QList<SubmitPart>& parts, int32_t* reference);
     int deleteMessage(const DevMessageRecord* record);
+    int storeMessage(const DevMessageRecord* record);
     int setReports(bool on);
     int setValidity(const int* validity);
     int readServiceCentre(const DevChar** number);

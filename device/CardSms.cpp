@@ -206,6 +206,48 @@ int CardSession::deleteMessage(const DevMessageRecord* record)
     return DEV_OK;
 }
 
+// +CMGW=<length>,<stat> (TS 27.005 3.5.3): <stat> 0 received unread, 1 received read, 2 stored unsent,
+// 3 stored sent. The card answers +CMGW: <index>.
+int CardSession::storeMessage(const DevMessageRecord* record)
+{
+    static constexpr int StatOfStatus[] = {-1, 1, 0, 3, 2};
+    if (record->status < 1 || record->status > 4)
+        return DEV_ERR_BAD_ARGUMENT;
+    const int stat = StatOfStatus[record->status];
+    const QString number = devText(record->number);
+    const QString text = devText(record->text);
+    SubmitResult encoded;
+    if (stat <= 1) {
+        QDateTime time = QDateTime::fromString(devText(record->time), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        encoded = encodeDeliverPdus({number, text, time, m_nextReference});
+    } else {
+        encoded = encodeSubmitPdus({number, text, false, -1, m_nextReference, false});
+    }
+    if (!encoded.ok()) {
+        writeLog(QStringLiteral("card: message not stored: %1").arg(encoded.error));
+        return encoded.kind == SubmitError::TooManyParts ? DEV_ERR_TEXT_TOO_LONG : DEV_ERR_BAD_ARGUMENT;
+    }
+    if (encoded.parts.size() > 1)
+        m_nextReference = (m_nextReference + 1) % 256;
+    if (const int rc = usePduMode())
+        return rc;
+    QList<int> written;
+    for (const SubmitPart& part : std::as_const(encoded.parts)) {
+        const AtReply reply =
+            m_channel.sendPdu("AT+CMGW=" + QByteArray::number(part.tpduLength) + "," + QByteArray::number(stat),
+                              part.pdu.toHex().toUpper());
+        const QByteArray line = reply.line("+CMGW");
+        const auto index = atInt(line.mid(line.indexOf(':') + 1).trimmed());
+        if (!reply.ok() || !index) {
+            for (const int placed : std::as_const(written))
+                at("AT+CMGD=" + QByteArray::number(placed));
+            return reply.ok() ? DEV_ERR_BAD_REPLY : reply.result();
+        }
+        written.append(*index);
+    }
+    return DEV_OK;
+}
+
 // Status reports are requested in every SUBMIT while they are on, and routed to us as +CDS.
 int CardSession::setReports(bool on)
 {

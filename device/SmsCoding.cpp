@@ -1,5 +1,8 @@
 #include "SmsCoding.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <QTimeZone>
 
 #include <cctype>
@@ -60,6 +63,24 @@ QDateTime decodeTimestamp(const QByteArray& seven, int* tzQuarters)
         return {};
     const QTimeZone zone(*tzQuarters * 15 * 60);
     return QDateTime(date, time, zone.isValid() ? zone : QTimeZone(0));
+}
+
+QByteArray encodeTimestamp(const QDateTime& time)
+{
+    const auto swapped = [](int value) { return static_cast<char>(((value % 10) << 4) | (value / 10)); };
+    const QDate date = time.date();
+    const QTime clock = time.time();
+    const int quarters = time.offsetFromUtc() / (15 * 60);
+    const int zone = std::min(std::abs(quarters), 79);
+    QByteArray seven;
+    seven += swapped(std::clamp(date.year() - 2000, 0, 99));
+    seven += swapped(date.month());
+    seven += swapped(date.day());
+    seven += swapped(clock.hour());
+    seven += swapped(clock.minute());
+    seven += swapped(clock.second());
+    seven += static_cast<char>(swapped(zone) | (quarters < 0 ? 0x08 : 0));
+    return seven;
 }
 
 QString decodeUcs2(const QByteArray& octets)

@@ -17,6 +17,8 @@ std::optional<QByteArray> encodeSemiOctets(QStringView digits);
 // Seven swapped semi-octet pairs YY MM DD hh mm ss TZ; the time zone counts quarter hours, bit 3 of its
 // octet being the sign. An impossible date gives an invalid QDateTime.
 QDateTime decodeTimestamp(const QByteArray& seven, int* tzQuarters);
+// The same seven octets for a time in its own offset from UTC (years 2000 to 2099; others are clamped).
+QByteArray encodeTimestamp(const QDateTime& time);
 
 // Big-endian UTF-16; an odd trailing octet is dropped.
 QString decodeUcs2(const QByteArray& octets);

@@ -74,6 +74,22 @@ std::optional<QByteArray> destinationAddress(const QString& number)
     return field + *semi;
 }
 
+// TP-OA of a DELIVER: a number in semi-octets, or a name in packed GSM 7-bit (type of number 101,
+// alphanumeric), its length counted in semi-octets.
+std::optional<QByteArray> originatingAddress(const QString& sender)
+{
+    if (const auto number = destinationAddress(sender))
+        return number;
+    const auto septets = gsm7Encode(sender);
+    if (sender.isEmpty() || !septets || septets->size() > 11)
+        return std::nullopt;
+    const QByteArray packed = packSeptets(*septets);
+    QByteArray field;
+    field += char((septets->size() * 7 + 3) / 4);
+    field += char(0xD0);
+    return field + packed;
+}
+
 SubmitPart buildPart(const SubmitRequest& request, const QByteArray& address, SmsAlphabet alphabet, const QString& text,
                      const QByteArray& header)
 {
@@ -128,6 +144,54 @@ QList<QString> splitSmsText(const QString& text, bool sixteenBitReference, SmsAl
     }
     parts.append(part);
     return parts;
+}
+
+namespace {
+
+// The texts of a message and their concatenation headers; false when it needs more parts than may be sent.
+bool splitIntoParts(const QString& text, int reference, SmsAlphabet* alphabet, QList<QString>* texts,
+                    QList<QByteArray>* headers)
+{
+    *texts = splitSmsText(text, false, alphabet);
+    if (texts->size() > SmsMaxParts)
+        return false;
+    for (int i = 0; i < texts->size(); ++i)
+        headers->append(texts->size() == 1 ? QByteArray()
+                                           : concatHeader(reference, false, static_cast<int>(texts->size()), i + 1));
+    return true;
+}
+
+} // namespace
+
+SubmitResult encodeDeliverPdus(const DeliverRequest& request)
+{
+    SubmitResult result;
+    const auto address = originatingAddress(request.sender);
+    if (!address) {
+        result.kind = SubmitError::BadNumber;
+        result.error = QStringLiteral("the sender is neither a phone number nor a short name");
+        return result;
+    }
+    SmsAlphabet alphabet = SmsAlphabet::Gsm7;
+    QList<QString> texts;
+    QList<QByteArray> headers;
+    if (!splitIntoParts(request.text, request.reference, &alphabet, &texts, &headers)) {
+        result.kind = SubmitError::TooManyParts;
+        result.error = QStringLiteral("the text needs %1 messages, more than %2").arg(texts.size()).arg(SmsMaxParts);
+        return result;
+    }
+    const QByteArray stamp = encodeTimestamp(request.time.isValid() ? request.time : QDateTime::currentDateTime());
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        // SMS-DELIVER; TP-MMS set: no more messages are waiting at the service centre.
+        QByteArray tpdu(1, char(headers[i].isEmpty() ? 0x04 : 0x44));
+        tpdu += *address;
+        tpdu += char(0); // protocol identifier
+        tpdu += char(alphabet == SmsAlphabet::Ucs2 ? 0x08 : 0x00);
+        tpdu += stamp;
+        tpdu += userData(texts[i], alphabet, headers[i]);
+        result.parts.append({char(0) + tpdu, static_cast<int>(tpdu.size())});
+    }
+    return result;
 }
 
 SubmitResult encodeSubmitPdus(const SubmitRequest& request)

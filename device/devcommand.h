@@ -282,7 +282,12 @@ enum {
     DEV_WRITE_SIM_ENTRY = 0x200,      /* a: const DevPhonebookRecord*, b: 0 */
     DEV_WRITE_DELETE_MESSAGE = 0x201, /* a: a record of the last DEV_READ_MESSAGES array, b: 0; every part goes */
     DEV_WRITE_SERVICE_CENTRE = 0x202, /* a: const DevChar* number ("+" and digits), b: 0 */
-    DEV_WRITE_USSD = 0x203            /* a: DevUssdRecord*, b: 0 */
+    DEV_WRITE_USSD = 0x203,           /* a: DevUssdRecord*, b: 0 */
+    /* a: const DevMessageRecord* (number, text, time "yyyy-MM-dd hh:mm:ss", status 1 read, 2 unread, 3 sent,
+     * 4 unsent), b: 0. The message goes into the card's storage (+CMGW): a received one as the network
+     * delivered it, a sent or unsent one as a submit. A long text takes one place per part; when the storage
+     * fills midway, the parts already written are deleted again, so the card never holds half a message. */
+    DEV_WRITE_STORE_MESSAGE = 0x204
 };
 
 /* Further CMDSystemSetting commands. */

@@ -340,12 +340,11 @@ void smsManage::updateAcn()
     m_actions[Find]->setEnabled(!m_find->text().isEmpty());
     m_actions[Edit]->setEnabled(m_localMode && m_currentBox == SmsBox::Draft);
     m_actions[Restore]->setEnabled(m_localMode && m_currentBox == SmsBox::Dustbin);
-    // From the card to the local store; the card library has no way to write a message into the card's
-    // storage, so nothing goes the other way.
+    // Between the local store and the card's storage, either way; the card side only while a card is there.
     for (int i = 0; i < 4; ++i) {
-        m_subMenus[i]->setEnabled(!m_localMode);
+        m_subMenus[i]->setEnabled(!m_localMode || m_simBranch);
         m_subActions[i][0]->setEnabled(!m_localMode);
-        m_subActions[i][1]->setEnabled(false);
+        m_subActions[i][1]->setEnabled(m_localMode && m_simBranch);
     }
 }
 
@@ -580,8 +579,62 @@ QList<int> smsManage::targetRows(bool all) const
     return rows;
 }
 
+// Local messages into the card's storage, on the card thread, one by one: a received message goes as it
+// came, a sent, failed or draft one as a message to send. A move takes from the local store only what the
+// card took, so a full SIM never loses a message.
+void smsManage::moveToCard(bool all, bool copy)
+{
+    QList<SmsRecord> records;
+    QList<int> rows = targetRows(all);
+    std::sort(rows.begin(), rows.end());
+    for (const int row : std::as_const(rows))
+        records.append(m_local->record(row));
+    if (records.isEmpty() || !m_simBranch)
+        return;
+    auto written = std::make_shared<int>(0);
+    CardThread::instance().run(
+        this,
+        [records, written] {
+            for (const SmsRecord& r : records) {
+                DevMessageRecord message{};
+                message.number = reinterpret_cast<const DevChar*>(r.number.utf16());
+                message.text = reinterpret_cast<const DevChar*>(r.content.utf16());
+                message.time = reinterpret_cast<const DevChar*>(r.time.utf16());
+                message.status = r.state >= SmsState::Read && r.state <= SmsState::Failed ? r.state : SmsState::Failed;
+                if (const int rc = cardApi().write(DEV_WRITE_STORE_MESSAGE, &message, 0))
+                    return rc;
+                ++*written;
+            }
+            return 0;
+        },
+        [this, records, written, copy](int rc) {
+            if (!copy && *written > 0) {
+                // Found again by their ids: messages may have arrived or gone while the card worked.
+                QList<qint64> ids;
+                for (int i = 0; i < *written; ++i)
+                    ids.append(records[i].id);
+                if (!m_store.remove(ids)) {
+                    storeFailed();
+                } else {
+                    for (int row = m_local->rowCount() - 1; row >= 0; --row) {
+                        if (ids.contains(m_local->rowId(row)))
+                            m_local->removeRow(row);
+                    }
+                }
+                m_local->checkedList.clear();
+                afterChange();
+            }
+            if (rc != DEV_OK)
+                MessageBox::information(this, QStringLiteral("提示'"),
+                                        langText(Lang::SmsCardRefused).arg(devResultText(rc, langId())));
+            m_receiver->checkAll();
+        });
+}
+
 void smsManage::moveChecked(bool toLocal, bool all, bool copy)
 {
+    if (!toLocal && m_localMode)
+        return moveToCard(all, copy);
     if (!toLocal || m_localMode)
         return;
     const QList<int> rows = targetRows(all);

@@ -108,6 +108,7 @@ private:
     void buildToolBars();
     void afterChange();
     void moveChecked(bool toLocal, bool all, bool copy);
+    void moveToCard(bool all, bool copy);
     QList<int> targetRows(bool all) const;
     void storeFailed();
     StandardTableModel* shownModel() const;

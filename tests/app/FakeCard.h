@@ -60,6 +60,12 @@ public:
             const int index = static_cast<const DevMessageRecord*>(a)->word0;
             std::erase_if(messages, [index](const DevMessageRecord& m) { return m.word0 == index; });
         }
+        if (cmd == DEV_WRITE_STORE_MESSAGE && writeResult == DEV_OK) {
+            if (int(messages.size()) >= storage)
+                return DEV_CMS_ERROR_BASE + 322; // memory full
+            const auto* m = static_cast<const DevMessageRecord*>(a);
+            storeCopy(text(m->number), text(m->text), text(m->time), m->status);
+        }
         if (cmd == DEV_WRITE_SEND_MESSAGES) {
             const auto* records = static_cast<const DevMessageRecord*>(a);
             for (int i = 0; i < b; ++i)
@@ -83,11 +89,18 @@ public:
     void receive(const QString& number, const QString& body, int status = 2, int notes = 1)
     {
         QMutexLocker lock(&mutex);
+        storeCopy(number, body, QStringLiteral("2026-12-12 10:00:00"), status);
+        newMessageNotes += notes;
+    }
+
+    // Keeps its own copies of the texts: a caller's strings may be gone when the storage is listed.
+    void storeCopy(const QString& number, const QString& body, const QString& time, int status)
+    {
         texts.append(number);
         const DevChar* n = reinterpret_cast<const DevChar*>(texts.constLast().utf16());
         texts.append(body);
         const DevChar* t = reinterpret_cast<const DevChar*>(texts.constLast().utf16());
-        texts.append(QStringLiteral("2026-12-12 10:00:00"));
+        texts.append(time);
         const DevChar* when = reinterpret_cast<const DevChar*>(texts.constLast().utf16());
         DevMessageRecord r{};
         r.word0 = ++lastIndex;
@@ -97,7 +110,6 @@ public:
         r.text = t;
         r.time = when;
         messages.push_back(r);
-        newMessageNotes += notes;
     }
 
     static QString text(const DevChar* p)
@@ -115,6 +127,7 @@ public:
     int pendingMessages = 0;
     int newMessageNotes = 0;
     std::vector<DevMessageRecord> messages; // the card's storage
+    int storage = 30;                       // places in it
     std::vector<DevMessageRecord> listed;   // the array the last message read handed out
     QList<QString> texts;                   // a QString's characters stay put when the list grows
     int lastIndex = 0;

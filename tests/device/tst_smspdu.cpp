@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include <QTimeZone>
 
 // PDUs published by public test suites and the 3GPP texts (tests/device/data), decoded field by field, and
 // encode-then-decode of the boundary lengths.
@@ -31,6 +32,8 @@ private slots:
     void refusesBadRecipients_data();
     void refusesBadRecipients();
     void submitFlags();
+    void encodesDelivers_data();
+    void encodesDelivers();
 };
 
 namespace {
@@ -383,6 +386,60 @@ void tst_smspdu::submitFlags()
         QCOMPARE(pdu.address, (SmsAddress{"10086", 0x81}));
         QVERIFY(!pdu.hasSmsc);
     }
+}
+
+void tst_smspdu::encodesDelivers_data()
+{
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("offsetSeconds");
+    QTest::addColumn<int>("parts");
+    QTest::addColumn<QString>("alphabet");
+    QTest::newRow("international number, GSM text, UTC+8") << "+8613800138000"
+                                                           << "See you at 8 {ok}?" << 8 * 3600 << 1 << "gsm7";
+    QTest::newRow("national number, UTC-3:30") << "13800138000"
+                                               << "hi" << -(3 * 3600 + 1800) << 1 << "gsm7";
+    QTest::newRow("alphanumeric sender") << "MyBank"
+                                         << "Code 1234" << 0 << 1 << "gsm7";
+    QTest::newRow("long Chinese text in parts") << "10086" << QString(150, QChar(0x4e2d)) << 8 * 3600 << 3 << "ucs2";
+    QTest::newRow("odd-length short code") << "95588" << QString(200, 'x') << 3600 << 2 << "gsm7";
+}
+
+// A received message written back to the card must read back as the same message: sender, time with its
+// offset from UTC, text, and its parts joined.
+void tst_smspdu::encodesDelivers()
+{
+    QFETCH(QString, sender);
+    QFETCH(QString, text);
+    QFETCH(int, offsetSeconds);
+    QFETCH(int, parts);
+    QFETCH(QString, alphabet);
+    const QDateTime time(QDate(2026, 12, 1), QTime(9, 30, 15), QTimeZone(offsetSeconds));
+    const SubmitResult r = encodeDeliverPdus({sender, text, time, 0x42});
+    QVERIFY2(r.ok(), qPrintable(r.error));
+    QCOMPARE(r.parts.size(), parts);
+    QString joined;
+    for (int i = 0; i < r.parts.size(); ++i) {
+        const SmsDecodeResult d = decodePdu(r.parts[i].pdu);
+        QVERIFY2(d.ok(), qPrintable(d.error));
+        QCOMPARE(d.pdu.type, SmsType::Deliver);
+        QCOMPARE(d.pdu.address.number, sender);
+        QCOMPARE(d.pdu.serviceCentreTime, time);
+        QCOMPARE(d.pdu.serviceCentreTime.offsetFromUtc(), offsetSeconds);
+        QCOMPARE(alphabetName(d.pdu.alphabet), alphabet);
+        QCOMPARE(d.pdu.tpduLength, r.parts[i].tpduLength);
+        QCOMPARE(d.pdu.concat.present(), parts > 1);
+        if (parts > 1) {
+            QCOMPARE(d.pdu.concat.reference, 0x42);
+            QCOMPARE(d.pdu.concat.sequence, i + 1);
+        }
+        joined += d.pdu.text;
+    }
+    QCOMPARE(joined, text);
+
+    QVERIFY(!encodeDeliverPdus({"", "x", time, 0}).ok());
+    QVERIFY(!encodeDeliverPdus({"A name far too long", "x", time, 0}).ok());
+    QCOMPARE(encodeDeliverPdus({"中国移动", "x", time, 0}).kind, SubmitError::BadNumber);
 }
 
 QTEST_GUILESS_MAIN(tst_smspdu)

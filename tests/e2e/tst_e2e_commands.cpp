@@ -209,6 +209,9 @@ private slots:
     void sendRefused_data();
     void sendRefused();
     void deletesEveryPartOfAMessage();
+    void storesMessagesOnTheCard_data();
+    void storesMessagesOnTheCard();
+    void storingIntoAFullStoreLeavesNoPart();
     void statusReports_data();
     void statusReports();
     void simPhonebook();
@@ -432,6 +435,82 @@ void tst_e2e_commands::deletesEveryPartOfAMessage()
     // A record that is not of the last read array is refused, not guessed at.
     DevMessageRecord stranger{};
     QCOMPARE(CMDWrite(DEV_WRITE_DELETE_MESSAGE, &stranger, 0), int(DEV_ERR_BAD_ARGUMENT));
+}
+
+void tst_e2e_commands::storesMessagesOnTheCard_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("received, unread, in two parts")
+        << 2 << "+69968123005"
+        << QString(40, QChar(0x4e2d)) + QStringLiteral("，第二部分在这里继续写下去。") + QString(30, QChar(0x6587));
+    QTest::newRow("received, read, from a name") << 1 << "MyBank"
+                                                 << "Your code is 4711";
+    QTest::newRow("sent") << 3 << "+69968123001"
+                          << "On my way";
+    QTest::newRow("unsent draft") << 4 << "10086"
+                                  << "CXLL";
+}
+
+// Moving a message from the computer to the SIM: it reads back from the card as it was written.
+void tst_e2e_commands::storesMessagesOnTheCard()
+{
+    QFETCH(int, status);
+    QFETCH(QString, number);
+    QFETCH(QString, text);
+    E2eCard card;
+    QVERIFY(card.start(kScenario));
+    int rc = -100;
+    const qsizetype before = readMessages(&rc).size();
+    DevTexts t;
+    DevMessageRecord record{};
+    record.number = t(number);
+    record.text = t(text);
+    record.time = t(QStringLiteral("2026-11-30 18:05:09"));
+    record.status = status;
+    QCOMPARE(CMDWrite(DEV_WRITE_STORE_MESSAGE, &record, 0), int(DEV_OK));
+    const QList<DevMessageRecord> after = readMessages(&rc);
+    QCOMPARE(rc, int(DEV_OK));
+    QCOMPARE(after.size(), before + 1);
+    const DevMessageRecord* stored = findText(after, text);
+    QVERIFY(stored);
+    QCOMPARE(stored->status, status);
+    QCOMPARE(fromDev(stored->number), number);
+    if (status <= 2)
+        QCOMPARE(fromDev(stored->time), QStringLiteral("2026-11-30 18:05:09"));
+    record.status = 0;
+    QCOMPARE(CMDWrite(DEV_WRITE_STORE_MESSAGE, &record, 0), int(DEV_ERR_BAD_ARGUMENT));
+}
+
+void tst_e2e_commands::storingIntoAFullStoreLeavesNoPart()
+{
+    // Seven places, six taken by the scenario's messages (one of them an incomplete part that is not listed):
+    // the first part of a long message fits, the second does not.
+    QByteArray scenario = kScenario;
+    scenario.replace("deliver_ms = 20", "storage = 7\ndeliver_ms = 20");
+    E2eCard card;
+    QVERIFY(card.start(scenario));
+    int rc = -100;
+    const QList<DevMessageRecord> before = readMessages(&rc);
+    QCOMPARE(rc, int(DEV_OK));
+    int used = 0;
+    for (const DevMessageRecord& r : before)
+        used += r.word1;
+    QCOMPARE(used, 5);
+    DevTexts t;
+    DevMessageRecord record{};
+    record.number = t(QStringLiteral("+69968123005"));
+    record.text = t(QString(200, 'x'));
+    record.time = t(QStringLiteral("2026-11-30 18:05:09"));
+    record.status = 1;
+    QCOMPARE(CMDWrite(DEV_WRITE_STORE_MESSAGE, &record, 0), int(DEV_CMS_ERROR_BASE + 322));
+    const QList<DevMessageRecord> after = readMessages(&rc);
+    QCOMPARE(after.size(), before.size());
+    QVERIFY(!findText(after, QString(153, 'x')));
+    // One part still fits.
+    record.text = t(QStringLiteral("short"));
+    QCOMPARE(CMDWrite(DEV_WRITE_STORE_MESSAGE, &record, 0), int(DEV_OK));
 }
 
 void tst_e2e_commands::statusReports_data()

@@ -74,6 +74,8 @@ private slots:
     void replyButtonAnswersTheShownMessage();
     void simMessagesMoveOrCopyToLocal_data();
     void simMessagesMoveOrCopyToLocal();
+    void localMessagesMoveOrCopyToSim_data();
+    void localMessagesMoveOrCopyToSim();
     void counterShowsCharactersAndParts_data();
     void counterShowsCharactersAndParts();
     void recipientsAreCountedAndPicked();
@@ -323,7 +325,7 @@ void tst_smsmanage::simMessagesMoveOrCopyToLocal()
     QCOMPARE(window.cardModel()->rowCount(), 1);
     window.selectFolder(false, SmsBox::Inbox);
     QCOMPARE(window.filterModel()->rowCount(), 1);
-    QVERIFY(!window.moveAction(submenu, 1)->isEnabled()); // nothing is written into the card's storage
+    QVERIFY(!window.moveAction(submenu, 1)->isEnabled()); // from the SIM to the SIM is no move
     window.cardModel()->setData(window.cardModel()->index(0, 0), Qt::Checked, Qt::CheckStateRole);
     window.moveAction(submenu, 0)->trigger();
     SmsStore store(dbPath());
@@ -334,6 +336,64 @@ void tst_smsmanage::simMessagesMoveOrCopyToLocal()
         QVERIFY(looked.wait(5000)); // the card is read again after the delete
     QCOMPARE(int(card.messages.size()), leftOnCard);
     QCOMPARE(window.cardModel()->rowCount(), leftOnCard);
+}
+
+void tst_smsmanage::localMessagesMoveOrCopyToSim_data()
+{
+    QTest::addColumn<int>("submenu");
+    QTest::addColumn<int>("storage");
+    QTest::addColumn<QStringList>("leftLocal");
+    QTest::addColumn<QStringList>("onCard");
+    QTest::newRow("move the ticked one") << 0 << 30 << QStringList{"402"} << QStringList{"401"};
+    QTest::newRow("copy the ticked one") << 2 << 30 << QStringList{"401", "402"} << QStringList{"401"};
+    QTest::newRow("move all into a nearly full SIM: only what the card took leaves")
+        << 1 << 1 << QStringList{"402"} << QStringList{"401"};
+    QTest::newRow("copy all") << 3 << 30 << QStringList{"401", "402"} << QStringList{"401", "402"};
+}
+
+void tst_smsmanage::localMessagesMoveOrCopyToSim()
+{
+    QFETCH(int, submenu);
+    QFETCH(int, storage);
+    QFETCH(QStringList, leftLocal);
+    QFETCH(QStringList, onCard);
+    fill({message(SmsState::Read, QStringLiteral("401"), QStringLiteral("first"), SmsBox::Inbox),
+          message(SmsState::Read, QStringLiteral("402"), QStringLiteral("第二条"), SmsBox::Inbox)});
+    FakeCard card;
+    card.storage = storage;
+    smsManage window(nullptr, dbPath());
+    window.selectFolder(true, SmsBox::Inbox);
+    QVERIFY(!window.moveAction(submenu, 1)->isEnabled()); // no card, no SIM target
+    window.setCardPresent(true);
+    QSignalSpy looked(window.receiver(), &SmsReceiver::looked);
+    window.receiver()->checkAll();
+    QVERIFY(looked.wait(5000));
+    window.selectFolder(true, SmsBox::Inbox);
+    QVERIFY(window.moveAction(submenu, 1)->isEnabled());
+    QVERIFY(!window.moveAction(submenu, 0)->isEnabled()); // local to local is no move
+    tick(window, QStringLiteral("401"));
+    const bool refused = storage < 2 && submenu % 2 == 1;
+    if (refused)
+        MessageBox::setNextAnswer(QMessageBox::Ok);
+    window.moveAction(submenu, 1)->trigger();
+    QVERIFY(looked.wait(5000)); // the card is read again after the write
+
+    QStringList stored;
+    for (const DevMessageRecord& m : card.messages) {
+        stored.append(FakeCard::text(m.number));
+        QCOMPARE(m.status, int(SmsState::Read));
+    }
+    QCOMPARE(stored, onCard);
+    QCOMPARE(window.cardModel()->rowCount(), onCard.size());
+    SmsStore store(dbPath());
+    QVERIFY(store.open());
+    QStringList local = numbersIn(store, SmsBox::Inbox);
+    local.sort();
+    QCOMPARE(local, leftLocal);
+    QCOMPARE(window.localModel()->count(SmsBox::Inbox), leftLocal.size());
+    QCOMPARE(MessageBox::answeredBoxes().size(), refused ? 1 : 0);
+    if (refused)
+        QVERIFY(MessageBox::answeredBoxes().first().contains(QStringLiteral("The card refused")));
 }
 
 void tst_smsmanage::counterShowsCharactersAndParts_data()
