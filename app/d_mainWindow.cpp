@@ -1,6 +1,7 @@
 #include "d_mainWindow.h"
 
 #include "AppSettings.h"
+#include "AutoUpdateCheck.h"
 #include "CardApi.h"
 #include "CardPresence.h"
 #include "CardThread.h"
@@ -14,6 +15,7 @@
 #include "SmsReceiver.h"
 #include "SmsStore.h"
 #include "StandardTableModel.h"
+#include "Update.h"
 #include "WindowFrame.h"
 #include "connectedState.h"
 #include "connectingDlg.h"
@@ -116,6 +118,9 @@ d_mainWindow::d_mainWindow(QWidget* parent) : QMainWindow(parent)
     m_smsReceiver = new SmsReceiver(userDataFile(*m_settings), this);
     connect(m_smsReceiver, &SmsReceiver::looked, this, &d_mainWindow::messagesLooked);
     showCardStatus(m_presence->status());
+    m_updateCheck = new AutoUpdateCheck(this);
+    connect(m_updateCheck, &AutoUpdateCheck::newerVersion, this, &d_mainWindow::announceUpdate);
+    connect(m_updateCheck, &AutoUpdateCheck::finished, this, &d_mainWindow::updateChecked);
     m_linkWatch = new QTimer(this);
     m_linkWatch->setObjectName(QStringLiteral("linkWatch"));
     connect(m_linkWatch, &QTimer::timeout, this, &d_mainWindow::checkLink);
@@ -476,7 +481,7 @@ bool d_mainWindow::event(QEvent* event)
 }
 
 // What the first paint does not need starts once it is on the screen: the statistics (they count traffic
-// from here on), the card's status, the link watch.
+// from here on), the card's status, the link watch, the automatic update check when it is due.
 void d_mainWindow::startServices()
 {
     m_servicesStarted = true;
@@ -484,6 +489,42 @@ void d_mainWindow::startServices()
     statisticsWindow();
     m_presence->start();
     m_linkWatch->start(LinkCheckMs);
+    m_updateCheck->startIfDue(*m_settings, QDate::currentDate());
+}
+
+// A check the server answered starts the period again; one that could not reach it is tried at the next start.
+void d_mainWindow::updateChecked(bool answered)
+{
+    if (!answered)
+        return;
+    m_settings->date = compactDate(QDate::currentDate());
+    SignalSavePara();
+}
+
+// A newer version is announced, never fetched: a tray message leads to the update page, and without a tray
+// the box asks, and the download starts only on Yes.
+void d_mainWindow::announceUpdate(const ServerRelease& release)
+{
+    if (m_tray && m_tray->isVisible() && QSystemTrayIcon::supportsMessages()) {
+        m_tray->showMessage(QStringLiteral("LinkDesk"), langText(Lang::UpdateAvailable).arg(release.version));
+        connect(m_tray, &QSystemTrayIcon::messageClicked, this, &d_mainWindow::showUpdatePage,
+                Qt::SingleShotConnection);
+        return;
+    }
+    const auto answer = MessageBox::information(this, langText(Lang::UpdateTitle), langText(Lang::AskUpdate),
+                                                QMessageBox::Yes | QMessageBox::No);
+    if (answer != QMessageBox::Yes)
+        return;
+    showUpdatePage();
+    if (auto* page = qobject_cast<Update*>(m_settingWin->page(SettingsPage::Update)))
+        page->downloadRelease(m_settings->URLTxt, release);
+}
+
+void d_mainWindow::showUpdatePage()
+{
+    bringToFront();
+    showSetDlg();
+    m_settingWin->showPage(SettingsPage::Update);
 }
 
 void d_mainWindow::showSetDlg()

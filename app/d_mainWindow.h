@@ -15,8 +15,10 @@ class SmsReceiver;
 struct ArrivalReport;
 class connectedState;
 class connectingDlg;
+class AutoUpdateCheck;
 class CardPresence;
 struct CardStatus;
+struct ServerRelease;
 class DeviceMonitor;
 class FramedWindow;
 class QAction;
@@ -51,6 +53,7 @@ public:
     QSystemTrayIcon* trayIcon() const { return m_tray; }
     DeviceMonitor* deviceMonitor() const { return m_deviceMonitor; }
     CardPresence* cardPresence() const { return m_presence; }
+    AutoUpdateCheck* updateCheck() const { return m_updateCheck; }
 
 signals:
     void setStat(bool);
@@ -109,6 +112,9 @@ private:
     QList<FramedWindow*> frameChildren() const;
     template <typename View> void adopt(View* view);
     void startServices();
+    void updateChecked(bool answered);
+    void announceUpdate(const ServerRelease& release);
+    void showUpdatePage();
 
     std::unique_ptr<WindowFrame> m_frame;
     d_label* m_navigation[6] = {};
@@ -130,6 +136,7 @@ private:
     d_thread* m_statusWorker = nullptr;
     DeviceMonitor* m_deviceMonitor = nullptr;
     CardPresence* m_presence = nullptr;
+    AutoUpdateCheck* m_updateCheck = nullptr;
     QTimer* m_linkWatch = nullptr;
     bool m_linkCheckBusy = false;
     bool m_servicesStarted = false;

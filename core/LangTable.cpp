@@ -314,6 +314,51 @@ constexpr Entry kTable[] = {
     {{"New PIN code", "新PIN碼", "新PIN码"}},
     // FrequencyFormat
     {{"A frequency is a whole number (or leave it empty).", "頻點為整數（也可留空）。", "频点为整数（也可留空）。"}},
+    // Updater
+    // UpdateNotice
+    {{"Notice", "提示", "提示"}},
+    // UpdateTitle
+    {{"Update", "更新提示", "更新提示"}},
+    // CreateFileFailed
+    {{"The file could not be created", "創建文件失敗", "创建文件失败"}},
+    // ServerConnectFailed
+    {{"Connecting to the server failed", "連接服務器失敗", "连接服务器失败"}},
+    // LatestVersion
+    {{"This is the latest version", "當前版本是最新版本", "当前版本是最新版本"}},
+    // AskUpdate
+    {{"Update to the new version?", "是否更新現有版本", "是否更新现有版本"}},
+    // DownloadingUpdate
+    {{"Downloading the update...", "正在下載更新...", "正在下载更新..."}},
+    // AskInstall
+    {{"Download complete. Install now?", "下載完畢，是否安裝?", "下载完毕，是否安装?"}},
+    // InstallerStartFailed
+    {{"The installer could not be started", "啟動安裝程序失敗", "启动安装程序失败"}},
+    // UpdateNowAgain
+    {{"Update now", "立即更新", "立即更新"}},
+    // UpdateCancelled
+    {{"The update was cancelled.", "更新已取消。", "更新已取消。"}},
+    // UpdateNoAddress
+    {{"Enter the address of the update server first.", "請先輸入更新服務器的地址。", "请先输入更新服务器的地址。"}},
+    // UpdateBadAddress
+    {{"%1 is not an update server address. Enter a host name, host:port, or an ftp://, ftps://, sftp:// or https:// address.", "%1 不是更新服務器地址。請輸入主機名、主機名:端口，或 ftp://、ftps://、sftp://、https:// 地址。", "%1 不是更新服务器地址。请输入主机名、主机名:端口，或 ftp://、ftps://、sftp://、https:// 地址。"}},
+    // UpdateUnreachable
+    {{"The server cannot be reached.", "無法連上服務器。", "无法连上服务器。"}},
+    // UpdateLoginRefused
+    {{"The server refused the user name or password.", "服務器拒絕了用戶名或密碼。", "服务器拒绝了用户名或密码。"}},
+    // UpdateFileMissing
+    {{"The server has no file %1.", "服務器上沒有文件 %1。", "服务器上没有文件 %1。"}},
+    // UpdateTimedOut
+    {{"The server stopped answering.", "服務器停止了響應。", "服务器停止了响应。"}},
+    // UpdateTooLarge
+    {{"%1 on the server is too large.", "服務器上的 %1 太大。", "服务器上的 %1 太大。"}},
+    // UpdateNoVersion
+    {{"The server's version.ini names no version.", "服務器的 version.ini 中沒有版本號。", "服务器的 version.ini 中没有版本号。"}},
+    // UpdateBadRelease
+    {{"The server's version.ini names an installer file or checksum that cannot be used.", "服務器的 version.ini 中的安裝程序文件名或校驗值無法使用。", "服务器的 version.ini 中的安装程序文件名或校验值无法使用。"}},
+    // UpdateChecksumMismatch
+    {{"The downloaded %1 does not match the checksum the server gives. It was deleted and is not installed.", "下載的 %1 與服務器提供的校驗值不符，已刪除，不會安裝。", "下载的 %1 与服务器提供的校验值不符，已删除，不会安装。"}},
+    // UpdateAvailable
+    {{"Version %1 is available. Open Setting > Update to install it.", "新版本 %1 可用。請在 設置 > 升級 中安裝。", "新版本 %1 可用。请在 设置 > 升级 中安装。"}},
 };
 // clang-format on
 

@@ -223,6 +223,29 @@ enum class Lang : int {
     ServiceCentreFormat,
     NewPINCode,
     FrequencyFormat,
+    // Updater
+    UpdateNotice, // title of the updater's notices
+    UpdateTitle,
+    CreateFileFailed,
+    ServerConnectFailed,
+    LatestVersion,
+    AskUpdate,
+    DownloadingUpdate,
+    AskInstall,
+    InstallerStartFailed,
+    UpdateNowAgain, // the update button once a run is over
+    UpdateCancelled,
+    UpdateNoAddress,
+    UpdateBadAddress, // %1 the address
+    UpdateUnreachable,
+    UpdateLoginRefused,
+    UpdateFileMissing, // %1 the file
+    UpdateTimedOut,
+    UpdateTooLarge, // %1 the file
+    UpdateNoVersion,
+    UpdateBadRelease,
+    UpdateChecksumMismatch, // %1 the file
+    UpdateAvailable,        // %1 the version
     Count_,
 };
 

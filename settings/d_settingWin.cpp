@@ -5,6 +5,7 @@
 #include "PIN.h"
 #include "SMS.h"
 #include "SettingsPageWidget.h"
+#include "Update.h"
 #include "d_tree.h"
 #include "d_treeItem.h"
 #include "general.h"
@@ -64,8 +65,8 @@ SettingsPageWidget* d_settingWin::ensurePage(SettingsPage which)
         page = new SMS(this);
         break;
     case SettingsPage::Update:
-        // The update page is not built yet: its entry shows no page.
-        return nullptr;
+        page = new Update(this);
+        break;
     }
     connect(page, &SettingsPageWidget::writeINI, this, &d_settingWin::d_writeSign);
     page->move(kPagePos);

@@ -1,0 +1,196 @@
+#include "UpdateInfo.h"
+
+#include "DataDir.h"
+#include "UpdateTransfer.h"
+#include "d_setINI.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSysInfo>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+const QString kGroup = QStringLiteral("update");
+
+// version.ini is a few lines; anything much larger is not one.
+constexpr qint64 kVersionFileMax = 64 * 1024;
+
+QString readKey(const QString& file, const char* key)
+{
+    if (!QFileInfo(file).isFile())
+        return {};
+    return d_setINI(file).readValue(kGroup, QLatin1String(key)).trimmed();
+}
+
+// Debian's names for the machine kinds Qt reports.
+QString debianArchitecture()
+{
+    const QString cpu = QSysInfo::buildCpuArchitecture();
+    if (cpu == QLatin1String("x86_64"))
+        return QStringLiteral("amd64");
+    if (cpu == QLatin1String("arm"))
+        return QStringLiteral("armhf");
+    return cpu; // i386, arm64 and others are spelt alike
+}
+
+// "1", "1.2", "10.0.3": digits separated by single dots. Nothing when the text is not of that form.
+std::optional<QList<qulonglong>> dottedNumbers(const QString& text)
+{
+    static const QRegularExpression form(QStringLiteral("^\\d{1,18}(\\.\\d{1,18})*$"));
+    if (!form.match(text).hasMatch())
+        return std::nullopt;
+    QList<qulonglong> numbers;
+    const QStringList parts = text.split(u'.');
+    for (const QString& part : parts)
+        numbers.append(part.toULongLong());
+    // Trailing zeros say nothing: 1.0 is 1.
+    while (numbers.size() > 1 && numbers.last() == 0)
+        numbers.removeLast();
+    return numbers;
+}
+
+} // namespace
+
+ServerRelease readRelease(const QString& versionIni, ReleaseProblem* problem)
+{
+    ServerRelease release;
+    release.version = readKey(versionIni, "version");
+    release.file = readKey(versionIni, "file");
+    release.sha256 = readKey(versionIni, "sha256").toLower();
+    if (release.file.isEmpty())
+        release.file = defaultInstallerName(release.version);
+    static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{64}$"));
+    *problem = ReleaseProblem::None;
+    if (release.version.isEmpty())
+        *problem = ReleaseProblem::NoVersion;
+    else if (!isPlainFileName(release.file))
+        *problem = ReleaseProblem::BadFileName;
+    else if (!release.sha256.isEmpty() && !hex.match(release.sha256).hasMatch())
+        *problem = ReleaseProblem::BadChecksum;
+    return release;
+}
+
+QString defaultInstallerName(const QString& version)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(version)
+    return QStringLiteral("setup.exe");
+#else
+    return QStringLiteral("cardsuite_%1_%2.deb").arg(version, debianArchitecture());
+#endif
+}
+
+bool isPlainFileName(const QString& name)
+{
+    if (name.isEmpty() || name.size() > 255 || name.startsWith(u'.'))
+        return false;
+    for (QChar c : name) {
+        if (c == u'/' || c == u'\\' || c == u':' || c.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
+}
+
+QStringList installedVersionFiles(const QString& dataFolder, const QString& programFolder)
+{
+    return {
+        QDir(dataFolder).filePath(QLatin1String(InstalledVersionFile)),
+        QDir::cleanPath(programFolder + QStringLiteral("/../share/cardsuite/") + QLatin1String(InstalledVersionFile))};
+}
+
+QString installedVersion(const QString& dataFolder, const QString& programFolder)
+{
+    const QStringList files = installedVersionFiles(dataFolder, programFolder);
+    for (const QString& file : files) {
+        if (QFileInfo(file).isFile())
+            return readKey(file, "version");
+    }
+    return {};
+}
+
+bool isNewerVersion(const QString& server, const QString& installed)
+{
+    const auto ours = dottedNumbers(installed);
+    const auto theirs = dottedNumbers(server);
+    if (!ours || !theirs)
+        return server != installed;
+    return *theirs > *ours;
+}
+
+bool fileMatchesSha256(const QString& fileName, const QString& expected)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file))
+        return false;
+    return QString::fromLatin1(hash.result().toHex()) == expected.toLower();
+}
+
+// year (four digits) month (1-12, no leading zero) day (1-31, no leading zero)
+QList<QDate> compactDateCandidates(const QString& text)
+{
+    QList<QDate> dates;
+    static const QRegularExpression digits(QStringLiteral("^\\d{6,8}$"));
+    if (!digits.match(text).hasMatch())
+        return dates;
+    const int year = text.left(4).toInt();
+    const QString rest = text.mid(4);
+    for (int monthDigits = 1; monthDigits <= 2; ++monthDigits) {
+        const QString month = rest.left(monthDigits);
+        const QString day = rest.mid(monthDigits);
+        if (day.isEmpty() || day.size() > 2 || month.startsWith(u'0') || day.startsWith(u'0'))
+            continue;
+        const QDate date(year, month.toInt(), day.toInt());
+        if (date.isValid())
+            dates.append(date);
+    }
+    std::sort(dates.begin(), dates.end());
+    return dates;
+}
+
+int updatePeriodDays(int today, int dayUpdate)
+{
+    static constexpr int periods[] = {1, 7, 15, 30};
+    for (int days : periods) {
+        if (today == days)
+            return days;
+    }
+    return dayUpdate >= 0 && dayUpdate < 4 ? periods[dayUpdate] : periods[0];
+}
+
+bool updateCheckDue(const QString& date, int periodDays, const QDate& now)
+{
+    const QList<QDate> candidates = compactDateCandidates(date);
+    for (auto it = candidates.crbegin(); it != candidates.crend(); ++it) {
+        if (*it <= now)
+            return it->daysTo(now) >= periodDays;
+    }
+    return true;
+}
+
+QString updateDataFile(const QString& name)
+{
+    return QDir(dataDirectory()).filePath(name);
+}
+
+UpdateSessionIds queueUpdateSession(UpdateTransfer& transfer, const QString& address)
+{
+    UpdateSessionIds ids;
+    ids.connect = transfer.connectToHost(address, 21);
+    ids.login = transfer.login(QStringLiteral("kov"), QStringLiteral("528146"));
+    return ids;
+}
+
+int queueVersionFile(UpdateTransfer& transfer)
+{
+    const QString name = QLatin1String(VersionFile);
+    return transfer.get(name, updateDataFile(name), kVersionFileMax);
+}

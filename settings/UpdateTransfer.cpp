@@ -1,0 +1,392 @@
+#include "UpdateTransfer.h"
+
+#include <QFile>
+#include <QThread>
+#include <QTimer>
+
+#include <curl/curl.h>
+
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+namespace {
+
+const QStringList kSchemes = {QStringLiteral("ftp"), QStringLiteral("ftps"), QStringLiteral("sftp"),
+                              QStringLiteral("https")};
+
+int defaultPort(const QString& scheme, int ftpPort)
+{
+    if (scheme == QLatin1String("ftps"))
+        return 990;
+    if (scheme == QLatin1String("sftp"))
+        return 22;
+    if (scheme == QLatin1String("https"))
+        return 443;
+    return ftpPort;
+}
+
+bool refuse(QString* error, const QString& text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+bool checkUrl(const QUrl& url, QString* error)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return refuse(error, QStringLiteral("no server name"));
+    if (url.hasQuery() || url.hasFragment())
+        return refuse(error, QStringLiteral("a query or fragment has no place in the address"));
+    return true;
+}
+
+CURL* asCurl(void* handle)
+{
+    return static_cast<CURL*>(handle);
+}
+
+} // namespace
+
+QUrl UpdateAddress::fileUrl(const QString& fileName) const
+{
+    QUrl url;
+    url.setScheme(scheme);
+    url.setHost(host);
+    url.setPort(port);
+    url.setPath(folder + fileName);
+    return url;
+}
+
+std::optional<UpdateAddress> parseUpdateAddress(const QString& input, int ftpPort, QString* error)
+{
+    const QString text = input.trimmed();
+    if (text.isEmpty()) {
+        refuse(error, QStringLiteral("no address"));
+        return std::nullopt;
+    }
+    UpdateAddress address;
+    QUrl url;
+    if (text.contains(QLatin1String("://"))) {
+        url = QUrl(text, QUrl::StrictMode);
+        address.scheme = url.scheme().toLower();
+        if (!kSchemes.contains(address.scheme)) {
+            refuse(error, QStringLiteral("only ftp, ftps, sftp and https addresses are accepted"));
+            return std::nullopt;
+        }
+        address.user = url.userName();
+        address.password = url.password();
+        address.folder = url.path();
+    } else {
+        // A bare host (with a port perhaps): nothing else may follow it.
+        for (QChar c : text) {
+            if (c.isSpace() || c == u'/' || c == u'@' || c == u'?' || c == u'#') {
+                refuse(error, QStringLiteral("a server name cannot hold '%1'").arg(c));
+                return std::nullopt;
+            }
+        }
+        url = QUrl(QStringLiteral("ftp://") + text, QUrl::StrictMode);
+        address.scheme = QStringLiteral("ftp");
+    }
+    if (!checkUrl(url, error))
+        return std::nullopt;
+    address.host = url.host();
+    address.port = url.port(defaultPort(address.scheme, ftpPort));
+    if (!address.folder.endsWith(u'/'))
+        address.folder += u'/';
+    return address;
+}
+
+// What one get() shares with its thread. The thread is the only one to touch it until it has finished.
+struct UpdateTransfer::Job {
+    UpdateTransfer* owner = nullptr;
+    QThread* thread = nullptr;
+    QFile file;
+    qint64 maxBytes = 0;
+    qint64 written = 0;
+    bool tooLarge = false;
+    bool writeFailed = false;
+    curl_off_t lastReported = -1;
+    CURLcode result = CURLE_OK;
+    long responseCode = 0;
+    curl_off_t connectTime = 0;
+    char errorText[CURL_ERROR_SIZE] = {};
+
+    static size_t write(char* data, size_t size, size_t count, void* user);
+    static int progress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t);
+};
+
+size_t UpdateTransfer::Job::write(char* data, size_t size, size_t count, void* user)
+{
+    auto* job = static_cast<Job*>(user);
+    const auto length = static_cast<qint64>(size * count);
+    if (job->written + length > job->maxBytes) {
+        job->tooLarge = true;
+        return 0; // anything short of `length` ends the transfer with a write error
+    }
+    if (job->file.write(data, length) != length) {
+        job->writeFailed = true;
+        return 0;
+    }
+    job->written += length;
+    return static_cast<size_t>(length);
+}
+
+// libcurl calls this at least once a second, while connecting too, so a cancel is seen promptly.
+int UpdateTransfer::Job::progress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_off_t)
+{
+    auto* job = static_cast<Job*>(user);
+    UpdateTransfer* owner = job->owner;
+    if (owner->m_cancel.load())
+        return 1;
+    if (now != job->lastReported) {
+        job->lastReported = now;
+        QMetaObject::invokeMethod(
+            owner, [owner, now, total] { emit owner->dataTransferProgress(now, total); }, Qt::QueuedConnection);
+    }
+    return 0;
+}
+
+UpdateTransfer::UpdateTransfer(QObject* parent) : QObject(parent)
+{
+    static std::once_flag initialised;
+    std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+UpdateTransfer::~UpdateTransfer()
+{
+    if (m_job) {
+        m_cancel = true;
+        m_job->thread->wait();
+        delete m_job->thread;
+        m_job->file.remove();
+    }
+    if (m_curl)
+        curl_easy_cleanup(asCurl(m_curl));
+}
+
+int UpdateTransfer::connectToHost(const QString& address, int port)
+{
+    return enqueue({Command::Connect, 0, address, {}, port, 0});
+}
+
+int UpdateTransfer::login(const QString& user, const QString& password)
+{
+    return enqueue({Command::Login, 0, user, password, 0, 0});
+}
+
+int UpdateTransfer::get(const QString& fileName, const QString& localPath, qint64 maxBytes)
+{
+    return enqueue({Command::Get, 0, fileName, localPath, 0, maxBytes});
+}
+
+void UpdateTransfer::abort()
+{
+    if (!isBusy())
+        return;
+    m_queue.clear();
+    if (m_running) {
+        m_cancel = true; // the running get ends through its progress callback
+        return;
+    }
+    m_error = Cancelled;
+    m_errorString.clear();
+    emit done(true);
+}
+
+int UpdateTransfer::enqueue(Command command)
+{
+    command.id = m_nextId++;
+    m_queue.append(command);
+    scheduleNext();
+    return command.id;
+}
+
+// Commands start from the event loop, as an FTP client's do: the caller connects to the signals after
+// queueing and still sees every step.
+void UpdateTransfer::scheduleNext()
+{
+    if (m_running || m_scheduled || m_queue.isEmpty())
+        return;
+    m_scheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_scheduled = false;
+        startNext();
+    });
+}
+
+void UpdateTransfer::startNext()
+{
+    if (m_running || m_queue.isEmpty())
+        return;
+    const Command command = m_queue.takeFirst();
+    m_error = NoError;
+    m_errorString.clear();
+    emit commandStarted(command.id);
+    switch (command.kind) {
+    case Command::Connect: {
+        QString why;
+        m_address = parseUpdateAddress(command.first, command.port, &why);
+        if (!m_address)
+            return fail(command.id, BadAddress, why);
+        return finishCommand(command.id);
+    }
+    case Command::Login:
+        m_user = command.first;
+        m_password = command.second;
+        return finishCommand(command.id);
+    case Command::Get:
+        return startGet(command);
+    }
+}
+
+void UpdateTransfer::startGet(const Command& command)
+{
+    if (!m_address)
+        return fail(command.id, BadAddress, QStringLiteral("no server to fetch from"));
+    auto job = std::make_unique<Job>();
+    job->owner = this;
+    job->maxBytes = command.maxBytes;
+    job->file.setFileName(command.second + QStringLiteral(".part"));
+    if (!job->file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return fail(command.id, LocalFile, job->file.errorString());
+
+    if (!m_curl)
+        m_curl = curl_easy_init();
+    CURL* curl = asCurl(m_curl);
+    curl_easy_reset(curl);
+    const QByteArray url = m_address->fileUrl(command.first).toEncoded();
+    // The URL's own credentials win over the ones given to login().
+    const bool own = !m_address->user.isEmpty();
+    const QByteArray user = (own ? m_address->user : m_user).toUtf8();
+    const QByteArray password = (own ? m_address->password : m_password).toUtf8();
+    const QByteArray caFile = m_limits.caFile.toLocal8Bit();
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp,ftps,sftp,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    if (!user.isEmpty()) {
+        curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
+    }
+    if (!caFile.isEmpty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L); // no SIGALRM in a threaded program
+    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(m_limits.connectTimeoutMs));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, long(m_limits.lowSpeedBytes));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(m_limits.lowSpeedSeconds));
+    // An FTP or SFTP server that stops answering commands is not covered by the speed limit.
+    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(m_limits.lowSpeedSeconds));
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(command.maxBytes));
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Job::write);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, job.get());
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Job::progress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, job.get());
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, job->errorText);
+
+    m_cancel = false;
+    m_running = true;
+    Job* raw = job.get();
+    // libcurl copies every text option, so the byte arrays above may go when this function returns.
+    raw->thread = QThread::create([raw, curl] {
+        raw->result = curl_easy_perform(curl);
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &raw->responseCode);
+        curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &raw->connectTime);
+    });
+    connect(raw->thread, &QThread::finished, this, [this, command] { getFinished(command); });
+    m_job = std::move(job);
+    raw->thread->start();
+}
+
+namespace {
+
+struct Outcome {
+    UpdateTransfer::Error error;
+    QString text;
+};
+
+Outcome classify(CURLcode result, long responseCode, bool connected, const char* errorText)
+{
+    const QString words = QString::fromUtf8(*errorText ? errorText : curl_easy_strerror(result));
+    switch (result) {
+    case CURLE_OK:
+        return {UpdateTransfer::NoError, {}};
+    case CURLE_ABORTED_BY_CALLBACK:
+        return {UpdateTransfer::Cancelled, {}};
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+        return {UpdateTransfer::Unreachable, words};
+    case CURLE_OPERATION_TIMEDOUT:
+        return {connected ? UpdateTransfer::TimedOut : UpdateTransfer::Unreachable, words};
+    case CURLE_LOGIN_DENIED:
+        return {UpdateTransfer::LoginRefused, words};
+    case CURLE_REMOTE_FILE_NOT_FOUND:
+    case CURLE_FTP_COULDNT_RETR_FILE:
+        return {UpdateTransfer::FileNotFound, words};
+    case CURLE_FILESIZE_EXCEEDED:
+        return {UpdateTransfer::TooLarge, words};
+    case CURLE_HTTP_RETURNED_ERROR:
+        if (responseCode == 401 || responseCode == 403)
+            return {UpdateTransfer::LoginRefused, words};
+        if (responseCode == 404 || responseCode == 410)
+            return {UpdateTransfer::FileNotFound, words};
+        return {UpdateTransfer::TransferFailed, words};
+    default:
+        return {UpdateTransfer::TransferFailed, words};
+    }
+}
+
+// Replaces `target` in one step, so a reader sees the old file or the new one, never a mix or none.
+bool replaceFile(const QString& from, const QString& target, QString* error)
+{
+    std::error_code code;
+    std::filesystem::rename(QFile::encodeName(from).toStdString(), QFile::encodeName(target).toStdString(), code);
+    if (code)
+        *error = QString::fromStdString(code.message());
+    return !code;
+}
+
+} // namespace
+
+void UpdateTransfer::getFinished(const Command& command)
+{
+    std::unique_ptr<Job> job = std::move(m_job);
+    job->thread->deleteLater();
+    m_running = false;
+    Outcome outcome = classify(job->result, job->responseCode, job->connectTime > 0, job->errorText);
+    if (job->result == CURLE_WRITE_ERROR)
+        outcome = job->tooLarge ? Outcome{TooLarge, {}} : Outcome{LocalFile, job->file.errorString()};
+    if (outcome.error == NoError && !job->file.flush())
+        outcome = {LocalFile, job->file.errorString()};
+    job->file.close();
+    QString why;
+    if (outcome.error == NoError && !replaceFile(job->file.fileName(), command.second, &why))
+        outcome = {LocalFile, why};
+    if (outcome.error != NoError) {
+        job->file.remove();
+        return fail(command.id, outcome.error, outcome.text);
+    }
+    finishCommand(command.id);
+}
+
+void UpdateTransfer::fail(int id, Error error, const QString& text)
+{
+    m_queue.clear();
+    m_error = error;
+    m_errorString = text;
+    emit commandFinished(id, true);
+    emit done(true);
+}
+
+void UpdateTransfer::finishCommand(int id)
+{
+    emit commandFinished(id, false);
+    if (m_queue.isEmpty())
+        emit done(false);
+    else
+        scheduleNext();
+}

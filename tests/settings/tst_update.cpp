@@ -1,0 +1,442 @@
+#include "AppSettings.h"
+#include "AutoUpdateCheck.h"
+#include "InstallerLauncher.h"
+#include "LangTable.h"
+#include "MessageBox.h"
+#include "PageTestSupport.h"
+#include "Update.h"
+#include "UpdateServer.h"
+
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+namespace {
+
+// Records the installers it was asked to start instead of starting them.
+class FakeInstallerLauncher : public InstallerLauncher
+{
+public:
+    explicit FakeInstallerLauncher(QStringList* started, bool works) : m_started(started), m_works(works) {}
+    bool start(const QString& installer, QString* error) override
+    {
+        m_started->append(installer);
+        if (!m_works)
+            *error = "no installer here";
+        return m_works;
+    }
+
+private:
+    QStringList* m_started;
+    bool m_works;
+};
+
+QByteArray installerBytes(int size)
+{
+    QByteArray bytes(size, '\0');
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char(i * 7 + i / 251);
+    return bytes;
+}
+
+QString sha256(const QByteArray& bytes)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+} // namespace
+
+// The update page against real servers on loopback: FTP (pyftpdlib) and HTTPS (a certificate made for the
+// run). Message boxes are answered through MessageBox; the installer is handed to a fake.
+class tst_update : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void loadSaveAndReset();
+    void updateRuns_data();
+    void updateRuns();
+    void failuresAreReported_data();
+    void failuresAreReported();
+    void cancelDuringDownload();
+    void slowServerWithinItsTimeOut();
+    void stalledServerTimesOut();
+    void automaticCheckAnnouncesOnlyANewerVersion();
+
+private:
+    void writeOldIni(const QString& version);
+    void serveRelease(const QString& version, const QByteArray& installer, const QString& sha);
+    QString dataFile(const QString& name) const { return m_home->filePath(name); }
+    // Presses "Update Now" with the answers queued and waits for the run to end.
+    void runUpdate(const QString& address, const QString& answers);
+    QString ftpAddress() const { return QStringLiteral("127.0.0.1:%1").arg(m_ftp->port()); }
+    QString httpsAddress() const { return QStringLiteral("https://127.0.0.1:%1/").arg(m_https->port()); }
+
+    QTemporaryDir m_certs;
+    QTemporaryDir m_serverDir;
+    std::unique_ptr<UpdateServer> m_ftp;
+    std::unique_ptr<UpdateServer> m_https;
+    std::unique_ptr<QTemporaryDir> m_home;
+    AppSettings m_settings;
+    std::unique_ptr<Update> m_page;
+    QStringList m_started;
+    int m_programEnds = 0;
+    TransferLimits m_limits;
+};
+
+void tst_update::initTestCase()
+{
+    QVERIFY(UpdateServer::makeCertificate(m_certs.path()));
+    m_ftp = std::make_unique<UpdateServer>(UpdateServer::Ftp, m_serverDir.filePath("root"));
+    m_https = std::make_unique<UpdateServer>(UpdateServer::Https, m_serverDir.filePath("root"), m_certs.path());
+    QVERIFY(m_ftp->port() > 0);
+    QVERIFY(m_https->port() > 0);
+    m_limits.connectTimeoutMs = 3000;
+    m_limits.lowSpeedBytes = 1;
+    m_limits.lowSpeedSeconds = 5;
+    m_limits.caFile = m_certs.filePath("cert.pem");
+}
+
+void tst_update::init()
+{
+    m_home = std::make_unique<QTemporaryDir>();
+    qputenv("CARDSUITE_HOME", m_home->path().toLocal8Bit());
+    QDir(m_ftp->root()).removeRecursively();
+    QDir().mkpath(m_ftp->root());
+    MessageBox::answeredBoxes().clear();
+    m_settings = AppSettings{};
+    m_settings.LangID = LangEnglish;
+    setAppSettings(&m_settings);
+    m_started.clear();
+    m_programEnds = 0;
+    m_page = std::make_unique<Update>();
+    m_page->setLimits(m_limits);
+    m_page->setLauncher(std::make_unique<FakeInstallerLauncher>(&m_started, true));
+    m_page->setProgramEnd([this] { ++m_programEnds; });
+    m_page->setProgramFolder(m_home->filePath("no-program-here"));
+    m_page->load(m_settings);
+}
+
+void tst_update::cleanup()
+{
+    m_page.reset();
+    setAppSettings(nullptr);
+}
+
+void tst_update::writeOldIni(const QString& version)
+{
+    if (version == "none")
+        return;
+    QFile file(dataFile("old.ini"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[update]\nversion=" + version.toUtf8() + "\n");
+}
+
+void tst_update::serveRelease(const QString& version, const QByteArray& installer, const QString& sha)
+{
+    QByteArray ini = "[update]\nversion=" + version.toUtf8() + "\nfile=cardsuite.deb\n";
+    if (!sha.isEmpty())
+        ini += "sha256=" + sha.toLatin1() + "\n";
+    m_ftp->put("version.ini", ini);
+    m_ftp->put("cardsuite.deb", installer);
+}
+
+void tst_update::runUpdate(const QString& address, const QString& answers)
+{
+    const QStringList words = answers.split(' ', Qt::SkipEmptyParts);
+    for (const QString& word : words)
+        MessageBox::setNextAnswer(word == "Yes" ? QMessageBox::Yes : word == "No" ? QMessageBox::No : QMessageBox::Ok);
+    requiredChild<QLineEdit>(m_page.get(), "URLTxt")->setText(address);
+    QSignalSpy finished(m_page.get(), &Update::runFinished);
+    requiredChild<QPushButton>(m_page.get(), "updateNowBtn")->click();
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(MessageBox::answeredBoxes().size(), words.size());
+}
+
+void tst_update::loadSaveAndReset()
+{
+    auto* disabled = requiredChild<QRadioButton>(m_page.get(), "disabelUpdateRAD");
+    auto* automatic = requiredChild<QRadioButton>(m_page.get(), "autoUpdateRAD");
+    auto* days = requiredChild<QComboBox>(m_page.get(), "dayList");
+    auto* url = requiredChild<QLineEdit>(m_page.get(), "URLTxt");
+    QCOMPARE(days->count(), 4);
+    m_settings.autoUpdate = 1;
+    m_settings.dayUpdate = 3;
+    m_settings.URLTxt = "ftp://update.example.com/cs/";
+    m_page->load(m_settings);
+    QVERIFY(automatic->isChecked());
+    QVERIFY(days->isEnabled());
+    QCOMPARE(days->currentText(), "30");
+    QCOMPARE(url->text(), m_settings.URLTxt);
+
+    clickIndicator(disabled);
+    QVERIFY(!days->isEnabled());
+    clickIndicator(automatic);
+    QVERIFY(days->isEnabled());
+
+    // Saving with the third period stores 15 days and today's date.
+    days->setCurrentIndex(2);
+    url->setText("  10.1.2.3:2121 ");
+    QSignalSpy written(m_page.get(), &SettingsPageWidget::writeINI);
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    requiredChild<QPushButton>(m_page.get(), "saveBtn")->click();
+    QCOMPARE(written.size(), 1);
+    QCOMPARE(lastAnsweredBox(), "LinkDesk|Save OK");
+    QCOMPARE(m_settings.autoUpdate, 1);
+    QCOMPARE(m_settings.dayUpdate, 2);
+    QCOMPARE(m_settings.today, 15);
+    QCOMPARE(m_settings.URLTxt, "10.1.2.3:2121");
+    QCOMPARE(m_settings.date, compactDate(QDate::currentDate()));
+
+    // A bad address is refused, and nothing is saved.
+    url->setText("http://example.com");
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    requiredChild<QPushButton>(m_page.get(), "saveBtn")->click();
+    QCOMPARE(written.size(), 1);
+    QVERIFY(lastAnsweredBox().contains("is not an update server address"));
+    QCOMPARE(m_settings.URLTxt, "10.1.2.3:2121");
+
+    // Reset puts the first-run values into the fields; the record keeps its values until saved.
+    requiredChild<QPushButton>(m_page.get(), "resetAllBtn")->click();
+    QVERIFY(disabled->isChecked());
+    QVERIFY(!days->isEnabled());
+    QCOMPARE(days->currentIndex(), 0);
+    QVERIFY(url->text().isEmpty());
+    QCOMPARE(m_settings.autoUpdate, 1);
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    requiredChild<QPushButton>(m_page.get(), "saveBtn")->click();
+    QCOMPARE(m_settings.autoUpdate, 0);
+    QCOMPARE(m_settings.today, 1);
+}
+
+void tst_update::updateRuns_data()
+{
+    QTest::addColumn<bool>("https");
+    QTest::addColumn<QString>("server");    // version.ini's version
+    QTest::addColumn<QString>("installed"); // old.ini's; "none" for no old.ini
+    QTest::addColumn<bool>("tampered");     // version.ini's checksum is not the installer's
+    QTest::addColumn<QString>("answers");
+    QTest::addColumn<QStringList>("boxes");    // a piece of each box's text, in order
+    QTest::addColumn<bool>("installed_after"); // the installer was handed over and the program ends
+    QTest::addColumn<bool>("kept");            // the downloaded installer is in the data folder
+
+    const QString latest = "This is the latest version";
+    const QString ask = "Update to the new version?";
+    const QString install = "Download complete. Install now?";
+    QTest::newRow("same version") << false << "1.2.0"
+                                  << "1.2.0" << false << "Ok" << QStringList{latest} << false << false;
+    QTest::newRow("older server version is not offered")
+        << false << "1.1.0"
+        << "1.2.0" << false << "Ok" << QStringList{latest} << false << false;
+    QTest::newRow("newer version, No: nothing fetched")
+        << false << "1.3.0"
+        << "1.2.0" << false << "No" << QStringList{ask} << false << false;
+    QTest::newRow("newer version over FTP installs")
+        << false << "1.10"
+        << "1.9" << false << "Yes Yes" << QStringList{ask, install} << true << true;
+    QTest::newRow("newer version over HTTPS installs")
+        << true << "1.3.0"
+        << "1.2.0" << false << "Yes Yes" << QStringList{ask, install} << true << true;
+    QTest::newRow("No to installing keeps the download")
+        << false << "1.3.0"
+        << "1.2.0" << false << "Yes No" << QStringList{ask, install} << false << true;
+    QTest::newRow("no old.ini: the server's version is new")
+        << false << "0.0.1"
+        << "none" << false << "Yes No" << QStringList{ask, install} << false << true;
+    QTest::newRow("tampered installer refused and deleted")
+        << true << "1.3.0"
+        << "1.2.0" << true << "Yes Ok" << QStringList{ask, "does not match the checksum the server gives"} << false
+        << false;
+}
+
+void tst_update::updateRuns()
+{
+    QFETCH(bool, https);
+    QFETCH(QString, server);
+    QFETCH(QString, installed);
+    QFETCH(bool, tampered);
+    QFETCH(QString, answers);
+    QFETCH(QStringList, boxes);
+    QFETCH(bool, installed_after);
+    QFETCH(bool, kept);
+    const QByteArray installer = installerBytes(200000);
+    serveRelease(server, installer, tampered ? sha256("something else") : sha256(installer));
+    writeOldIni(installed);
+
+    runUpdate(https ? httpsAddress() : ftpAddress(), answers);
+    for (int i = 0; i < boxes.size(); ++i)
+        QVERIFY2(MessageBox::answeredBoxes().at(i).contains(boxes.at(i)),
+                 qPrintable(MessageBox::answeredBoxes().at(i)));
+    QCOMPARE(m_started, installed_after ? QStringList{dataFile("cardsuite.deb")} : QStringList{});
+    QCOMPARE(m_programEnds, installed_after ? 1 : 0);
+    QCOMPARE(QFile::exists(dataFile("cardsuite.deb")), kept);
+    if (kept) {
+        QFile file(dataFile("cardsuite.deb"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() == installer);
+    }
+    QVERIFY(!QFile::exists(dataFile("cardsuite.deb.part")));
+    // Every run ends ready for the next, which starts with version.ini again.
+    QCOMPARE(m_page->stage(), Update::VersionStage);
+    QVERIFY(requiredChild<QPushButton>(m_page.get(), "updateNowBtn")->isEnabled());
+    QVERIFY(!requiredChild<QProgressBar>(m_page.get(), "updateProgress")->isVisibleTo(m_page.get()));
+}
+
+void tst_update::failuresAreReported_data()
+{
+    QTest::addColumn<QString>("address"); // %1 the FTP port, %2 the HTTPS port, %3 a closed port
+    QTest::addColumn<bool>("withRelease");
+    QTest::addColumn<bool>("trustCertificate");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("refused login") << "ftp://kov:wrong@127.0.0.1:%1/" << true << true
+                                   << "The server refused the user name or password.";
+    QTest::newRow("missing version.ini") << "127.0.0.1:%1" << false << true << "The server has no file version.ini.";
+    QTest::newRow("missing version.ini over HTTPS")
+        << "https://127.0.0.1:%2" << false << true << "The server has no file version.ini.";
+    QTest::newRow("server down") << "127.0.0.1:%3" << true << true << "The server cannot be reached.";
+    QTest::newRow("HTTPS server with an untrusted certificate")
+        << "https://127.0.0.1:%2" << true << false << "Connecting to the server failed";
+    QTest::newRow("no address") << "" << true << true << "Enter the address of the update server first.";
+    QTest::newRow("unsupported address") << "http://127.0.0.1:%2" << true << true << "is not an update server address";
+}
+
+void tst_update::failuresAreReported()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, withRelease);
+    QFETCH(bool, trustCertificate);
+    QFETCH(QString, said);
+    if (withRelease)
+        serveRelease("9.0", "x", {});
+    TransferLimits limits = m_limits;
+    if (!trustCertificate)
+        limits.caFile.clear(); // the system's authorities, which know nothing of the test's certificate
+    m_page->setLimits(limits);
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const quint16 closedPort = closed.serverPort();
+    closed.close();
+    const QString text = QString(address)
+                             .replace("%1", QString::number(m_ftp->port()))
+                             .replace("%2", QString::number(m_https->port()))
+                             .replace("%3", QString::number(closedPort));
+
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    requiredChild<QLineEdit>(m_page.get(), "URLTxt")->setText(text);
+    QSignalSpy finished(m_page.get(), &Update::runFinished);
+    requiredChild<QPushButton>(m_page.get(), "updateNowBtn")->click();
+    if (MessageBox::answeredBoxes().isEmpty())
+        QVERIFY(finished.wait(20000));
+    QCOMPARE(MessageBox::answeredBoxes().size(), 1);
+    QVERIFY2(lastAnsweredBox().contains(said), qPrintable(lastAnsweredBox()));
+    QVERIFY(!QFile::exists(dataFile("version.ini.part")));
+    QVERIFY(m_started.isEmpty());
+    QVERIFY(requiredChild<QPushButton>(m_page.get(), "updateNowBtn")->isEnabled());
+}
+
+void tst_update::cancelDuringDownload()
+{
+    // 400 kB at 40 kB a second: ten seconds unless cancelled.
+    UpdateServer slow(UpdateServer::Ftp, m_serverDir.filePath("slow"), {}, 40000);
+    const QByteArray installer = installerBytes(400000);
+    slow.put("version.ini", "[update]\nversion=2.0\nfile=cardsuite.deb\n");
+    slow.put("cardsuite.deb", installer);
+    writeOldIni("1.0");
+    MessageBox::setNextAnswer(QMessageBox::Yes);
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    requiredChild<QLineEdit>(m_page.get(), "URLTxt")->setText(QStringLiteral("127.0.0.1:%1").arg(slow.port()));
+    QSignalSpy finished(m_page.get(), &Update::runFinished);
+    auto* progress = requiredChild<QProgressBar>(m_page.get(), "updateProgress");
+    requiredChild<QPushButton>(m_page.get(), "updateNowBtn")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(m_page->stage() == Update::InstallerStage && progress->value() > 0, 10000);
+    QVERIFY(QFile::exists(dataFile("cardsuite.deb.part")));
+    QElapsedTimer took;
+    took.start();
+    requiredChild<QPushButton>(m_page.get(), "cancelBtn")->click();
+    QVERIFY(finished.wait(5000));
+    QVERIFY(took.elapsed() < 3000);
+    QCOMPARE(lastAnsweredBox(), "Update|The update was cancelled.");
+    QVERIFY(!QFile::exists(dataFile("cardsuite.deb.part")));
+    QVERIFY(!QFile::exists(dataFile("cardsuite.deb")));
+    QVERIFY(m_started.isEmpty());
+}
+
+void tst_update::slowServerWithinItsTimeOut()
+{
+    // 60 kB at 30 kB a second over HTTPS: slower than the others, well above the speed limit.
+    UpdateServer slow(UpdateServer::Https, m_serverDir.filePath("slow"), m_certs.path(), 30000);
+    const QByteArray installer = installerBytes(60000);
+    slow.put("version.ini", "[update]\nversion=2.0\nfile=cardsuite.deb\nsha256=" + sha256(installer).toLatin1());
+    slow.put("cardsuite.deb", installer);
+    TransferLimits limits = m_limits;
+    limits.lowSpeedBytes = 1000;
+    limits.lowSpeedSeconds = 2;
+    m_page->setLimits(limits);
+    runUpdate(QStringLiteral("https://127.0.0.1:%1").arg(slow.port()), "Yes Yes");
+    QCOMPARE(m_started, QStringList{dataFile("cardsuite.deb")});
+}
+
+void tst_update::stalledServerTimesOut()
+{
+    // A server that takes the connection and never says a word.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    TransferLimits limits = m_limits;
+    limits.lowSpeedSeconds = 1;
+    m_page->setLimits(limits);
+    QElapsedTimer took;
+    took.start();
+    runUpdate(QStringLiteral("127.0.0.1:%1").arg(silent.serverPort()), "Ok");
+    QVERIFY(lastAnsweredBox().contains("Connecting to the server failed"));
+    QVERIFY(took.elapsed() < 8000);
+}
+
+void tst_update::automaticCheckAnnouncesOnlyANewerVersion()
+{
+    writeOldIni("1.2.0");
+    m_settings.autoUpdate = 1;
+    m_settings.today = 7;
+    m_settings.URLTxt = ftpAddress();
+    AutoUpdateCheck check;
+    check.setLimits(m_limits);
+    check.setProgramFolder(m_home->filePath("no-program-here"));
+    QSignalSpy newer(&check, &AutoUpdateCheck::newerVersion);
+    QSignalSpy finished(&check, &AutoUpdateCheck::finished);
+    const QDate today(2024, 5, 20);
+
+    m_settings.date = "2024514"; // six days ago
+    QVERIFY(!check.startIfDue(m_settings, today));
+    m_settings.date = "2024513";
+    m_settings.autoUpdate = 0;
+    QVERIFY(!check.startIfDue(m_settings, today));
+    m_settings.autoUpdate = 1;
+
+    serveRelease("1.2.0", "x", {});
+    QVERIFY(check.startIfDue(m_settings, today));
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.takeFirst().at(0).toBool(), true);
+    QCOMPARE(newer.size(), 0);
+
+    serveRelease("1.3.0", "x", {});
+    QVERIFY(check.startIfDue(m_settings, today));
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(newer.size(), 1);
+    QCOMPARE(newer.at(0).at(0).value<ServerRelease>().version, "1.3.0");
+    QVERIFY(!QFile::exists(dataFile("cardsuite.deb"))); // announced, not fetched
+
+    m_settings.URLTxt = "127.0.0.1:1";
+    QVERIFY(check.startIfDue(m_settings, today));
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.takeLast().at(0).toBool(), false);
+}
+
+QTEST_MAIN(tst_update)
+#include "tst_update.moc"
