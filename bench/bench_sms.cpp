@@ -128,6 +128,10 @@ int main(int argc, char** argv)
     for (const QStringList& row : rows)
         records.append({0, row[4].toInt(), row[1], row[2], row[3], row[5].toInt(), false, -1});
     const double insert = timed([&] { store.add(records); });
+    const double storeRead = best(3, [&] {
+        if (store.all().size() != Messages)
+            std::printf("the store lost messages\n");
+    });
     const double storeLoad = best(3, [&] {
         StandardTableModel fromStore;
         fromStore.loadDB(store);
@@ -142,6 +146,7 @@ int main(int argc, char** argv)
     line("folder counts (six boxes)", counts, bareRead);
     line("deleteChecked, 10,000 ticked rows, for good", remove, bareRead);
     line("store load (sms table into the model)", storeLoad, bareRead);
+    std::printf("%-44s %9.1f ms\n", "of which the store's select into records", storeRead);
     std::printf("%-44s %9.1f ms\n", "model filled from records (setup)", fill);
     std::printf("%-44s %9.1f ms\n", "store insert, one transaction (setup)", insert);
     return 0;

@@ -34,15 +34,6 @@ const char* const kIndexes[] = {
 };
 
 // Bound as text, never as NULL: an empty field reads back as the empty text it was.
-// The connection's own SQLite handle, for work where Qt's layer would cost more than SQLite itself.
-sqlite3* sqliteHandle(const QSqlDatabase& db)
-{
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3* const*>(handle.data());
-}
-
 QVariant text(const QString& value)
 {
     return value.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(value);
@@ -106,6 +97,14 @@ bool hasIntegerAffinity(const ColumnInfo& column)
 }
 
 } // namespace
+
+sqlite3* PhoneBookStore::sqliteHandle(const QSqlDatabase& db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3* const*>(handle.data());
+}
 
 PhoneBookStore::PhoneBookStore(const QString& path)
     : m_path(path), m_connection(QStringLiteral("DbMain-%1").arg(g_connections.fetchAndAddRelaxed(1)))

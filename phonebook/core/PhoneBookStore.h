@@ -47,10 +47,15 @@ struct ImportCounts {
 // Deleting a contact or a group first deletes its memberships; nothing else keeps the tables consistent.
 //
 // One store is one connection and belongs to the thread that made it; another thread makes its own.
+struct sqlite3;
+
 class PhoneBookStore
 {
 public:
     static constexpr const char* DefaultFile = "Derudiz.db3";
+    // The connection's own SQLite handle, for work where Qt's layer would cost more than SQLite itself;
+    // null when the connection is not SQLite.
+    static sqlite3* sqliteHandle(const QSqlDatabase& db);
 
     explicit PhoneBookStore(const QString& path = QString::fromLatin1(DefaultFile));
     ~PhoneBookStore();

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <sqlite3.h>
+
 namespace {
 
 const char* const kCreate = "create table if not exists sms(id integer primary key, state integer, number text, "
@@ -139,31 +141,58 @@ std::optional<SmsRecord> SmsStore::byId(qint64 id)
 QList<SmsRecord> SmsStore::select(const QString& where, const QVariantList& values)
 {
     QList<SmsRecord> records;
-    QSqlQuery query(m_book.database());
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral("select rowid, * from sms%1 order by rowid").arg(where));
-    for (const QVariant& value : values)
-        query.addBindValue(value);
-    if (!exec(query))
+    const QByteArray statement = QStringLiteral("select rowid, * from sms%1 order by rowid").arg(where).toUtf8();
+    // Straight through SQLite: a QVariant for each value and a QSqlQuery step for each row cost more than
+    // SQLite's own work, and a mailbox may hold a hundred thousand messages.
+    sqlite3* handle = PhoneBookStore::sqliteHandle(m_book.database());
+    sqlite3_stmt* query = nullptr;
+    if (!handle || sqlite3_prepare_v2(handle, statement.constData(), -1, &query, nullptr) != SQLITE_OK) {
+        m_error = handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QStringLiteral("not an SQLite database");
         return records;
+    }
+    for (int i = 0; i < values.size(); ++i)
+        sqlite3_bind_int64(query, i + 1, values[i].toLongLong());
     // rowid first, then the table's own columns by position; the later ones by name.
-    const QSqlRecord shape = query.record();
-    const int box = shape.indexOf(QStringLiteral("box"));
-    const int reported = shape.indexOf(QStringLiteral("reported"));
-    const int reference = shape.indexOf(QStringLiteral("reference"));
-    while (query.next()) {
+    int box = -1;
+    int reported = -1;
+    int reference = -1;
+    for (int column = 0; column < sqlite3_column_count(query); ++column) {
+        const QByteArray name(sqlite3_column_name(query, column));
+        if (qstricmp(name.constData(), "box") == 0)
+            box = column;
+        else if (qstricmp(name.constData(), "reported") == 0)
+            reported = column;
+        else if (qstricmp(name.constData(), "reference") == 0)
+            reference = column;
+    }
+    // SQLite keeps the texts in UTF-8: read as such, they are decoded once, by Qt.
+    auto text = [query](int column) {
+        const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(query, column));
+        if (!chars)
+            return QString();
+        return QString::fromUtf8(chars, sqlite3_column_bytes(query, column));
+    };
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(query)) == SQLITE_ROW) {
         SmsRecord r;
-        r.id = query.value(0).toLongLong();
-        r.state = query.value(2).toInt();
-        r.number = query.value(3).toString();
-        r.content = query.value(4).toString();
-        r.time = query.value(5).toString();
-        const QVariant boxValue = query.value(box);
-        r.box = boxValue.isNull() ? SmsBox::None : boxValue.toInt();
-        r.reported = query.value(reported).toInt() != 0;
-        r.reference = query.value(reference).toInt();
+        r.id = sqlite3_column_int64(query, 0);
+        r.state = sqlite3_column_int(query, 2);
+        r.number = text(3);
+        r.content = text(4);
+        r.time = text(5);
+        r.box =
+            box < 0 || sqlite3_column_type(query, box) == SQLITE_NULL ? SmsBox::None : sqlite3_column_int(query, box);
+        r.reported = reported >= 0 && sqlite3_column_int(query, reported) != 0;
+        r.reference = reference >= 0 ? sqlite3_column_int(query, reference) : -1;
         records.append(r);
     }
+    if (rc != SQLITE_DONE) {
+        m_error = QString::fromUtf8(sqlite3_errmsg(handle));
+        records.clear();
+    } else {
+        m_error.clear();
+    }
+    sqlite3_finalize(query);
     return records;
 }
 

@@ -8,12 +8,12 @@
 #include "SmsStore.h"
 #include "devcommand.h"
 
-#include <QDataStream>
 #include <QFile>
 #include <QIcon>
 #include <QSaveFile>
 #include <QSet>
 #include <QSignalBlocker>
+#include <QtEndian>
 
 #include <algorithm>
 
@@ -27,9 +27,20 @@ QIcon stateIcon(int state)
     return state >= 1 && state <= 4 ? icons[state - 1] : QIcon();
 }
 
-QString boxText(int box)
+// The codes of states and boxes as text; the usual ones without an allocation each.
+QString codeText(int code)
 {
-    return box < 0 ? QString() : QString::number(box);
+    static const QString digits[10] = {
+        QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
+        QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9")};
+    if (code < 0)
+        return QString();
+    return code < 10 ? digits[code] : QString::number(code);
+}
+
+QString blankName()
+{
+    return QStringLiteral(" ");
 }
 
 QString devText(const DevChar* text)
@@ -37,10 +48,50 @@ QString devText(const DevChar* text)
     return text ? QString::fromUtf16(reinterpret_cast<const char16_t*>(text)) : QString();
 }
 
+// The strings of mailbox.dat as QDataStream reads a QString at stream version 11, straight from the
+// bytes: a big-endian byte count, 0xFFFFFFFF for a null string, then UTF-16 big-endian. An odd count or
+// one past the end is damage, as it is for QDataStream.
+class MailboxReader
+{
+public:
+    explicit MailboxReader(const QByteArray& bytes)
+        : m_at(bytes.constData() + 6), m_end(bytes.constData() + bytes.size())
+    {
+    }
+
+    bool atEnd() const { return m_at == m_end; }
+
+    bool next(QString* text)
+    {
+        if (m_end - m_at < 4)
+            return false;
+        const quint32 count = qFromBigEndian<quint32>(m_at);
+        m_at += 4;
+        if (count == 0xFFFFFFFF) {
+            *text = QString();
+            return true;
+        }
+        if (count % 2 != 0 || count > quint64(m_end - m_at))
+            return false;
+        *text = QString(qsizetype(count / 2), Qt::Uninitialized);
+        qFromBigEndian<char16_t>(m_at, count / 2, text->data());
+        m_at += count;
+        return true;
+    }
+
+private:
+    const char* m_at;
+    const char* m_end;
+};
+
 } // namespace
 
-StandardTableModel::StandardTableModel(QObject* parent) : QStandardItemModel(parent)
+StandardTableModel::StandardTableModel(QObject* parent)
+    : QStandardItemModel(parent), m_blankName(std::make_unique<QStandardItem>(blankName()))
 {
+    m_blankName->setCheckable(true);
+    for (int code = 0; code < 10; ++code)
+        m_codes[code] = std::make_unique<QStandardItem>(codeText(code));
     initHeader();
 }
 
@@ -86,17 +137,61 @@ Qt::ItemFlags StandardTableModel::flags(const QModelIndex& index) const
     return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
 }
 
-void StandardTableModel::appendTexts(const QStringList& texts, bool withIcon)
+// Cells that many rows share (the blank name, the one-digit state and box codes) are copies of one
+// prototype: a copy shares the prototype's data until it is changed, which spares a model of a hundred
+// thousand messages a few hundred thousand allocations.
+QStandardItem* StandardTableModel::newCell(int column, const QString& text) const
+{
+    if (column == 0 && text == blankName())
+        return m_blankName->clone();
+    if (column >= 4 && text.size() == 1 && text.at(0).isDigit())
+        return m_codes[text.at(0).digitValue()]->clone();
+    auto* cell = new QStandardItem(text);
+    if (column == 0)
+        cell->setCheckable(true);
+    return cell;
+}
+
+void StandardTableModel::appendTexts(const QString* texts, int count, bool withIcon, const RowMarks& marks)
 {
     QList<QStandardItem*> row;
-    row.reserve(texts.size());
-    for (const QString& text : texts)
-        row.append(new QStandardItem(text));
-    row.first()->setCheckable(true);
+    row.reserve(count);
+    for (int column = 0; column < count; ++column)
+        row.append(newCell(column, texts[column]));
     if (withIcon)
-        row[2]->setIcon(stateIcon(texts.value(4).toInt()));
-    phoneList.append(texts.value(1));
+        row[2]->setIcon(stateIcon(texts[4].toInt()));
+    if (marks.id)
+        row[0]->setData(marks.id, IdRole);
+    if (marks.reported)
+        row[0]->setData(true, ReportedRole);
+    if (marks.cardIndex)
+        row[0]->setData(*marks.cardIndex, CardIndexRole);
+    phoneList.append(texts[1]);
     appendRow(row);
+}
+
+// A row of the mailbox file over an existing row: its cells take the texts, the state icon and nothing else.
+void StandardTableModel::refillRow(int row, const QString (&texts)[6])
+{
+    for (int column = 0; column < 6; ++column) {
+        QStandardItem* cell = item(row, column);
+        if (!cell) {
+            setItem(row, column, newCell(column, texts[column]));
+            continue;
+        }
+        if (column == 0 || column == 2) {
+            // Ids, storage indexes and report marks of the rows before belong to other messages.
+            cell->clearData();
+            cell->setText(texts[column]);
+            if (column == 0)
+                cell->setCheckable(true);
+            else
+                cell->setIcon(stateIcon(texts[4].toInt()));
+        } else {
+            cell->setText(texts[column]);
+        }
+    }
+    phoneList.append(texts[1]);
 }
 
 bool StandardTableModel::loadDB(SmsStore& store)
@@ -126,13 +221,8 @@ void StandardTableModel::appendRecords(const QList<SmsRecord>& records)
 
 void StandardTableModel::appendRecord(const SmsRecord& r)
 {
-    QStringList texts{QStringLiteral(" "), r.number, r.content, r.time, QString::number(r.state)};
-    if (r.box >= 0)
-        texts.append(boxText(r.box));
-    appendTexts(texts, false);
-    QStandardItem* first = item(rowCount() - 1, 0);
-    first->setData(r.id, IdRole);
-    first->setData(r.reported, ReportedRole);
+    const QString texts[6] = {blankName(), r.number, r.content, r.time, codeText(r.state), codeText(r.box)};
+    appendTexts(texts, r.box >= 0 ? 6 : 5, false, {r.id, r.reported, std::nullopt});
 }
 
 int StandardTableModel::readCard(QList<CardMessage>* messages)
@@ -152,12 +242,9 @@ int StandardTableModel::readCard(QList<CardMessage>* messages)
 void StandardTableModel::appendCardMessages(const QList<CardMessage>& messages)
 {
     for (const CardMessage& m : messages) {
-        QStringList texts{QStringLiteral(" "), m.number, m.text, m.time, QString::number(m.state)};
         const int box = boxOfState(m.state, false);
-        if (box >= 0)
-            texts.append(boxText(box));
-        appendTexts(texts, false);
-        item(rowCount() - 1, 0)->setData(m.index, CardIndexRole);
+        const QString texts[6] = {blankName(), m.number, m.text, m.time, codeText(m.state), codeText(box)};
+        appendTexts(texts, box >= 0 ? 6 : 5, false, {0, false, m.index});
     }
 }
 
@@ -188,38 +275,35 @@ StandardTableModel::LoadResult StandardTableModel::loadFile(const QString& fileN
 
 StandardTableModel::LoadResult StandardTableModel::loadBytes(const QByteArray& bytes)
 {
-    QDataStream in(bytes);
-    qint32 magic = 0;
-    qint16 version = 0;
-    in >> magic;
-    if (in.status() != QDataStream::Ok || magic != Magic)
+    if (bytes.size() < 6 || qFromBigEndian<qint32>(bytes.constData()) != Magic)
         return LoadResult::NotMailbox;
-    in >> version;
-    if (in.status() != QDataStream::Ok)
-        return LoadResult::NotMailbox;
-    if (version > Version)
+    if (qFromBigEndian<qint16>(bytes.constData() + 4) > Version)
         return LoadResult::NewerVersion;
 
-    in.setVersion(QDataStream::Qt_4_5);
     const QString kept = m_fileName;
     checkedList.clear();
+    MailboxReader reader(bytes);
     bool damaged = false;
     inOneReset([&] {
-        setRowCount(0);
-        QStringList texts;
-        while (!in.atEnd() && !damaged) {
-            texts.clear();
-            for (int column = 0; column < 6; ++column) {
-                QString text;
-                if (!damaged) {
-                    in >> text;
-                    // A string cut short reads as empty, as does every one after it (QDataStream stops).
-                    damaged = in.status() != QDataStream::Ok;
-                }
-                texts.append(damaged ? QString() : text);
+        // Rows already there are refilled in place: a mailbox read again over a full list then costs no
+        // allocation per cell. What the file has fewer of goes, what it has more of is added.
+        int row = 0;
+        QString texts[6];
+        while (!reader.atEnd() && !damaged) {
+            for (QString& text : texts) {
+                if (!damaged)
+                    damaged = !reader.next(&text);
+                if (damaged)
+                    text = QString();
             }
-            appendTexts(texts, true);
+            if (row < rowCount())
+                refillRow(row, texts);
+            else
+                appendTexts(texts, 6, true, RowMarks{});
+            ++row;
         }
+        if (row < rowCount())
+            removeRows(row, rowCount() - row);
     });
     initHeader();
     m_fileName = kept;
@@ -229,24 +313,33 @@ StandardTableModel::LoadResult StandardTableModel::loadBytes(const QByteArray& b
 
 QByteArray StandardTableModel::serialize() const
 {
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    write(out);
-    return bytes;
-}
-
-void StandardTableModel::write(QDataStream& out) const
-{
-    // The magic and version come before the stream version is set: plain big-endian integers.
-    out << Magic << Version;
-    out.setVersion(QDataStream::Qt_4_5);
+    // The magic and version are plain big-endian integers; the strings follow as QDataStream writes them at
+    // stream version 11, written here directly: a byte count and the UTF-16 big-endian text.
     const int rows = rowCount();
+    QByteArray bytes;
+    bytes.reserve(6 + qsizetype(rows) * 6 * 4 + qsizetype(rows) * 160);
+    auto append = [&bytes](auto value) {
+        char raw[sizeof(value)];
+        qToBigEndian(value, raw);
+        bytes.append(raw, sizeof(value));
+    };
+    append(Magic);
+    append(Version);
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < 6; ++column) {
             const QStandardItem* cell = item(row, column);
-            out << (cell ? cell->text() : QString(QLatin1String("")));
+            const QString text = cell ? cell->text() : QString(QLatin1String(""));
+            if (text.isNull()) {
+                append(quint32(0xFFFFFFFF));
+                continue;
+            }
+            append(quint32(text.size() * 2));
+            const qsizetype at = bytes.size();
+            bytes.resize(at + text.size() * 2);
+            qToBigEndian<char16_t>(text.utf16(), text.size(), bytes.data() + at);
         }
     }
+    return bytes;
 }
 
 bool StandardTableModel::saveFile(const QString& fileName, QString* error)
@@ -264,9 +357,8 @@ bool StandardTableModel::saveFile(const QString& fileName, QString* error)
     QSaveFile file(m_fileName);
     bool written = file.open(QIODevice::WriteOnly);
     if (written) {
-        QDataStream out(&file);
-        write(out);
-        written = out.status() == QDataStream::Ok;
+        const QByteArray bytes = serialize();
+        written = file.write(bytes) == bytes.size();
     }
     if (!written || !file.commit()) {
         if (error)

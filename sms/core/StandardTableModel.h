@@ -7,7 +7,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
+#include <memory>
+#include <optional>
 
 struct SmsRecord;
 class SmsStore;
@@ -104,11 +107,20 @@ private:
     // Above this many rows, a change is shown to the views as one reset, and deleteChecked(true) rebuilds
     // the list instead of removing row by row.
     static constexpr int BulkChange = 64;
-    void write(QDataStream& out) const;
     void inOneReset(const std::function<void()>& work);
     void removeRowsInBulk(const QList<QPersistentModelIndex>& ticked);
-    void appendTexts(const QStringList& texts, bool withIcon);
+    // What a row carries besides its texts, in its first cell.
+    struct RowMarks {
+        qint64 id = 0;
+        bool reported = false;
+        std::optional<int> cardIndex;
+    };
+    QStandardItem* newCell(int column, const QString& text) const;
+    void appendTexts(const QString* texts, int count, bool withIcon, const RowMarks& marks);
+    void refillRow(int row, const QString (&texts)[6]);
 
     QString m_fileName;
     bool m_fileDamaged = false;
+    std::unique_ptr<QStandardItem> m_blankName;             // the prototype of column 0's " "
+    std::array<std::unique_ptr<QStandardItem>, 10> m_codes; // prototypes of the one-digit codes
 };

@@ -197,6 +197,26 @@ void tst_smsmodel::mailboxRoundTripIsByteExact()
     QCOMPARE(back.loadFile(path("nobox.dat")), StandardTableModel::LoadResult::Loaded);
     QCOMPARE(back.text(0, 5), QString());
     QVERIFY(back.item(0, 5));
+
+    // Read over rows that are there already (more or fewer than the file's): the rows are the file's, with
+    // no id, card index or report mark left over from the messages before, and the same bytes go out.
+    for (const int before : {1, 5}) {
+        StandardTableModel over;
+        QAbstractItemModelTester overTester(&over);
+        for (int i = 0; i < before; ++i)
+            over.appendRecord(
+                {100 + i, 3, QStringLiteral("555"), QStringLiteral("old"), QStringLiteral("t"), -1, true, 7});
+        over.appendCardMessages({{4, 1, 1, QStringLiteral("1"), QStringLiteral("x"), QStringLiteral("t")}});
+        QCOMPARE(over.loadFile(path("mailbox.dat")), StandardTableModel::LoadResult::Loaded);
+        QCOMPARE(over.rowCount(), 3);
+        for (int row = 0; row < 3; ++row) {
+            QCOMPARE(over.rowId(row), 0);
+            QVERIFY(!over.record(row).reported);
+            QVERIFY(!over.item(row, 0)->data(StandardTableModel::CardIndexRole).isValid());
+        }
+        QCOMPARE(column(over, 4), QStringList({"2", "4", "9"}));
+        QCOMPARE(over.serialize().toHex(), bytes.toHex());
+    }
 }
 
 void tst_smsmodel::unreadableMailboxes_data()
