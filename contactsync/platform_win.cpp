@@ -4,9 +4,11 @@
 // GetDefaultFolder(10) -> Items -> Count, GetFirst/GetNext -> each item's properties.
 #include "OutlookAutomation.h"
 
+// windows.h first: the other system headers build on its types.
+#include <windows.h>
+
 #include <ole2.h>
 #include <oleauto.h>
-#include <windows.h>
 
 #include <cstddef>
 

@@ -2,9 +2,11 @@
 // export.
 #include "UsbHubWalk.h"
 
+// windows.h first: the other system headers build on its types.
+#include <windows.h>
+
 #include <cfgmgr32.h>
 #include <setupapi.h>
-#include <windows.h>
 
 #include <memory>
 

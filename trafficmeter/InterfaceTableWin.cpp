@@ -1,9 +1,12 @@
 // The interface table of Windows, read with GetIfTable of the IP Helper API.
 #include "InterfaceTableIpHelper.h"
 
-#include <iphlpapi.h>
-#include <windows.h>
+// winsock2.h before windows.h, and both before iphlpapi.h, which builds on their types.
 #include <winsock2.h>
+
+#include <windows.h>
+
+#include <iphlpapi.h>
 
 #include <cstddef>
 
