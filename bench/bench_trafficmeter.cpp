@@ -15,17 +15,17 @@ public:
     TableOf50()
     {
         for (int i = 0; i < 49; ++i)
-            m_rows.append({QByteArray("Network interface eth") + QByteArray::number(i), 1000u * i, 2000u * i});
-        m_rows.append({QByteArray(DialUpDescription), 123456789u, 98765432u});
+            m_rows.push_back({"Network interface eth" + std::to_string(i), 1000u * i, 2000u * i});
+        m_rows.push_back({DialUpDescription, 123456789u, 98765432u});
     }
-    bool read(QList<InterfaceRow>& rows) const override
+    bool read(std::vector<InterfaceRow>& rows) const override
     {
         rows = m_rows;
         return true;
     }
 
 private:
-    QList<InterfaceRow> m_rows;
+    std::vector<InterfaceRow> m_rows;
 };
 
 template <typename F> void measure(const char* what, int calls, F&& call)

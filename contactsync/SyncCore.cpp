@@ -1,17 +1,19 @@
 #include "SyncCore.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
-SyncVariant SyncVariant::string(const QString& text)
+SyncVariant SyncVariant::string(std::optional<SyncText> text)
 {
     SyncVariant v;
     v.type = Type::String;
-    v.text = text;
+    v.text = std::move(text);
     return v;
 }
 
-SyncVariant SyncVariant::dateTime(const QDateTime& when)
+SyncVariant SyncVariant::dateTime(std::optional<SyncDateTime> when)
 {
     SyncVariant v;
     v.type = Type::Date;
@@ -21,30 +23,55 @@ SyncVariant SyncVariant::dateTime(const QDateTime& when)
 
 namespace {
 
-QString decimalText(const SyncVariant& v)
+SyncText ascii(const char* text)
+{
+    return SyncText(text, text + std::strlen(text));
+}
+
+// printf's "%.Nf" in the C locale.
+SyncText fixed(double value, int decimals)
+{
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    *result.ptr = '\0';
+    return ascii(buffer);
+}
+
+SyncText decimalText(const SyncVariant& v)
 {
     long double magnitude =
         static_cast<long double>(v.decimalHigh) * 18446744073709551616.0L + static_cast<long double>(v.decimalLow);
     magnitude /= std::pow(10.0L, static_cast<long double>(v.decimalScale));
-    return QString::asprintf("%.4f", static_cast<double>(v.decimalNegative ? -magnitude : magnitude));
+    return fixed(static_cast<double>(v.decimalNegative ? -magnitude : magnitude), 4);
 }
 
 // "%d" of the low 32 bits, as a 32-bit printf sees any integer handed to it.
-QString low32(qint64 value)
+SyncText low32(std::int64_t value)
 {
-    return QString::number(static_cast<qint32>(static_cast<quint32>(static_cast<quint64>(value))));
+    const auto bits = static_cast<std::uint32_t>(static_cast<std::uint64_t>(value));
+    std::int32_t low;
+    std::memcpy(&low, &bits, sizeof low);
+    return ascii(std::to_string(low).c_str());
+}
+
+SyncText dateText(const SyncDateTime& d)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", d.year, d.month, d.day, d.hour, d.minute,
+                  d.second);
+    return ascii(buffer);
 }
 
 } // namespace
 
-QString variantText(const SyncVariant& value)
+std::optional<SyncText> variantText(const SyncVariant& value)
 {
     using T = SyncVariant::Type;
     switch (value.type) {
     case T::Empty:
-        return QStringLiteral("EMPTY");
+        return ascii("EMPTY");
     case T::Null:
-        return QStringLiteral("NULL");
+        return ascii("NULL");
     case T::Int16:
     case T::Int32:
     case T::Int64:
@@ -55,22 +82,67 @@ QString variantText(const SyncVariant& value)
     case T::UIntMachine:
         return low32(value.integer);
     case T::Real4:
-        return QString::asprintf("%.4f", static_cast<double>(static_cast<float>(value.real)));
+        return fixed(static_cast<double>(static_cast<float>(value.real)), 4);
     case T::Real8:
-        return QString::asprintf("%.8f", value.real);
+        return fixed(value.real, 8);
     case T::Decimal:
         return decimalText(value);
     case T::Date:
-        return value.date.isValid() ? value.date.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                                    : QStringLiteral("Invalid DateTime");
+        return value.date ? dateText(*value.date) : ascii("Invalid DateTime");
     case T::String:
         return value.text;
     case T::Bool:
-        return value.boolean ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        return ascii(value.boolean ? "TRUE" : "FALSE");
     case T::Other:
         break;
     }
-    return QStringLiteral("UN_KNOW");
+    return ascii("UN_KNOW");
+}
+
+namespace {
+
+// Proleptic Gregorian date of a day number counted from 1970-01-01 (H. Hinnant's civil_from_days).
+void civilFromDays(long long z, SyncDateTime& d)
+{
+    z += 719468;
+    const long long era = (z >= 0 ? z : z - 146096) / 146097;
+    const long long doe = z - era * 146097;
+    const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const long long mp = (5 * doy + 2) / 153;
+    d.day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    d.month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    d.year = static_cast<int>(yoe + era * 400 + (d.month <= 2 ? 1 : 0));
+}
+
+// Day 0 of automation dates, 1899-12-30, counted from 1970-01-01.
+constexpr long long kAutomationEpoch = -25569;
+// 0100-01-01 and the day after 9999-12-31 as automation dates.
+constexpr double kFirstDay = -657434.0;
+constexpr double kPastLastDay = 2958466.0;
+
+} // namespace
+
+std::optional<SyncDateTime> dateFromAutomation(double days)
+{
+    if (!(days >= kFirstDay && days < kPastLastDay))
+        return std::nullopt;
+    // Before day 0 the whole part counts days back, but the fraction still runs forward through the day.
+    const double whole = std::trunc(days);
+    long long seconds = std::llround(std::fabs(days - whole) * 86400.0);
+    long long dayNumber = static_cast<long long>(whole);
+    if (seconds >= 86400) {
+        seconds -= 86400;
+        ++dayNumber;
+    }
+    SyncDateTime d;
+    civilFromDays(dayNumber + kAutomationEpoch, d);
+    if (d.year > 9999)
+        return std::nullopt;
+    d.hour = static_cast<int>(seconds / 3600);
+    d.minute = static_cast<int>(seconds / 60 % 60);
+    d.second = static_cast<int>(seconds % 60);
+    return d;
 }
 
 bool isAcceptedFieldCode(int code)
@@ -87,27 +159,59 @@ bool isAcceptedFieldCode(int code)
 
 namespace {
 
-SyncChar* copyText(const QString& text)
+SyncChar* copyText(const SyncText& text)
 {
-    auto* copy = new SyncChar[static_cast<std::size_t>(text.size()) + 1];
-    std::memcpy(copy, text.utf16(), static_cast<std::size_t>(text.size()) * sizeof(SyncChar));
+    auto* copy = new SyncChar[text.size() + 1];
+    std::memcpy(copy, text.data(), text.size() * sizeof(SyncChar));
     copy[text.size()] = 0;
     return copy;
 }
 
-// The walk over the slots stops at the first code that is not positive.
-void fillRecord(const SyncContactItem& item, const SyncFieldMap& map, SyncRecord& record)
+void clearRecord(SyncRecord& record)
 {
-    for (int i = 0; i < SYNC_SLOTS && map[static_cast<std::size_t>(i)] > 0; ++i) {
-        const int code = map[static_cast<std::size_t>(i)];
+    for (SyncSlot& slot : record.slot) {
+        delete[] slot.text;
+        slot = SyncSlot{nullptr, 0};
+    }
+}
+
+// The walk over the slots stops at the first code that is not positive. False when a property could not be
+// read; the record is then left empty.
+bool fillRecord(const SyncContactItem& item, const SyncFieldMap& map, SyncRecord& record)
+{
+    for (std::size_t i = 0; i < SYNC_SLOTS && map[i] > 0; ++i) {
+        const int code = map[i];
         if (!isAcceptedFieldCode(code))
             continue;
-        const QString text = variantText(item.property(code));
-        if (text.isNull())
+        const std::optional<SyncVariant> value = item.property(code);
+        if (!value) {
+            clearRecord(record);
+            return false;
+        }
+        const std::optional<SyncText> text = variantText(*value);
+        if (!text)
             continue;
-        record.slot[i].text = copyText(text);
+        record.slot[i].text = copyText(*text);
         record.slot[i].code = code;
     }
+    return true;
+}
+
+int readItems(SyncItems& items, int total, const SyncFieldMap& map, SyncRecord* array)
+{
+    int filled = 0;
+    for (int k = 0; k < total; ++k) {
+        const SyncContactItem* item = nullptr;
+        const SyncItems::Next next = items.next(&item);
+        if (next == SyncItems::Next::Failed)
+            break;
+        if (next == SyncItems::Next::NotContact || !item)
+            continue;
+        if (!fillRecord(*item, map, array[filled]))
+            break;
+        ++filled;
+    }
+    return filled;
 }
 
 } // namespace
@@ -118,18 +222,14 @@ void syncRead(SyncApplication* application, const SyncFieldMap& map, SyncRecord*
     *count = 0;
     if (!application)
         return;
-    const auto ns = application->getNamespace(QStringLiteral("MAPI"));
+    const auto ns = application->getNamespace(u"MAPI");
     const auto folder = ns ? ns->defaultFolder(SYNC_CONTACTS_FOLDER) : nullptr;
     const auto items = folder ? folder->items() : nullptr;
     const int total = items ? items->count() : 0;
     if (total <= 0)
         return;
     auto* array = new SyncRecord[static_cast<std::size_t>(total)]();
-    int filled = 0;
-    for (int k = 0; k < total; ++k) {
-        if (const SyncContactItem* item = items->contactAt(k))
-            fillRecord(*item, map, array[filled++]);
-    }
+    const int filled = readItems(*items, total, map, array);
     if (filled == 0) {
         delete[] array;
         return;
@@ -142,9 +242,7 @@ void syncRelease(SyncRecord* records, int32_t count)
 {
     if (!records)
         return;
-    for (int32_t k = 0; k < count; ++k) {
-        for (SyncSlot& slot : records[k].slot)
-            delete[] slot.text;
-    }
+    for (int32_t k = 0; k < count; ++k)
+        clearRecord(records[k]);
     delete[] records;
 }

@@ -2,11 +2,24 @@
 
 #include "contactsync.h"
 
-#include <QDateTime>
-#include <QString>
-
 #include <array>
+#include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
+
+// Texts as the address book and the record array hold them: UTF-16.
+using SyncText = std::u16string;
+
+// A date and time of day as the address book gives it, in local time.
+struct SyncDateTime {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+};
 
 // A property value as the address book hands it over, with the types an automation variant can carry.
 struct SyncVariant {
@@ -30,43 +43,53 @@ struct SyncVariant {
         Other
     };
     Type type = Type::Empty;
-    qint64 integer = 0;      // the integer types (unsigned ones as their bit pattern)
-    double real = 0;         // Real4, Real8
-    quint64 decimalLow = 0;  // Decimal: 96-bit magnitude, low and high part
-    quint32 decimalHigh = 0; //
-    int decimalScale = 0;    //   value = magnitude / 10^scale
+    std::int64_t integer = 0;     // the integer types (unsigned ones as their bit pattern)
+    double real = 0;              // Real4, Real8
+    std::uint64_t decimalLow = 0; // Decimal: 96-bit magnitude, low and high part
+    std::uint32_t decimalHigh = 0;
+    int decimalScale = 0; //   value = magnitude / 10^scale
     bool decimalNegative = false;
-    QDateTime date; // Date; invalid when the value cannot be converted
-    QString text;   // String; a null QString is a null string
+    std::optional<SyncDateTime> date; // Date; empty when the value cannot be converted
+    std::optional<SyncText> text;     // String; empty for a null string
     bool boolean = false;
 
-    static SyncVariant string(const QString& text);
-    static SyncVariant dateTime(const QDateTime& when);
+    static SyncVariant string(std::optional<SyncText> text);
+    static SyncVariant dateTime(std::optional<SyncDateTime> when);
 };
 
 // The text a variant gives, by type:
 //   empty "EMPTY", null "NULL", integers "%d" of their low 32 bits, 4-byte real "%.4f", 8-byte real "%.8f",
-//   decimal its value "%.4f", date "yyyy-MM-dd HH:mm:ss" in local time or "Invalid DateTime",
-//   string itself (a null QString for a null string), boolean "TRUE"/"FALSE", anything else "UN_KNOW".
-QString variantText(const SyncVariant& value);
+//   decimal its value "%.4f", date "%Y-%m-%d %H:%M:%S" or "Invalid DateTime",
+//   string itself (nothing for a null string), boolean "TRUE"/"FALSE", anything else "UN_KNOW".
+// Numbers are written with a full stop whatever the process's locale says.
+std::optional<SyncText> variantText(const SyncVariant& value);
+
+// An automation date (days since 1899-12-30, the fraction the time of day) as date and time, to the nearest
+// second; empty outside the years 100 to 9999, as the system's own conversion refuses those.
+std::optional<SyncDateTime> dateFromAutomation(double days);
 
 // The address book's object model, as far as the import walks it: application -> namespace ("MAPI") ->
 // default folder (10, contacts) -> items -> contact item -> property by field code. The platform layer
-// implements it (vCard files on Linux); tests use a fake.
+// implements it (vCard files on Linux, Outlook's automation on Windows); tests use a fake. A null object
+// means the step failed.
 class SyncContactItem
 {
 public:
     virtual ~SyncContactItem() = default;
-    virtual SyncVariant property(int code) const = 0;
+    // The property's value; empty when reading it failed, which ends the walk.
+    virtual std::optional<SyncVariant> property(int code) const = 0;
 };
 
 class SyncItems
 {
 public:
+    enum class Next { Contact, NotContact, Failed };
     virtual ~SyncItems() = default;
     virtual int count() const = 0;
-    // The item at a position, or null when it is not a contact (a distribution list).
-    virtual const SyncContactItem* contactAt(int index) const = 0;
+    // Moves to the next item (the first on the first call). A contact is handed out through `item`, valid
+    // until the next call; an item that is not a contact (a distribution list) is skipped; Failed ends the
+    // walk.
+    virtual Next next(const SyncContactItem** item) = 0;
 };
 
 class SyncFolder
@@ -87,7 +110,7 @@ class SyncApplication
 {
 public:
     virtual ~SyncApplication() = default;
-    virtual std::unique_ptr<SyncNamespace> getNamespace(const QString& type) = 0;
+    virtual std::unique_ptr<SyncNamespace> getNamespace(const SyncText& type) = 0;
 };
 
 // The platform layer: the address book's application object, or null (with the reason in `error`) when
@@ -100,7 +123,8 @@ bool isAcceptedFieldCode(int code);
 using SyncFieldMap = std::array<int32_t, SYNC_SLOTS>;
 
 // Reads every contact item of the application's default contacts folder into a new array, slot by slot
-// while the map's codes are positive. Items that are not contacts are left out, so the array holds exactly
-// `*count` records. Null and 0 when there is nothing to read.
+// while the map's codes are positive. Items that are not contacts are left out, and a failure after the
+// folder was reached ends the walk with the records read before it, so the array holds exactly `*count`
+// records. Null and 0 when there is nothing to read.
 void syncRead(SyncApplication* application, const SyncFieldMap& map, SyncRecord** records, int32_t* count);
 void syncRelease(SyncRecord* records, int32_t count);

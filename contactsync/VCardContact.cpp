@@ -4,12 +4,12 @@ namespace {
 
 SyncVariant none()
 {
-    return SyncVariant::string(QString());
+    return SyncVariant::string(std::nullopt);
 }
 
 SyncVariant textOf(const QString& text)
 {
-    return SyncVariant::string(text.isNull() ? QString(QLatin1String("")) : text);
+    return syncString(text.isNull() ? QString(QLatin1String("")) : text);
 }
 
 QString component(const VCardProperty* p, int index)
@@ -87,7 +87,7 @@ template <typename Pred> SyncVariant firstTel(const VCard& card, Pred pred)
 SyncVariant mobile(const VCard& card)
 {
     const SyncVariant cell = firstTel(card, [](const VCardProperty& p) { return p.hasType("CELL"); });
-    return cell.text.isNull() ? firstTel(card, [](const VCardProperty& p) { return !hasKind(p); }) : cell;
+    return !cell.text ? firstTel(card, [](const VCardProperty& p) { return !hasKind(p); }) : cell;
 }
 
 SyncVariant email(const VCard& card, int index)
@@ -117,7 +117,7 @@ SyncVariant date(const VCard& card, std::initializer_list<const char*> names)
     for (const char* name : names) {
         if (const VCardProperty* p = card.first(name)) {
             const auto day = parseVCardDate(p->value());
-            return SyncVariant::dateTime(day ? QDateTime(*day, QTime(0, 0)) : QDateTime());
+            return syncDate(day ? QDateTime(*day, QTime(0, 0)) : QDateTime());
         }
     }
     return none();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SyncCore.h"
+#include "SyncQt.h"
 #include "VCardReader.h"
 
 // The value a field code reads from a vCard. A field the card does not have reads as a null string, so its
@@ -21,7 +21,7 @@ class VCardContactItem : public SyncContactItem
 {
 public:
     explicit VCardContactItem(VCard card) : m_card(std::move(card)) {}
-    SyncVariant property(int code) const override { return vcardField(m_card, code); }
+    std::optional<SyncVariant> property(int code) const override { return vcardField(m_card, code); }
 
 private:
     VCard m_card;

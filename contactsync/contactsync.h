@@ -7,7 +7,7 @@
  *   SyncTOOutlook     writing into the address book is not offered
  *
  * On Linux the address book is a vCard file, or a folder of .vcf files, named with SyncSetSource; on Windows
- * it would be Outlook through its COM automation (platform_win.cpp, not written yet). */
+ * it is Outlook's default contacts folder, read through Outlook's COM automation. */
 #pragma once
 
 #include <stdint.h>
@@ -16,9 +16,10 @@
 extern "C" {
 #endif
 
+/* On Windows the DLL's export names (plain and, on 32-bit, decorated) come from its module-definition file. */
 #if defined(_WIN32)
 #define CONTACTSYNC_CALL __stdcall
-#define CONTACTSYNC_EXPORT __declspec(dllexport)
+#define CONTACTSYNC_EXPORT
 #else
 #define CONTACTSYNC_CALL
 #define CONTACTSYNC_EXPORT __attribute__((visibility("default")))
@@ -52,7 +53,7 @@ enum {
 /* Why the last SyncFromOutlook read nothing (SyncLastError). */
 enum {
     SYNC_OK = 0,
-    SYNC_ERR_NO_SOURCE = 1,      /* no address book was named */
+    SYNC_ERR_NO_SOURCE = 1,      /* no address book was named, or there is none */
     SYNC_ERR_SOURCE_MISSING = 2, /* the named file or folder does not exist */
     SYNC_ERR_UNREADABLE = 3,     /* it exists but cannot be read */
     SYNC_ERR_TOO_LARGE = 4,      /* a file is larger than the reader accepts */
@@ -68,9 +69,12 @@ CONTACTSYNC_EXPORT int CONTACTSYNC_CALL SyncFromOutlook(SyncRecord** records, in
 CONTACTSYNC_EXPORT int CONTACTSYNC_CALL SyncTOOutlook(void* records, void* count);
 CONTACTSYNC_EXPORT void CONTACTSYNC_CALL SyncRelease(SyncRecord* records, int32_t count);
 
+#if !defined(_WIN32)
 /* The address book to read: a .vcf file or a folder of them (UTF-16, zero-terminated); null forgets it. */
 CONTACTSYNC_EXPORT void CONTACTSYNC_CALL SyncSetSource(const SyncChar* path);
-/* SYNC_OK, or why the last SyncFromOutlook found no address book. */
+#endif
+/* SYNC_OK, or why the last SyncFromOutlook found no address book (on Windows SYNC_ERR_NO_SOURCE: Outlook
+ * could not be started). */
 CONTACTSYNC_EXPORT int CONTACTSYNC_CALL SyncLastError(void);
 
 #ifdef __cplusplus

@@ -1,11 +1,11 @@
 // The library's entry points over the portable core and the platform's address book.
 #include "SyncCore.h"
 
-#include <QMutex>
+#include <mutex>
 
 namespace {
 
-QMutex g_lock;
+std::mutex g_lock;
 SyncFieldMap g_map{}; // all 0 until SyncResMap: nothing is read before a map is set
 int g_lastError = SYNC_OK;
 
@@ -15,21 +15,24 @@ int CONTACTSYNC_CALL SyncResMap(const int32_t (*map)[2])
 {
     if (!map)
         return SYNC_ERR_NOT_SUPPORTED;
-    QMutexLocker lock(&g_lock);
-    for (int i = 0; i < SYNC_SLOTS; ++i)
-        g_map[static_cast<std::size_t>(i)] = map[i][1];
+    const std::lock_guard lock(g_lock);
+    for (std::size_t i = 0; i < SYNC_SLOTS; ++i)
+        g_map[i] = map[i][1];
     return SYNC_OK;
 }
 
 int CONTACTSYNC_CALL SyncFromOutlook(SyncRecord** records, int32_t* count)
 {
-    QMutexLocker lock(&g_lock);
+    const std::lock_guard lock(g_lock);
     int error = SYNC_OK;
-    const auto application = createSyncApplication(&error);
-    g_lastError = error;
     SyncRecord* array = nullptr;
     int32_t n = 0;
-    syncRead(application.get(), g_map, &array, &n);
+    {
+        // The address book's objects are all released before the array is handed out.
+        const auto application = createSyncApplication(&error);
+        syncRead(application.get(), g_map, &array, &n);
+    }
+    g_lastError = error;
     if (records)
         *records = array;
     else
@@ -51,6 +54,6 @@ void CONTACTSYNC_CALL SyncRelease(SyncRecord* records, int32_t count)
 
 int CONTACTSYNC_CALL SyncLastError(void)
 {
-    QMutexLocker lock(&g_lock);
+    const std::lock_guard lock(g_lock);
     return g_lastError;
 }

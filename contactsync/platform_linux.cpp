@@ -29,13 +29,17 @@ public:
             m_items.emplace_back(card);
     }
     int count() const override { return static_cast<int>(m_items.size()); }
-    const SyncContactItem* contactAt(int index) const override
+    Next next(const SyncContactItem** item) override
     {
-        return index >= 0 && index < count() ? &m_items[static_cast<std::size_t>(index)] : nullptr;
+        if (m_next >= m_items.size())
+            return Next::Failed;
+        *item = &m_items[m_next++];
+        return Next::Contact;
     }
 
 private:
     std::vector<VCardContactItem> m_items;
+    std::size_t m_next = 0;
 };
 
 class VCardFolder : public SyncFolder
@@ -65,9 +69,9 @@ class VCardApplication : public SyncApplication
 {
 public:
     explicit VCardApplication(QList<VCard> cards) : m_cards(std::move(cards)) {}
-    std::unique_ptr<SyncNamespace> getNamespace(const QString& type) override
+    std::unique_ptr<SyncNamespace> getNamespace(const SyncText& type) override
     {
-        return type == QLatin1String("MAPI") ? std::make_unique<VCardNamespace>(m_cards) : nullptr;
+        return type == u"MAPI" ? std::make_unique<VCardNamespace>(m_cards) : nullptr;
     }
 
 private:

@@ -1,33 +1,13 @@
 #include "DetectedPorts.h"
+#include "PortPicking.h"
 #include "detect.h"
 
 namespace {
-
-const QString kControlName = QStringLiteral("qel control port");
-const QString kModemName = QStringLiteral("qel hspa modem");
 
 DetectedPort portOf(const QString& devicePath, int number)
 {
     return DetectedPort{number, devicePath, {}};
 }
-
-struct NameMatcher {
-    DetectedPorts ports;
-
-    bool bothKnown() const { return ports.modem && ports.control; }
-
-    // A device node is tested for both names; a function for the modem name only when the control
-    // name did not match.
-    void test(const QString& friendlyName, const QString& path, int number, bool eitherButNotBoth)
-    {
-        const QString name = friendlyName.toLower();
-        const bool control = name.contains(kControlName);
-        if (control)
-            ports.control = portOf(path, number);
-        if ((!control || !eitherButNotBoth) && name.contains(kModemName))
-            ports.modem = portOf(path, number);
-    }
-};
 
 struct ProbeCandidate {
     QString path;
@@ -82,22 +62,25 @@ DetectedPorts probePorts(const QList<DeviceRecord>& devices, const AtProbe& prob
 
 DetectedPorts matchPortsByName(const QList<DeviceRecord>& devices)
 {
-    NameMatcher matcher;
+    // The names are lower-cased here as well, so letters outside ASCII fold as they always have on Linux.
+    std::vector<NamedPort> named;
+    QList<QString> paths;
+    const auto add = [&](const QString& name, int number, bool isFunction, bool isPort, const QString& path) {
+        named.push_back({name.toLower().toStdString(), number, isFunction, isPort});
+        paths.append(path);
+    };
     for (const DeviceRecord& device : devices) {
-        if (!device.friendlyName.isEmpty()) {
-            if (matcher.bothKnown())
-                return matcher.ports;
-            matcher.test(device.friendlyName, device.devicePath, device.portNumber, false);
-        }
-        for (const FunctionRecord& function : device.functions) {
-            if (function.friendlyName.isEmpty())
-                continue;
-            if (matcher.bothKnown())
-                return matcher.ports;
-            matcher.test(function.friendlyName, function.devicePath, function.portNumber, true);
-        }
+        add(device.friendlyName, device.portNumber, false, device.isPort, device.devicePath);
+        for (const FunctionRecord& function : device.functions)
+            add(function.friendlyName, function.portNumber, true, function.isPort, function.devicePath);
     }
-    return matcher.ports;
+    const PortPick pick = pickPortsByName(named);
+    DetectedPorts ports;
+    if (pick.modem >= 0)
+        ports.modem = portOf(paths[pick.modem], named[static_cast<std::size_t>(pick.modem)].number);
+    if (pick.control >= 0)
+        ports.control = portOf(paths[pick.control], named[static_cast<std::size_t>(pick.control)].number);
+    return ports;
 }
 
 DetectedPorts locateCardPorts(const UsbPlatform& platform, const AtProbe& probe)

@@ -7,10 +7,13 @@
 extern "C" {
 #endif
 
+/* On Windows the DLL's export names (plain and, on 32-bit, decorated) come from its module-definition file. */
 #if defined(_WIN32)
-#define DETECT_API __declspec(dllexport) int __stdcall
+#define DETECT_API int __stdcall
+#define DETECT_CALL __stdcall
 #else
 #define DETECT_API __attribute__((visibility("default"))) int
+#define DETECT_CALL
 #endif
 
 /* Port numbers: n of COMn on Windows, of ttyUSBn / ttyACMn on Linux; 0 when not found. */

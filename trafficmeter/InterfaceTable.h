@@ -1,14 +1,13 @@
 #pragma once
 
-#include <QByteArray>
-#include <QList>
-
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // One row of the operating system's interface table, as the dial-up counter sees it: a description and the
 // 32-bit byte counters (they wrap at 4 GiB, as the interface's own 32-bit counters do).
 struct InterfaceRow {
-    QByteArray description;
+    std::string description;
     std::uint32_t inOctets = 0;
     std::uint32_t outOctets = 0;
 };
@@ -19,7 +18,7 @@ class InterfaceTable
 public:
     virtual ~InterfaceTable() = default;
     // The rows in the order of the interface index; false when the table cannot be read.
-    virtual bool read(QList<InterfaceRow>& rows) const = 0;
+    virtual bool read(std::vector<InterfaceRow>& rows) const = 0;
 };
 
 // The description the table gives a dial-up (point-to-point PPP) link; the counter looks for it.

@@ -1,6 +1,7 @@
 #include "InterfaceTableLinux.h"
 #include "InterfaceTable.h"
 
+#include <QList>
 #include <QtEndian>
 
 #include <algorithm>
@@ -93,7 +94,7 @@ bool parseLink(const nlmsghdr* message, IndexedRow& out)
     QByteArray name;
     out.index = info->ifi_index;
     readCounters(IFLA_RTA(info), attrLength, out.row, name);
-    out.row.description = describeLink(info->ifi_type, name);
+    out.row.description = describeLink(info->ifi_type, name).toStdString();
     return true;
 }
 
@@ -109,7 +110,7 @@ QByteArray describeLink(unsigned short type, const QByteArray& name)
     return QByteArrayLiteral("Network interface ") + name;
 }
 
-bool InterfaceTableLinux::read(QList<InterfaceRow>& rows) const
+bool InterfaceTableLinux::read(std::vector<InterfaceRow>& rows) const
 {
     Socket socket;
     if (socket.fd() < 0 || !sendDumpRequest(socket.fd()))
@@ -129,7 +130,7 @@ bool InterfaceTableLinux::read(QList<InterfaceRow>& rows) const
                           [](const IndexedRow& a, const IndexedRow& b) { return a.index < b.index; });
                 rows.clear();
                 for (const IndexedRow& link : links)
-                    rows.append(link.row);
+                    rows.push_back(link.row);
                 return true;
             }
             if (message->nlmsg_type == NLMSG_ERROR)

@@ -2,22 +2,23 @@
 #include "InterfaceTable.h"
 
 #include <cstring>
+#include <string_view>
 
 namespace {
 
 // Descriptions are compared the way the table's fixed 100-byte text buffer holds them: the first 99 bytes.
-constexpr qsizetype kDescriptionBytes = 99;
+constexpr std::size_t kDescriptionBytes = 99;
 
-bool isDialUp(const QByteArray& description)
+bool isDialUp(const std::string& description)
 {
-    return description.left(kDescriptionBytes).contains("WAN (PPP/SLIP)");
+    return std::string_view(description).substr(0, kDescriptionBytes).find("WAN (PPP/SLIP)") != std::string_view::npos;
 }
 
 } // namespace
 
 int dialUpFlow(const InterfaceTable& table, FlowDirection direction)
 {
-    QList<InterfaceRow> rows;
+    std::vector<InterfaceRow> rows;
     if (!table.read(rows))
         return -1;
     for (const InterfaceRow& row : rows) {
@@ -32,12 +33,12 @@ int dialUpFlow(const InterfaceTable& table, FlowDirection direction)
     return 0;
 }
 
-int GetTotleInFlow()
+int TRAFFICMETER_CALL GetTotleInFlow(void)
 {
     return dialUpFlow(systemInterfaceTable(), FlowDirection::In);
 }
 
-int GetTotleOutFlow()
+int TRAFFICMETER_CALL GetTotleOutFlow(void)
 {
     return dialUpFlow(systemInterfaceTable(), FlowDirection::Out);
 }

@@ -6,10 +6,13 @@
 extern "C" {
 #endif
 
+/* On Windows the DLL's export names (plain and, on 32-bit, decorated) come from trafficmeter.def. */
 #if defined(_WIN32)
-#define TRAFFICMETER_API __declspec(dllexport) int __stdcall
+#define TRAFFICMETER_API int __stdcall
+#define TRAFFICMETER_CALL __stdcall
 #else
 #define TRAFFICMETER_API __attribute__((visibility("default"))) int
+#define TRAFFICMETER_CALL
 #endif
 
 TRAFFICMETER_API GetTotleInFlow(void);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SyncCore.h"
+#include "SyncQt.h"
 
 #include <QMap>
 #include <QStringList>
@@ -8,15 +8,25 @@
 #include <vector>
 
 // An address book held in memory: contacts as maps from field code to value; a null entry is an item that
-// is not a contact. It records the road the reader took to its items.
+// is not a contact. It records the road the reader took to its items, and can fail as an automation server
+// does after the folder was reached: at an item (`failAtItem`) or at a property of a contact.
 class FakeContactItem : public SyncContactItem
 {
 public:
-    explicit FakeContactItem(QMap<int, SyncVariant> fields) : m_fields(std::move(fields)) {}
-    SyncVariant property(int code) const override { return m_fields.value(code, SyncVariant::string(QString())); }
+    explicit FakeContactItem(QMap<int, SyncVariant> fields, int failingCode = 0)
+        : m_fields(std::move(fields)), m_failingCode(failingCode)
+    {
+    }
+    std::optional<SyncVariant> property(int code) const override
+    {
+        if (code == m_failingCode)
+            return std::nullopt;
+        return m_fields.value(code, SyncVariant::string(std::nullopt));
+    }
 
 private:
     QMap<int, SyncVariant> m_fields;
+    int m_failingCode;
 };
 
 class FakeAddressBook : public SyncApplication
@@ -24,10 +34,14 @@ class FakeAddressBook : public SyncApplication
 public:
     std::vector<std::unique_ptr<FakeContactItem>> items;
     QStringList calls;
+    int failAtItem = -1;
 
-    void add(QMap<int, SyncVariant> fields) { items.push_back(std::make_unique<FakeContactItem>(std::move(fields))); }
+    void add(QMap<int, SyncVariant> fields, int failingCode = 0)
+    {
+        items.push_back(std::make_unique<FakeContactItem>(std::move(fields), failingCode));
+    }
     void addDistributionList() { items.push_back(nullptr); }
-    std::unique_ptr<SyncNamespace> getNamespace(const QString& type) override;
+    std::unique_ptr<SyncNamespace> getNamespace(const SyncText& type) override;
 };
 
 class FakeItems : public SyncItems
@@ -35,13 +49,18 @@ class FakeItems : public SyncItems
 public:
     explicit FakeItems(const FakeAddressBook* book) : m_book(book) {}
     int count() const override { return static_cast<int>(m_book->items.size()); }
-    const SyncContactItem* contactAt(int index) const override
+    Next next(const SyncContactItem** item) override
     {
-        return m_book->items[static_cast<std::size_t>(index)].get();
+        const int index = m_next++;
+        if (index == m_book->failAtItem || index >= count())
+            return Next::Failed;
+        *item = m_book->items[static_cast<std::size_t>(index)].get();
+        return *item ? Next::Contact : Next::NotContact;
     }
 
 private:
     const FakeAddressBook* m_book;
+    int m_next = 0;
 };
 
 class FakeFolder : public SyncFolder
@@ -68,8 +87,8 @@ private:
     FakeAddressBook* m_book;
 };
 
-inline std::unique_ptr<SyncNamespace> FakeAddressBook::getNamespace(const QString& type)
+inline std::unique_ptr<SyncNamespace> FakeAddressBook::getNamespace(const SyncText& type)
 {
-    calls << QStringLiteral("namespace ") + type;
+    calls << QStringLiteral("namespace ") + fromSyncText(type);
     return std::make_unique<FakeNamespace>(this);
 }

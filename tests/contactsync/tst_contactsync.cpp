@@ -16,6 +16,9 @@ private slots:
     void slotsFollowTheMapUntilTheFirstCodeThatIsNotPositive();
     void emptyFolderGivesNullAndZero();
     void itemsThatAreNotContactsAreLeftOut();
+    void failureAfterTheFolderKeepsTheRecordsReadBefore_data();
+    void failureAfterTheFolderKeepsTheRecordsReadBefore();
+    void everyVariantTypeLandsInItsSlot();
     void exportsReadAFolderOfVCards();
     void exportsReportWhyNothingWasRead();
 };
@@ -58,10 +61,9 @@ void tst_contactsync::variantTexts_data()
     decimal.decimalScale = 2;
     decimal.decimalNegative = true;
     QTest::newRow("decimal with scale and sign") << decimal << "-1234.5600";
-    QTest::newRow("date") << SyncVariant::dateTime(QDateTime(QDate(2012, 8, 31), QTime(9, 5, 7)))
-                          << "2012-08-31 09:05:07";
-    QTest::newRow("date that cannot be converted") << SyncVariant::dateTime(QDateTime()) << "Invalid DateTime";
-    QTest::newRow("string") << SyncVariant::string(QStringLiteral("张三")) << "张三";
+    QTest::newRow("date") << syncDate(QDateTime(QDate(2012, 8, 31), QTime(9, 5, 7))) << "2012-08-31 09:05:07";
+    QTest::newRow("date that cannot be converted") << syncDate(QDateTime()) << "Invalid DateTime";
+    QTest::newRow("string") << syncString(QStringLiteral("张三")) << "张三";
     QTest::newRow("true") << [] {
         SyncVariant v = ofType(T::Bool);
         v.boolean = true;
@@ -75,7 +77,7 @@ void tst_contactsync::variantTexts()
 {
     QFETCH(SyncVariant, value);
     QFETCH(QString, text);
-    QCOMPARE(variantText(value), text);
+    QCOMPARE(fromSyncText(variantText(value)), text);
 }
 
 void tst_contactsync::slotsFollowTheMapUntilTheFirstCodeThatIsNotPositive_data()
@@ -99,10 +101,10 @@ void tst_contactsync::slotsFollowTheMapUntilTheFirstCodeThatIsNotPositive()
     QFETCH(QList<int>, map);
     QFETCH(QStringList, texts);
     FakeAddressBook book;
-    book.add({{5, SyncVariant::string(QStringLiteral("Ann"))},
-              {104, SyncVariant::string(QStringLiteral("138"))},
-              {1000, SyncVariant::string(QStringLiteral("a@b"))},
-              {7, SyncVariant::string(QStringLiteral("never read"))}});
+    book.add({{5, syncString(QStringLiteral("Ann"))},
+              {104, syncString(QStringLiteral("138"))},
+              {1000, syncString(QStringLiteral("a@b"))},
+              {7, syncString(QStringLiteral("never read"))}});
     SyncFieldMap fieldMap{};
     for (int i = 0; i < SYNC_SLOTS; ++i)
         fieldMap[static_cast<std::size_t>(i)] = map[i];
@@ -135,9 +137,9 @@ void tst_contactsync::itemsThatAreNotContactsAreLeftOut()
 {
     FakeAddressBook book;
     book.addDistributionList();
-    book.add({{5, SyncVariant::string(QStringLiteral("First"))}});
+    book.add({{5, syncString(QStringLiteral("First"))}});
     book.addDistributionList();
-    book.add({{5, SyncVariant::string(QStringLiteral("Second"))}, {4086, SyncVariant::string(QString())}});
+    book.add({{5, syncString(QStringLiteral("Second"))}, {4086, syncString(QString())}});
     SyncRecord* records = nullptr;
     int32_t count = 0;
     syncRead(&book, kProgramMap, &records, &count);
@@ -145,6 +147,62 @@ void tst_contactsync::itemsThatAreNotContactsAreLeftOut()
     QCOMPARE(slotText(records[0], 0), QStringLiteral("First"));
     QCOMPARE(slotText(records[1], 0), QStringLiteral("Second"));
     QCOMPARE(records[1].slot[5].text, nullptr); // a null string leaves the slot empty
+    syncRelease(records, count);
+}
+
+void tst_contactsync::failureAfterTheFolderKeepsTheRecordsReadBefore_data()
+{
+    QTest::addColumn<int>("failAtItem");
+    QTest::addColumn<int>("failingCode"); // of the third item, a contact
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("no failure") << -1 << 0 << QStringList{"First", "Third", "Fourth"};
+    QTest::newRow("moving to the fourth item fails") << 3 << 0 << QStringList{"First", "Third"};
+    QTest::newRow("moving to the first item fails") << 0 << 0 << QStringList{};
+    QTest::newRow("a property of the third item fails: its partial record is dropped")
+        << -1 << 1000 << QStringList{"First"};
+}
+
+void tst_contactsync::failureAfterTheFolderKeepsTheRecordsReadBefore()
+{
+    QFETCH(int, failAtItem);
+    QFETCH(int, failingCode);
+    QFETCH(QStringList, names);
+    FakeAddressBook book;
+    book.add({{5, syncString(QStringLiteral("First"))}});
+    book.addDistributionList();
+    book.add({{5, syncString(QStringLiteral("Third"))}, {1000, syncString(QStringLiteral("t@x"))}}, failingCode);
+    book.add({{5, syncString(QStringLiteral("Fourth"))}});
+    book.failAtItem = failAtItem;
+    SyncRecord* records = nullptr;
+    int32_t count = -1;
+    syncRead(&book, kProgramMap, &records, &count);
+    QCOMPARE(count, names.size());
+    QCOMPARE(records == nullptr, names.isEmpty());
+    for (int k = 0; k < count; ++k)
+        QCOMPARE(slotText(records[k], 0), names[k]);
+    syncRelease(records, count);
+}
+
+// A contact whose mapped properties come back with other types than text: each slot holds the variant's text.
+void tst_contactsync::everyVariantTypeLandsInItsSlot()
+{
+    using T = SyncVariant::Type;
+    SyncVariant yes = ofType(T::Bool);
+    yes.boolean = true;
+    FakeAddressBook book;
+    book.add({{5, syncString(QStringLiteral("Ann"))},
+              {2013, SyncVariant::dateTime(SyncDateTime{1980, 2, 29, 0, 0, 0})},
+              {2014, SyncVariant::dateTime(std::nullopt)},
+              {101, ofType(T::Empty)},
+              {102, yes},
+              {103, ofType(T::Real8, 0, 0.125)}});
+    SyncRecord* records = nullptr;
+    int32_t count = 0;
+    syncRead(&book, {5, 2013, 2014, 101, 102, 103}, &records, &count);
+    QCOMPARE(count, 1);
+    const QStringList expected{"Ann", "1980-02-29 00:00:00", "Invalid DateTime", "EMPTY", "TRUE", "0.12500000"};
+    for (int i = 0; i < SYNC_SLOTS; ++i)
+        QCOMPARE(slotText(records[0], i), expected[i]);
     syncRelease(records, count);
 }
 

@@ -130,7 +130,7 @@ void tst_vcard::fields()
     QFETCH(QString, text);
     const QList<VCard> cards = cardsOf(file);
     QVERIFY(card < cards.size());
-    const QString read = variantText(vcardField(cards[card], code));
+    const QString read = fromSyncText(variantText(vcardField(cards[card], code)));
     QCOMPARE(read, text);
     QCOMPARE(read.isNull(), text.isNull());
 }
@@ -164,7 +164,7 @@ void tst_vcard::damagedInput()
     const QList<VCard> read = parseVCards(bytes);
     QCOMPARE(read.size(), cards);
     if (cards > 0)
-        QCOMPARE(variantText(vcardField(read.first(), 5)), name);
+        QCOMPARE(fromSyncText(variantText(vcardField(read.first(), 5))), name);
 }
 
 QTEST_GUILESS_MAIN(tst_vcard)

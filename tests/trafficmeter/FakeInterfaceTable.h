@@ -6,10 +6,10 @@
 class FakeInterfaceTable final : public InterfaceTable
 {
 public:
-    QList<InterfaceRow> rows;
+    std::vector<InterfaceRow> rows;
     bool readable = true;
 
-    bool read(QList<InterfaceRow>& out) const override
+    bool read(std::vector<InterfaceRow>& out) const override
     {
         if (!readable)
             return false;

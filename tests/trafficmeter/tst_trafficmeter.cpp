@@ -22,11 +22,11 @@ private slots:
     void countersMoveWithRealTraffic();
 };
 
-Q_DECLARE_METATYPE(QList<InterfaceRow>)
+Q_DECLARE_METATYPE(std::vector<InterfaceRow>)
 
 namespace {
 
-InterfaceRow row(const QByteArray& description, std::uint32_t in, std::uint32_t out)
+InterfaceRow row(const std::string& description, std::uint32_t in, std::uint32_t out)
 {
     return InterfaceRow{description, in, out};
 }
@@ -38,37 +38,38 @@ const QByteArray kWan = "WAN (PPP/SLIP) Interface";
 void tst_trafficmeter::counterOfTheTable_data()
 {
     QTest::addColumn<bool>("readable");
-    QTest::addColumn<QList<InterfaceRow>>("rows");
+    QTest::addColumn<std::vector<InterfaceRow>>("rows");
     QTest::addColumn<int>("in");
     QTest::addColumn<int>("out");
 
-    QTest::newRow("unreadable table") << false << QList<InterfaceRow>{} << -1 << -1;
-    QTest::newRow("empty table") << true << QList<InterfaceRow>{} << 0 << 0;
+    QTest::newRow("unreadable table") << false << std::vector<InterfaceRow>{} << -1 << -1;
+    QTest::newRow("empty table") << true << std::vector<InterfaceRow>{} << 0 << 0;
     QTest::newRow("no dial-up row") << true
-                                    << QList<InterfaceRow>{row("Software Loopback Interface 1", 5, 6),
-                                                           row("Network interface eth0", 7, 8)}
+                                    << std::vector<InterfaceRow>{row("Software Loopback Interface 1", 5, 6),
+                                                                 row("Network interface eth0", 7, 8)}
                                     << 0 << 0;
     QTest::newRow("the dial-up row among others")
-        << true << QList<InterfaceRow>{row("Network interface eth0", 7, 8), row(kWan, 3000000, 120000)} << 3000000
-        << 120000;
+        << true
+        << std::vector<InterfaceRow>{row("Network interface eth0", 7, 8), row(DialUpDescription, 3000000, 120000)}
+        << 3000000 << 120000;
     QTest::newRow("first dial-up row wins")
-        << true << QList<InterfaceRow>{row(kWan, 1, 2), row(kWan, 100, 200)} << 1 << 2;
+        << true << std::vector<InterfaceRow>{row(DialUpDescription, 1, 2), row(DialUpDescription, 100, 200)} << 1 << 2;
     QTest::newRow("substring anywhere in the description")
-        << true << QList<InterfaceRow>{row("Remote WAN (PPP/SLIP) link", 9, 10)} << 9 << 10;
+        << true << std::vector<InterfaceRow>{row("Remote WAN (PPP/SLIP) link", 9, 10)} << 9 << 10;
     QTest::newRow("compared case-sensitively")
-        << true << QList<InterfaceRow>{row("wan (ppp/slip) interface", 9, 10)} << 0 << 0;
+        << true << std::vector<InterfaceRow>{row("wan (ppp/slip) interface", 9, 10)} << 0 << 0;
     QTest::newRow("beyond 2 GiB reads negative")
-        << true << QList<InterfaceRow>{row(kWan, 2147483648u, 4294967295u)} << -2147483647 - 1 << -1;
+        << true << std::vector<InterfaceRow>{row(DialUpDescription, 2147483648u, 4294967295u)} << -2147483647 - 1 << -1;
     QTest::newRow("match ending at byte 99 counts")
-        << true << QList<InterfaceRow>{row(QByteArray(85, 'x') + "WAN (PPP/SLIP)", 11, 12)} << 11 << 12;
+        << true << std::vector<InterfaceRow>{row(std::string(85, 'x') + "WAN (PPP/SLIP)", 11, 12)} << 11 << 12;
     QTest::newRow("match crossing byte 99 does not count")
-        << true << QList<InterfaceRow>{row(QByteArray(86, 'x') + "WAN (PPP/SLIP)", 11, 12)} << 0 << 0;
+        << true << std::vector<InterfaceRow>{row(std::string(86, 'x') + "WAN (PPP/SLIP)", 11, 12)} << 0 << 0;
 }
 
 void tst_trafficmeter::counterOfTheTable()
 {
     QFETCH(bool, readable);
-    QFETCH(QList<InterfaceRow>, rows);
+    QFETCH(std::vector<InterfaceRow>, rows);
     QFETCH(int, in);
     QFETCH(int, out);
     FakeInterfaceTable table;
@@ -100,7 +101,7 @@ void tst_trafficmeter::describesLinks()
 
 void tst_trafficmeter::readsTheRealTable()
 {
-    QList<InterfaceRow> rows;
+    std::vector<InterfaceRow> rows;
     QVERIFY(InterfaceTableLinux().read(rows));
     bool loopback = false;
     for (const InterfaceRow& r : rows)
