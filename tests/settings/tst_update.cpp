@@ -428,6 +428,7 @@ void tst_update::automaticCheckAnnouncesOnlyANewerVersion()
     serveRelease("1.3.0", "x", {});
     QVERIFY(check.startIfDue(m_settings, today));
     QVERIFY(finished.wait(10000));
+    QCOMPARE(finished.takeFirst().at(0).toBool(), true);
     QCOMPARE(newer.size(), 1);
     QCOMPARE(newer.at(0).at(0).value<ServerRelease>().version, "1.3.0");
     QVERIFY(!QFile::exists(dataFile("cardsuite.deb"))); // announced, not fetched
