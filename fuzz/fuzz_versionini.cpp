@@ -1,7 +1,8 @@
 // libFuzzer target: what an update server says. The first line is taken as an update address and as a
 // version text, the rest as version.ini. Whatever the bytes: no crash; a release that can be offered names
-// a plain file and a well-formed checksum; a version is never newer than itself, and of two dotted versions
-// at most one is newer; the dates a compact date stands for are valid and in order.
+// a plain file and a well-formed checksum; a version is never newer than itself, and of two versions made
+// of ASCII numbers (up to 18 digits each) at most one is newer; the dates a compact date stands for are valid and in
+// order.
 #include "UpdateInfo.h"
 #include "UpdateTransfer.h"
 
@@ -15,7 +16,7 @@ namespace {
 
 bool dotted(const QString& version)
 {
-    static const QRegularExpression number(QStringLiteral("^\\d+(\\.\\d+)*$"));
+    static const QRegularExpression number(QStringLiteral("^[0-9]{1,18}(\\.[0-9]{1,18})*$"));
     return number.match(version).hasMatch();
 }
 

@@ -42,7 +42,8 @@ QString debianArchitecture()
 // "1", "1.2", "10.0.3": digits separated by single dots. Nothing when the text is not of that form.
 std::optional<QList<qulonglong>> dottedNumbers(const QString& text)
 {
-    static const QRegularExpression form(QStringLiteral("^\\d{1,18}(\\.\\d{1,18})*$"));
+    // ASCII digits: \d would take any script's digits, which toULongLong() does not read.
+    static const QRegularExpression form(QStringLiteral("^[0-9]{1,18}(\\.[0-9]{1,18})*$"));
     if (!form.match(text).hasMatch())
         return std::nullopt;
     QList<qulonglong> numbers;

@@ -144,8 +144,9 @@ QStandardItem* StandardTableModel::newCell(int column, const QString& text) cons
 {
     if (column == 0 && text == blankName())
         return m_blankName->clone();
-    if (column >= 4 && text.size() == 1 && text.at(0).isDigit())
-        return m_codes[text.at(0).digitValue()]->clone();
+    // ASCII digits only: another script's digit four is a text of its own, not the code "4".
+    if (column >= 4 && text.size() == 1 && text.at(0) >= u'0' && text.at(0) <= u'9')
+        return m_codes[text.at(0).unicode() - u'0']->clone();
     auto* cell = new QStandardItem(text);
     if (column == 0)
         cell->setCheckable(true);

@@ -53,6 +53,7 @@ void tst_updateinfo::newerVersion_data()
                                                        << "2012" << true;
     QTest::newRow("text versions that are equal are not") << "v1-rc"
                                                           << "v1-rc" << false;
+    QTest::newRow("another script's digits are text, not numbers") << QStringLiteral("\u0661.\u0662") << "0.0" << true;
 }
 
 void tst_updateinfo::newerVersion()

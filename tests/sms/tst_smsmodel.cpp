@@ -198,6 +198,16 @@ void tst_smsmodel::mailboxRoundTripIsByteExact()
     QCOMPARE(back.text(0, 5), QString());
     QVERIFY(back.item(0, 5));
 
+    // A digit of another script in the state or box column is a text of its own, not the code it stands for.
+    const QByteArray foreign =
+        handBuiltMailbox(100, {{QStringLiteral(" "), QStringLiteral("1"), QStringLiteral("x"), QStringLiteral("t"),
+                                QStringLiteral("\u0D6A"), QStringLiteral("\u0663")}});
+    StandardTableModel digits;
+    QCOMPARE(digits.loadBytes(foreign), StandardTableModel::LoadResult::Loaded);
+    QCOMPARE(digits.text(0, 4), QStringLiteral("\u0D6A"));
+    QCOMPARE(digits.text(0, 5), QStringLiteral("\u0663"));
+    QCOMPARE(digits.serialize().toHex(), foreign.toHex());
+
     // Read over rows that are there already (more or fewer than the file's): the rows are the file's, with
     // no id, card index or report mark left over from the messages before, and the same bytes go out.
     for (const int before : {1, 5}) {
