@@ -107,6 +107,8 @@ QPixmap stripFrame(const QString& name, int x, int w, int h)
 void setPictureBackground(QWidget* window, const QString& name, const QSize& size)
 {
     QPalette palette = window->palette();
-    palette.setBrush(QPalette::All, QPalette::Window, QBrush(loadPicture(name, size)));
+    // A pixmap brush: the background is painted from the brush's pixmap, and a brush made from an image
+    // would keep a pixmap copy of it beside the image.
+    palette.setBrush(QPalette::All, QPalette::Window, QBrush(QPixmap::fromImage(loadPicture(name, size))));
     window->setPalette(palette);
 }
