@@ -1,15 +1,18 @@
-// Renders an SVG picture into a PNG of a given size, at build time: the icon theme wants fixed sizes beside
-// the scalable picture, and a PNG costs the program nothing to draw at start.
+// Renders an SVG picture into a PNG (or PPM) of a given size, at build time: the icon theme wants fixed sizes
+// beside the scalable picture, and a picture drawn in advance costs the program nothing to draw at start.
 //
-//   svgrender INPUT.svg OUTPUT.png [WIDTH [HEIGHT]]
+//   svgrender INPUT.svg OUTPUT.png|OUTPUT.ppm [WIDTH [HEIGHT]]
 //
-// Without a size the picture is drawn at the size it gives itself.
+// Without a size the picture is drawn at the size it gives itself. PPM is for large opaque pictures: raw
+// pixels, which the program's compressed resources hold about as small as a PNG and which decode in a
+// fraction of the time; a picture with transparent pixels is refused for it.
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QSaveFile>
 #include <QSvgRenderer>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -18,6 +21,16 @@ int fail(const char* what, const QString& detail)
 {
     std::fprintf(stderr, "svgrender: %s %s\n", what, qPrintable(detail));
     return 1;
+}
+
+bool opaque(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        if (!std::all_of(line, line + image.width(), [](QRgb pixel) { return qAlpha(pixel) == 255; }))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -29,7 +42,11 @@ int main(int argc, char* argv[])
     QGuiApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() < 3 || args.size() > 5)
-        return fail("usage:", QStringLiteral("svgrender INPUT.svg OUTPUT.png [WIDTH [HEIGHT]]"));
+        return fail("usage:", QStringLiteral("svgrender INPUT.svg OUTPUT.png|OUTPUT.ppm [WIDTH [HEIGHT]]"));
+    const QString output = args.at(2);
+    const bool ppm = output.endsWith(QLatin1String(".ppm"), Qt::CaseInsensitive);
+    if (!ppm && !output.endsWith(QLatin1String(".png"), Qt::CaseInsensitive))
+        return fail("output must end in .png or .ppm:", output);
     QSvgRenderer svg(args.at(1));
     if (!svg.isValid())
         return fail("cannot read", args.at(1));
@@ -51,8 +68,10 @@ int main(int argc, char* argv[])
     svg.render(&painter, QRectF(0, 0, width, height));
     painter.end();
 
-    QSaveFile out(args.at(2));
-    if (!out.open(QIODevice::WriteOnly) || !image.save(&out, "PNG") || !out.commit())
-        return fail("cannot write", args.at(2));
+    if (ppm && !opaque(image))
+        return fail("has transparent pixels, which PPM cannot hold:", args.at(1));
+    QSaveFile out(output);
+    if (!out.open(QIODevice::WriteOnly) || !image.save(&out, ppm ? "PPM" : "PNG") || !out.commit())
+        return fail("cannot write", output);
     return 0;
 }
