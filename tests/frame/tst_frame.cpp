@@ -52,6 +52,8 @@ private slots:
     void childButtonsActOnTheTopWindow_data();
     void childButtonsActOnTheTopWindow();
     void backHidesOnlyTheChild();
+    void frameTextsAreWhiteAtTheirSize_data();
+    void frameTextsAreWhiteAtTheirSize();
 
     void unableWidgetForm();
 
@@ -327,7 +329,7 @@ void tst_frame::connectCaptionMovesOnHoverAndPress()
     d_label sms(d_label::Messages, QStringLiteral("Short message"), &host);
     QCOMPARE(connect.caption()->pos(), QPoint(37, 10));
     QCOMPARE(connect.caption()->text(), QStringLiteral("connection"));
-    QCOMPARE(connect.caption()->styleSheet(), QStringLiteral("color:White"));
+    QCOMPARE(connect.caption()->palette().color(QPalette::WindowText), QColor(Qt::white));
     enter(&connect);
     QCOMPARE(connect.caption()->pos(), QPoint(35, 10));
     leave(&connect); // the nudge ends with the hover
@@ -406,6 +408,33 @@ void tst_frame::buttonsAreNamedAndPressableForAssistiveTechnology()
     // The window the button sits in has a name too.
     FramedWindow window(QStringLiteral("Phone book"), QStringLiteral(":settingBack"), nullptr);
     QCOMPARE(QAccessible::queryAccessibleInterface(&window)->text(QAccessible::Name), QStringLiteral("Phone book"));
+}
+
+void tst_frame::frameTextsAreWhiteAtTheirSize_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<int>("pixelSize");
+    QTest::addColumn<bool>("bold");
+    QTest::newRow("title") << QStringLiteral("titleText") << 16 << true;
+    QTest::newRow("status text") << QStringLiteral("statusText") << 12 << false;
+    QTest::newRow("web link") << QStringLiteral("webLink") << 12 << false;
+    QTest::newRow("service numbers") << QStringLiteral("serviceNumbers") << 12 << false;
+    QTest::newRow("network") << QStringLiteral("networkLabel") << 12 << false;
+}
+
+// White on the dark pictures, in every state of the window (a disabled or inactive one as well).
+void tst_frame::frameTextsAreWhiteAtTheirSize()
+{
+    QFETCH(QString, label);
+    QFETCH(int, pixelSize);
+    QFETCH(bool, bold);
+    FramedWindow window(QStringLiteral("Title"), QStringLiteral(":settingBack"), nullptr);
+    auto* text = window.findChild<QLabel*>(label);
+    QVERIFY(text);
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        QCOMPARE(text->palette().color(group, QPalette::WindowText), QColor(Qt::white));
+    QCOMPARE(text->font().pixelSize(), pixelSize);
+    QCOMPARE(text->font().bold(), bold);
 }
 
 void tst_frame::maximiseToggleIsSharedByAllButtons()
