@@ -1,7 +1,9 @@
 #include "Picture.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QHash>
+#include <QImageReader>
 #include <QPainter>
 #include <QPalette>
 #include <QSvgRenderer>
@@ -32,6 +34,30 @@ bool isSvg(const QByteArray& head)
     return head.contains("<svg");
 }
 
+// The formats the build draws pictures into, which Qt reads itself; empty for any other.
+QByteArray builtInFormat(const QByteArray& data)
+{
+    if (data.startsWith("\x89PNG\r\n\x1a\n"))
+        return "png";
+    if (data.startsWith("P6"))
+        return "ppm";
+    return {};
+}
+
+// A picture in a built-in format is read without guessing: a guess, even one given the format, has Qt load
+// every image format plug-in (JPEG, GIF, ICO, ...) to ask each whether it knows the data.
+QImage decode(const QByteArray& data)
+{
+    const QByteArray format = builtInFormat(data);
+    if (format.isEmpty())
+        return QImage::fromData(data);
+    QBuffer buffer;
+    buffer.setData(data);
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
 QImage renderSvg(const QByteArray& data, const QSize& size)
 {
     QSvgRenderer renderer(data);
@@ -56,7 +82,7 @@ QImage readPicture(const QString& name, const QSize& size)
     const QByteArray data = file.readAll();
     if (isSvg(data.left(512)))
         return renderSvg(data, size);
-    QImage image = QImage::fromData(data);
+    QImage image = decode(data);
     if (!image.isNull() && size.isValid() && image.size() != size)
         image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return image;

@@ -102,6 +102,7 @@ void tst_startup::firstPaintLeavesOutWhatItDoesNotNeed_data()
     QTest::addColumn<QByteArray>("library");
     QTest::newRow("libcurl and its TLS, Kerberos, LDAP and SSH libraries") << QByteArray("/libcurl.so");
     QTest::newRow("Qt Network, with Kerberos and the proxy library") << QByteArray("/libQt6Network.so");
+    QTest::newRow("image format plug-ins (JPEG, GIF, ICO, SVG)") << QByteArray("/imageformats/");
 }
 
 // Libraries that only some later action needs are not mapped by the time the window is on the screen.
