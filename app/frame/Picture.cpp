@@ -6,6 +6,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPalette>
+#include <QResource>
 #include <QSvgRenderer>
 #include <QWidget>
 
@@ -130,11 +131,40 @@ QPixmap stripFrame(const QString& name, int x, int w, int h)
     return QPixmap::fromImage(keyOut(loadPicture(name).copy(x, 0, w, h), MagentaKey));
 }
 
+namespace {
+
+// What a picture is rather than what it is called: the resources give one picture several names (the child
+// windows' background is ":settingBack" and ":/images/level2_bg.BMP").
+QString pictureIdentity(const QString& name)
+{
+    const QResource resource(name);
+    if (!resource.isValid() || !resource.data())
+        return name;
+    const QByteArrayView bytes(resource.data(), resource.size());
+    return QStringLiteral("%1:%2").arg(resource.uncompressedSize()).arg(qHash(bytes), 0, 16);
+}
+
+} // namespace
+
+QPixmap backgroundPixmap(const QString& name, const QSize& size)
+{
+    // Pixmaps share their pixels, so the views built over the same picture hold it once. A picture that no
+    // window shows any more (the maximised one after a restore) is let go.
+    static QHash<QString, QPixmap> shown;
+    for (auto it = shown.begin(); it != shown.end();)
+        it = it->isDetached() ? shown.erase(it) : std::next(it);
+    const QString key = pictureIdentity(name) + QStringLiteral("@%1x%2").arg(size.width()).arg(size.height());
+    auto it = shown.find(key);
+    if (it == shown.end())
+        it = shown.insert(key, QPixmap::fromImage(loadPicture(name, size)));
+    return *it;
+}
+
 void setPictureBackground(QWidget* window, const QString& name, const QSize& size)
 {
     QPalette palette = window->palette();
     // A pixmap brush: the background is painted from the brush's pixmap, and a brush made from an image
     // would keep a pixmap copy of it beside the image.
-    palette.setBrush(QPalette::All, QPalette::Window, QBrush(QPixmap::fromImage(loadPicture(name, size))));
+    palette.setBrush(QPalette::All, QPalette::Window, QBrush(backgroundPixmap(name, size)));
     window->setPalette(palette);
 }

@@ -35,6 +35,7 @@ private slots:
     void artworkHasTheFrameGeometry();
     void navigationIconsKeepTheirPixels();
     void picturesLoadWhateverTheirSuffix();
+    void windowsShareOneCopyOfABackground();
 
     void buttonFramesFollowTheMouse_data();
     void buttonFramesFollowTheMouse();
@@ -233,6 +234,27 @@ void tst_frame::picturesLoadWhateverTheirSuffix()
         QVERIFY2(!QPixmap(QLatin1String(name)).isNull(), name);
         QVERIFY2(!QIcon(QLatin1String(name)).pixmap(16, 16).isNull(), name);
     }
+}
+
+// One picture under two names, shown by several views, is one pixmap; another picture or size is another.
+void tst_frame::windowsShareOneCopyOfABackground()
+{
+    const auto background = [](const QWidget& window) { return window.palette().brush(QPalette::Window).texture(); };
+    FramedWindow settings(QStringLiteral("Settings"), QStringLiteral(":settingBack"), nullptr);
+    FramedWindow phoneBook(QStringLiteral("Phone book"), QStringLiteral(":settingBack"), nullptr);
+    FramedWindow statistics(QStringLiteral("Statistics"), QStringLiteral(":/images/level2_bg.BMP"), nullptr);
+    QVERIFY(!background(settings).isNull());
+    QCOMPARE(background(settings).size(), NormalWindowSize);
+    QCOMPARE(background(phoneBook).cacheKey(), background(settings).cacheKey());
+    QCOMPARE(background(statistics).cacheKey(), background(settings).cacheKey());
+
+    QWidget main;
+    setPictureBackground(&main, QStringLiteral(":mainWinBg"), NormalWindowSize);
+    QVERIFY(background(main).cacheKey() != background(settings).cacheKey());
+    QWidget larger;
+    setPictureBackground(&larger, QStringLiteral(":settingBack"), QSize(1024, 700));
+    QCOMPARE(background(larger).size(), QSize(1024, 700));
+    QVERIFY(background(larger).cacheKey() != background(settings).cacheKey());
 }
 
 void tst_frame::buttonFramesFollowTheMouse_data()
