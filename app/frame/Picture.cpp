@@ -4,10 +4,8 @@
 #include <QFile>
 #include <QHash>
 #include <QImageReader>
-#include <QPainter>
 #include <QPalette>
 #include <QResource>
-#include <QSvgRenderer>
 #include <QWidget>
 
 // The artwork is compiled into this library; a static library's resources must be registered by hand.
@@ -59,19 +57,17 @@ QImage decode(const QByteArray& data)
     return reader.read();
 }
 
+// Vector pictures are drawn by Qt's SVG image plug-in, so Qt SVG is loaded when the first one is drawn (the
+// maximised backgrounds) and not with the program: what the start shows was drawn at build time.
 QImage renderSvg(const QByteArray& data, const QSize& size)
 {
-    QSvgRenderer renderer(data);
-    if (!renderer.isValid())
-        return {};
-    const QSize target = size.isValid() ? size : renderer.defaultSize();
-    QImage image(target, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(target)));
-    painter.end();
-    return image;
+    QBuffer buffer;
+    buffer.setData(data);
+    QImageReader reader(&buffer, "svg");
+    reader.setAutoDetectImageFormat(false);
+    if (size.isValid())
+        reader.setScaledSize(size);
+    return reader.read();
 }
 
 QImage readPicture(const QString& name, const QSize& size)

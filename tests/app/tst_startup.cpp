@@ -103,6 +103,7 @@ void tst_startup::firstPaintLeavesOutWhatItDoesNotNeed_data()
     QTest::newRow("libcurl and its TLS, Kerberos, LDAP and SSH libraries") << QByteArray("/libcurl.so");
     QTest::newRow("Qt Network, with Kerberos and the proxy library") << QByteArray("/libQt6Network.so");
     QTest::newRow("image format plug-ins (JPEG, GIF, ICO, SVG)") << QByteArray("/imageformats/");
+    QTest::newRow("Qt SVG: what the start shows was drawn when the program was built") << QByteArray("/libQt6Svg.so");
 }
 
 // Libraries that only some later action needs are not mapped by the time the window is on the screen.
