@@ -8,6 +8,8 @@
 #include <QResource>
 #include <QWidget>
 
+#include <optional>
+
 // The artwork is compiled into this library; a static library's resources must be registered by hand.
 static void registerArtwork()
 {
@@ -43,10 +45,38 @@ QByteArray builtInFormat(const QByteArray& data)
     return {};
 }
 
+// The PPM form the build writes for its backgrounds, "P6\n<width> <height>\n255\n" and then rows of RGB
+// bytes, is taken as it stands: its rows are an RGB888 image already, which Qt converts for the screen in
+// one pass, where its PPM reader would go pixel by pixel. Nothing for any other form (a comment, 16-bit
+// samples), which Qt's reader takes; a null image when the rows are shorter than the header says.
+std::optional<QImage> plainPpm(const QByteArray& data)
+{
+    const qsizetype sizeEnd = data.indexOf('\n', 3);
+    const qsizetype depthEnd = sizeEnd < 0 ? -1 : data.indexOf('\n', sizeEnd + 1);
+    if (!data.startsWith("P6\n") || depthEnd < 0 || data.sliced(sizeEnd + 1, depthEnd - sizeEnd - 1) != "255")
+        return std::nullopt;
+    const QList<QByteArray> size = data.sliced(3, sizeEnd - 3).split(' ');
+    bool widthOk = false;
+    bool heightOk = false;
+    const int width = size.value(0).toInt(&widthOk);
+    const int height = size.value(1).toInt(&heightOk);
+    if (size.size() != 2 || !widthOk || !heightOk || width < 1 || height < 1 || width > 16384 || height > 16384)
+        return std::nullopt;
+    const qsizetype rows = depthEnd + 1;
+    const qsizetype rowBytes = qsizetype(width) * 3;
+    if (data.size() - rows < rowBytes * height)
+        return QImage();
+    const QImage view(reinterpret_cast<const uchar*>(data.constData() + rows), width, height, rowBytes,
+                      QImage::Format_RGB888);
+    return view.convertToFormat(QImage::Format_RGB32);
+}
+
 // A picture in a built-in format is read without guessing: a guess, even one given the format, has Qt load
 // every image format plug-in (JPEG, GIF, ICO, ...) to ask each whether it knows the data.
 QImage decode(const QByteArray& data)
 {
+    if (std::optional<QImage> image = plainPpm(data))
+        return *image;
     const QByteArray format = builtInFormat(data);
     if (format.isEmpty())
         return QImage::fromData(data);

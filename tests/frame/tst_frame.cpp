@@ -7,6 +7,7 @@
 #include "unableWidget.h"
 
 #include <QAccessible>
+#include <QBuffer>
 #include <QDir>
 #include <QEnterEvent>
 #include <QGroupBox>
@@ -36,6 +37,8 @@ private slots:
     void navigationIconsKeepTheirPixels();
     void picturesLoadWhateverTheirSuffix();
     void windowsShareOneCopyOfABackground();
+    void ppmPicturesReadAsQtReadsThem_data();
+    void ppmPicturesReadAsQtReadsThem();
 
     void buttonFramesFollowTheMouse_data();
     void buttonFramesFollowTheMouse();
@@ -234,6 +237,45 @@ void tst_frame::picturesLoadWhateverTheirSuffix()
         QVERIFY2(!QPixmap(QLatin1String(name)).isNull(), name);
         QVERIFY2(!QIcon(QLatin1String(name)).pixmap(16, 16).isNull(), name);
     }
+}
+
+void tst_frame::ppmPicturesReadAsQtReadsThem_data()
+{
+    // A picture whose every pixel differs from its neighbours, in the form Qt (and so the build) writes.
+    QImage picture(7, 5, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x * 36, y * 50, (x * 7 + y * 13) % 256));
+    QByteArray written;
+    QBuffer buffer(&written);
+    QVERIFY(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PPM"));
+    QVERIFY(written.startsWith("P6\n7 5\n255\n"));
+    const QByteArray rows = written.sliced(written.size() - 7 * 5 * 3);
+
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<bool>("readable");
+    QTest::newRow("as the build writes it") << written << true;
+    QTest::newRow("a comment in the header") << QByteArray("P6\n# drawn at build time\n7 5\n255\n") + rows << true;
+    QTest::newRow("rows cut short") << written.chopped(4) << false;
+    QTest::newRow("no rows at all") << QByteArray("P6\n7 5\n255\n") << false;
+    QTest::newRow("a size that is not a number") << QByteArray("P6\n7 x\n255\n") + rows << false;
+}
+
+// The backgrounds' PPM is read by the program itself; whatever the form, the result is Qt's own reading.
+void tst_frame::ppmPicturesReadAsQtReadsThem()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(bool, readable);
+    const QString path = m_dir->filePath(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".ppm"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(data) == data.size());
+    file.close();
+    const QImage read = loadPicture(path);
+    const QImage expected = QImage::fromData(data, "PPM");
+    QCOMPARE(read.isNull(), !readable);
+    QCOMPARE(expected.isNull(), !readable);
+    if (readable)
+        QCOMPARE(read.convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32));
 }
 
 // One picture under two names, shown by several views, is one pixmap; another picture or size is another.
