@@ -2,23 +2,63 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr QByteArrayView kRaise = "raise\n";
 
+// Nothing when the path does not fit a socket address (a very long TMPDIR).
+std::optional<sockaddr_un> socketAddress(const QString& path)
+{
+    const QByteArray encoded = QFile::encodeName(path);
+    sockaddr_un address{};
+    if (encoded.size() >= qsizetype(sizeof(address.sun_path)))
+        return std::nullopt;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, encoded.constData(), size_t(encoded.size()));
+    return address;
+}
+
+const sockaddr* asSockaddr(const sockaddr_un& address)
+{
+    return reinterpret_cast<const sockaddr*>(&address);
+}
+
+// Only the user's own processes may ask: the socket's mode is set after it is made, and a peer could slip in
+// between.
+bool sameUser(int peer)
+{
+    ucred credentials{};
+    socklen_t length = sizeof(credentials);
+    return ::getsockopt(peer, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 && credentials.uid == ::getuid();
+}
+
 } // namespace
 
-SingleInstance::SingleInstance(const QString& dataFolder, QObject* parent) : QObject(parent), m_key(keyFor(dataFolder))
+SingleInstance::SingleInstance(const QString& dataFolder, QObject* parent)
+    : QObject(parent), m_key(keyFor(dataFolder)), m_socketPath(QDir::temp().filePath(m_key))
 {
 }
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance()
+{
+    if (m_server < 0)
+        return;
+    ::close(m_server);
+    QFile::remove(m_socketPath);
+}
 
 QString SingleInstance::keyFor(const QString& dataFolder)
 {
@@ -41,31 +81,67 @@ bool SingleInstance::claim()
         }
         return true; // no lock can be made here: run rather than refuse
     }
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    QLocalServer::removeServer(m_key); // ours alone now: whatever is there was left by a dead instance
-    if (!m_server->listen(m_key))
-        return true;
-    connect(m_server, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* peer = m_server->nextPendingConnection()) {
-            connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
-                if (peer->readAll().contains(kRaise.toByteArray()))
-                    emit raiseRequested();
-                peer->disconnectFromServer();
-            });
-            connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
-        }
-    });
+    listen(); // without the socket the program still runs; a second start then only ends
     return true;
+}
+
+bool SingleInstance::listen()
+{
+    const std::optional<sockaddr_un> address = socketAddress(m_socketPath);
+    if (!address)
+        return false;
+    m_server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (m_server < 0)
+        return false;
+    ::unlink(address->sun_path); // ours alone now: whatever is there was left by a dead instance
+    if (::bind(m_server, asSockaddr(*address), sizeof(*address)) != 0 || ::chmod(address->sun_path, 0600) != 0 ||
+        ::listen(m_server, 4) != 0) {
+        ::close(m_server);
+        m_server = -1;
+        return false;
+    }
+    auto* notifier = new QSocketNotifier(m_server, QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, &SingleInstance::acceptPeers);
+    return true;
+}
+
+void SingleInstance::acceptPeers()
+{
+    int peer;
+    while ((peer = ::accept4(m_server, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0) {
+        if (!sameUser(peer)) {
+            ::close(peer);
+            continue;
+        }
+        auto* notifier = new QSocketNotifier(peer, QSocketNotifier::Read, this);
+        connect(notifier, &QSocketNotifier::activated, this, [this, peer, notifier] { readPeer(peer, notifier); });
+    }
+}
+
+// A peer says its line and goes; one that says anything else, or nothing, is closed as well.
+void SingleInstance::readPeer(int peer, QSocketNotifier* notifier)
+{
+    char buffer[64];
+    const ssize_t got = ::read(peer, buffer, sizeof(buffer));
+    if (got < 0 && (errno == EAGAIN || errno == EINTR))
+        return;
+    notifier->setEnabled(false);
+    notifier->deleteLater();
+    ::close(peer);
+    if (got > 0 && QByteArrayView(buffer, got).startsWith(kRaise))
+        emit raiseRequested();
 }
 
 void SingleInstance::askRunningInstance()
 {
-    QLocalSocket socket;
-    socket.connectToServer(m_key);
-    if (!socket.waitForConnected(1000))
+    const std::optional<sockaddr_un> address = socketAddress(m_socketPath);
+    if (!address)
         return;
-    socket.write(kRaise.toByteArray());
-    socket.waitForBytesWritten(1000);
-    socket.waitForDisconnected(1000);
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (socket < 0)
+        return;
+    // A Unix socket's connect and a write this short complete at once, or fail at once.
+    if (::connect(socket, asSockaddr(*address), sizeof(*address)) == 0)
+        (void)!::write(socket, kRaise.data(), size_t(kRaise.size()));
+    ::close(socket);
 }

@@ -6,11 +6,14 @@
 
 #include <memory>
 
-class QLocalServer;
+class QSocketNotifier;
 
 // One running program per data folder: two would both show a tray icon and each overwrite the other's
-// traffic totals. The first start holds a lock named after the folder and listens on a local socket of the
+// traffic totals. The first start holds a lock named after the folder and listens on a Unix socket of the
 // same name; a second start finds the lock taken, asks the first to raise its window, and ends.
+//
+// A plain socket and not Qt Network: that module and the Kerberos and proxy libraries it brings would be
+// loaded at every start for a single line from a second copy.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -31,9 +34,13 @@ signals:
     void raiseRequested();
 
 private:
+    bool listen();
+    void acceptPeers();
+    void readPeer(int peer, QSocketNotifier* notifier);
     void askRunningInstance();
 
     QString m_key;
+    QString m_socketPath;
     std::unique_ptr<QLockFile> m_lock;
-    QLocalServer* m_server = nullptr;
+    int m_server = -1;
 };

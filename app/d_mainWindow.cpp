@@ -7,6 +7,7 @@
 #include "CardThread.h"
 #include "ConnectionFlag.h"
 #include "DeviceMonitor.h"
+#include "FrameText.h"
 #include "LangTable.h"
 #include "Log.h"
 #include "MessageBox.h"
@@ -192,7 +193,7 @@ void d_mainWindow::buildFrame()
     }
     m_noCard = new QLabel(langText(Lang::NoDataFoundCardPleaseInsertTheDataCard), this);
     m_noCard->setObjectName(QStringLiteral("noCardNotice"));
-    m_noCard->setStyleSheet(QStringLiteral("color:White"));
+    setWhiteText(m_noCard);
     // The English notice is longer than the 200 pixels it has: it takes a second line instead of being cut.
     m_noCard->setWordWrap(true);
     m_noCard->setFixedSize(200, 32);

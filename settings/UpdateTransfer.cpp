@@ -1,13 +1,12 @@
 #include "UpdateTransfer.h"
 
+#include "CurlLibrary.h"
+
 #include <QFile>
 #include <QThread>
 #include <QTimer>
 
-#include <curl/curl.h>
-
 #include <filesystem>
-#include <mutex>
 #include <system_error>
 
 namespace {
@@ -148,11 +147,7 @@ int UpdateTransfer::Job::progress(void* user, curl_off_t total, curl_off_t now, 
     return 0;
 }
 
-UpdateTransfer::UpdateTransfer(QObject* parent) : QObject(parent)
-{
-    static std::once_flag initialised;
-    std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+UpdateTransfer::UpdateTransfer(QObject* parent) : QObject(parent) {}
 
 UpdateTransfer::~UpdateTransfer()
 {
@@ -163,7 +158,7 @@ UpdateTransfer::~UpdateTransfer()
         m_job->file.remove();
     }
     if (m_curl)
-        curl_easy_cleanup(asCurl(m_curl));
+        CurlLibrary::get(nullptr)->easyCleanup(asCurl(m_curl));
 }
 
 int UpdateTransfer::connectToHost(const QString& address, int port)
@@ -245,6 +240,10 @@ void UpdateTransfer::startGet(const Command& command)
 {
     if (!m_address)
         return fail(command.id, BadAddress, QStringLiteral("no server to fetch from"));
+    QString why;
+    const CurlLibrary* lib = CurlLibrary::get(&why);
+    if (!lib)
+        return fail(command.id, TransferFailed, why);
     auto job = std::make_unique<Job>();
     job->owner = this;
     job->maxBytes = command.maxBytes;
@@ -253,49 +252,53 @@ void UpdateTransfer::startGet(const Command& command)
         return fail(command.id, LocalFile, job->file.errorString());
 
     if (!m_curl)
-        m_curl = curl_easy_init();
+        m_curl = lib->easyInit();
+    if (!m_curl) {
+        job->file.remove();
+        return fail(command.id, TransferFailed, QStringLiteral("libcurl cannot make a transfer handle"));
+    }
     CURL* curl = asCurl(m_curl);
-    curl_easy_reset(curl);
+    lib->easyReset(curl);
     const QByteArray url = m_address->fileUrl(command.first).toEncoded();
     // The URL's own credentials win over the ones given to login().
     const bool own = !m_address->user.isEmpty();
     const QByteArray user = (own ? m_address->user : m_user).toUtf8();
     const QByteArray password = (own ? m_address->password : m_password).toUtf8();
     const QByteArray caFile = m_limits.caFile.toLocal8Bit();
-    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp,ftps,sftp,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    lib->easySetopt(curl, CURLOPT_URL, url.constData());
+    lib->easySetopt(curl, CURLOPT_PROTOCOLS_STR, "ftp,ftps,sftp,https");
+    lib->easySetopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    lib->easySetopt(curl, CURLOPT_MAXREDIRS, 5L);
+    lib->easySetopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
     if (!user.isEmpty()) {
-        curl_easy_setopt(curl, CURLOPT_USERNAME, user.constData());
-        curl_easy_setopt(curl, CURLOPT_PASSWORD, password.constData());
+        lib->easySetopt(curl, CURLOPT_USERNAME, user.constData());
+        lib->easySetopt(curl, CURLOPT_PASSWORD, password.constData());
     }
     if (!caFile.isEmpty())
-        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.constData());
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L); // no SIGALRM in a threaded program
-    curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(m_limits.connectTimeoutMs));
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, long(m_limits.lowSpeedBytes));
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(m_limits.lowSpeedSeconds));
+        lib->easySetopt(curl, CURLOPT_CAINFO, caFile.constData());
+    lib->easySetopt(curl, CURLOPT_NOSIGNAL, 1L); // no SIGALRM in a threaded program
+    lib->easySetopt(curl, CURLOPT_FAILONERROR, 1L);
+    lib->easySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(m_limits.connectTimeoutMs));
+    lib->easySetopt(curl, CURLOPT_LOW_SPEED_LIMIT, long(m_limits.lowSpeedBytes));
+    lib->easySetopt(curl, CURLOPT_LOW_SPEED_TIME, long(m_limits.lowSpeedSeconds));
     // An FTP or SFTP server that stops answering commands is not covered by the speed limit.
-    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(m_limits.lowSpeedSeconds));
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(command.maxBytes));
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Job::write);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, job.get());
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Job::progress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, job.get());
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, job->errorText);
+    lib->easySetopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(m_limits.lowSpeedSeconds));
+    lib->easySetopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(command.maxBytes));
+    lib->easySetopt(curl, CURLOPT_WRITEFUNCTION, &Job::write);
+    lib->easySetopt(curl, CURLOPT_WRITEDATA, job.get());
+    lib->easySetopt(curl, CURLOPT_NOPROGRESS, 0L);
+    lib->easySetopt(curl, CURLOPT_XFERINFOFUNCTION, &Job::progress);
+    lib->easySetopt(curl, CURLOPT_XFERINFODATA, job.get());
+    lib->easySetopt(curl, CURLOPT_ERRORBUFFER, job->errorText);
 
     m_cancel = false;
     m_running = true;
     Job* raw = job.get();
     // libcurl copies every text option, so the byte arrays above may go when this function returns.
-    raw->thread = QThread::create([raw, curl] {
-        raw->result = curl_easy_perform(curl);
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &raw->responseCode);
-        curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &raw->connectTime);
+    raw->thread = QThread::create([raw, curl, lib] {
+        raw->result = lib->easyPerform(curl);
+        lib->easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &raw->responseCode);
+        lib->easyGetinfo(curl, CURLINFO_CONNECT_TIME_T, &raw->connectTime);
     });
     connect(raw->thread, &QThread::finished, this, [this, command] { getFinished(command); });
     m_job = std::move(job);
@@ -311,7 +314,7 @@ struct Outcome {
 
 Outcome classify(CURLcode result, long responseCode, bool connected, const char* errorText)
 {
-    const QString words = QString::fromUtf8(*errorText ? errorText : curl_easy_strerror(result));
+    const QString words = QString::fromUtf8(*errorText ? errorText : CurlLibrary::get(nullptr)->easyStrerror(result));
     switch (result) {
     case CURLE_OK:
         return {UpdateTransfer::NoError, {}};

@@ -1,5 +1,6 @@
 #include "FramedWindow.h"
 
+#include "FrameText.h"
 #include "Picture.h"
 #include "d_label.h"
 
@@ -32,7 +33,7 @@ FramedWindow::FramedWindow(const QString& title, const QString& background, QWid
     m_back->move(kBackPos);
     m_title = new QLabel(title, this);
     m_title->setObjectName(QStringLiteral("titleText"));
-    m_title->setStyleSheet(QStringLiteral("color:White;font-size:16px;font-weight:bold"));
+    setWhiteText(m_title, 16, true);
     m_title->setFixedSize(165, 25);
     m_title->move(kTitlePos);
     hide();

@@ -1,11 +1,14 @@
 #include "Picture.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QHash>
-#include <QPainter>
+#include <QImageReader>
 #include <QPalette>
-#include <QSvgRenderer>
+#include <QResource>
 #include <QWidget>
+
+#include <optional>
 
 // The artwork is compiled into this library; a static library's resources must be registered by hand.
 static void registerArtwork()
@@ -32,19 +35,69 @@ bool isSvg(const QByteArray& head)
     return head.contains("<svg");
 }
 
+// The formats the build draws pictures into, which Qt reads itself; empty for any other.
+QByteArray builtInFormat(const QByteArray& data)
+{
+    if (data.startsWith("\x89PNG\r\n\x1a\n"))
+        return "png";
+    if (data.startsWith("P6"))
+        return "ppm";
+    return {};
+}
+
+// The PPM form the build writes for its backgrounds, "P6\n<width> <height>\n255\n" and then rows of RGB
+// bytes, is taken as it stands: its rows are an RGB888 image already, which Qt converts for the screen in
+// one pass, where its PPM reader would go pixel by pixel. Nothing for any other form (a comment, 16-bit
+// samples), which Qt's reader takes; a null image when the rows are shorter than the header says.
+std::optional<QImage> plainPpm(const QByteArray& data)
+{
+    const qsizetype sizeEnd = data.indexOf('\n', 3);
+    const qsizetype depthEnd = sizeEnd < 0 ? -1 : data.indexOf('\n', sizeEnd + 1);
+    if (!data.startsWith("P6\n") || depthEnd < 0 || data.sliced(sizeEnd + 1, depthEnd - sizeEnd - 1) != "255")
+        return std::nullopt;
+    const QList<QByteArray> size = data.sliced(3, sizeEnd - 3).split(' ');
+    bool widthOk = false;
+    bool heightOk = false;
+    const int width = size.value(0).toInt(&widthOk);
+    const int height = size.value(1).toInt(&heightOk);
+    if (size.size() != 2 || !widthOk || !heightOk || width < 1 || height < 1 || width > 16384 || height > 16384)
+        return std::nullopt;
+    const qsizetype rows = depthEnd + 1;
+    const qsizetype rowBytes = qsizetype(width) * 3;
+    if (data.size() - rows < rowBytes * height)
+        return QImage();
+    const QImage view(reinterpret_cast<const uchar*>(data.constData() + rows), width, height, rowBytes,
+                      QImage::Format_RGB888);
+    return view.convertToFormat(QImage::Format_RGB32);
+}
+
+// A picture in a built-in format is read without guessing: a guess, even one given the format, has Qt load
+// every image format plug-in (JPEG, GIF, ICO, ...) to ask each whether it knows the data.
+QImage decode(const QByteArray& data)
+{
+    if (std::optional<QImage> image = plainPpm(data))
+        return *image;
+    const QByteArray format = builtInFormat(data);
+    if (format.isEmpty())
+        return QImage::fromData(data);
+    QBuffer buffer;
+    buffer.setData(data);
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
+// Vector pictures are drawn by Qt's SVG image plug-in, so Qt SVG is loaded when the first one is drawn (the
+// maximised backgrounds) and not with the program: what the start shows was drawn at build time.
 QImage renderSvg(const QByteArray& data, const QSize& size)
 {
-    QSvgRenderer renderer(data);
-    if (!renderer.isValid())
-        return {};
-    const QSize target = size.isValid() ? size : renderer.defaultSize();
-    QImage image(target, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(target)));
-    painter.end();
-    return image;
+    QBuffer buffer;
+    buffer.setData(data);
+    QImageReader reader(&buffer, "svg");
+    reader.setAutoDetectImageFormat(false);
+    if (size.isValid())
+        reader.setScaledSize(size);
+    return reader.read();
 }
 
 QImage readPicture(const QString& name, const QSize& size)
@@ -56,7 +109,7 @@ QImage readPicture(const QString& name, const QSize& size)
     const QByteArray data = file.readAll();
     if (isSvg(data.left(512)))
         return renderSvg(data, size);
-    QImage image = QImage::fromData(data);
+    QImage image = decode(data);
     if (!image.isNull() && size.isValid() && image.size() != size)
         image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return image;
@@ -104,9 +157,40 @@ QPixmap stripFrame(const QString& name, int x, int w, int h)
     return QPixmap::fromImage(keyOut(loadPicture(name).copy(x, 0, w, h), MagentaKey));
 }
 
+namespace {
+
+// What a picture is rather than what it is called: the resources give one picture several names (the child
+// windows' background is ":settingBack" and ":/images/level2_bg.BMP").
+QString pictureIdentity(const QString& name)
+{
+    const QResource resource(name);
+    if (!resource.isValid() || !resource.data())
+        return name;
+    const QByteArrayView bytes(resource.data(), resource.size());
+    return QStringLiteral("%1:%2").arg(resource.uncompressedSize()).arg(qHash(bytes), 0, 16);
+}
+
+} // namespace
+
+QPixmap backgroundPixmap(const QString& name, const QSize& size)
+{
+    // Pixmaps share their pixels, so the views built over the same picture hold it once. A picture that no
+    // window shows any more (the maximised one after a restore) is let go.
+    static QHash<QString, QPixmap> shown;
+    for (auto it = shown.begin(); it != shown.end();)
+        it = it->isDetached() ? shown.erase(it) : std::next(it);
+    const QString key = pictureIdentity(name) + QStringLiteral("@%1x%2").arg(size.width()).arg(size.height());
+    auto it = shown.find(key);
+    if (it == shown.end())
+        it = shown.insert(key, QPixmap::fromImage(loadPicture(name, size)));
+    return *it;
+}
+
 void setPictureBackground(QWidget* window, const QString& name, const QSize& size)
 {
     QPalette palette = window->palette();
-    palette.setBrush(QPalette::All, QPalette::Window, QBrush(loadPicture(name, size)));
+    // A pixmap brush: the background is painted from the brush's pixmap, and a brush made from an image
+    // would keep a pixmap copy of it beside the image.
+    palette.setBrush(QPalette::All, QPalette::Window, QBrush(backgroundPixmap(name, size)));
     window->setPalette(palette);
 }

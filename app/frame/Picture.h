@@ -20,5 +20,9 @@ QImage keyOut(const QImage& image, QRgb key);
 // Frame `x` of a picture strip: the w x h rectangle at (x, 0) with the magenta key made transparent.
 QPixmap stripFrame(const QString& name, int x, int w, int h);
 
+// The picture stretched to `size` as a pixmap shared by every window that shows the same picture at that
+// size, whatever name it is asked by.
+QPixmap backgroundPixmap(const QString& name, const QSize& size);
+
 // Fills the window's background (Window role, all colour groups) with the picture stretched to `size`.
 void setPictureBackground(QWidget* window, const QString& name, const QSize& size);

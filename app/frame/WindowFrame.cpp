@@ -1,6 +1,7 @@
 #include "WindowFrame.h"
 
 #include "ConnectionFlag.h"
+#include "FrameText.h"
 #include "LangTable.h"
 #include "Picture.h"
 #include "d_label.h"
@@ -14,15 +15,14 @@ namespace {
 
 constexpr QSize kSignalFrame(30, 29);
 constexpr QSize kStatusFrame(40, 27);
-// Room the maximised window leaves for the desktop's panel.
 // The footer's lines are drawn at one readable size; the old "font-size:3" had no unit and meant nothing.
-const char* const kFooterStyle = "color:White;font-size:12px";
+constexpr int kFooterPixelSize = 12;
 
 QLabel* footerLabel(QWidget* parent, const QString& name, int width)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
-    label->setStyleSheet(QLatin1String(kFooterStyle));
+    setWhiteText(label, kFooterPixelSize);
     // A fixed height as well: left to itself a label keeps 30 pixels in one window and shrinks to its text
     // in another, and its centred line then stands a few pixels lower or higher from view to view.
     label->setFixedSize(width, 18);

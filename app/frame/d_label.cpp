@@ -1,5 +1,6 @@
 #include "d_label.h"
 
+#include "FrameText.h"
 #include "LangTable.h"
 #include "Picture.h"
 
@@ -117,7 +118,7 @@ void d_label::build(const QString& text, bool styled)
         font.setPixelSize(13);
         m_caption->setFont(font);
         if (styled)
-            m_caption->setStyleSheet(QStringLiteral("color:White"));
+            setWhiteText(m_caption);
         m_caption->adjustSize();
         m_caption->move(kCaptionPos);
         // A caption longer than the frame stays clickable and is not cut off.

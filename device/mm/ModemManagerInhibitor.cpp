@@ -4,7 +4,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
-#include <QDomDocument>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -21,17 +21,20 @@ QStringList modemPaths(const QDBusConnection& bus)
     const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         return {};
-    QDomDocument xml;
-    if (!xml.setContent(reply.arguments().first().toString()))
-        return {};
+    // <node> <node name="0"/> ... </node>: the nodes inside the outer one name the modems. Read with Qt Core's
+    // stream reader: a document of Qt XML would have the card library load that module at every start.
+    QXmlStreamReader xml(reply.arguments().first().toString());
     QStringList paths;
-    const QDomNodeList nodes = xml.documentElement().elementsByTagName(QStringLiteral("node"));
-    for (int i = 0; i < nodes.size(); ++i) {
-        const QString name = nodes.at(i).toElement().attribute(QStringLiteral("name"));
-        if (!name.isEmpty())
+    bool outerSeen = false;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("node"))
+            continue;
+        const QString name = xml.attributes().value(QLatin1String("name")).toString();
+        if (outerSeen && !name.isEmpty())
             paths.append(kModemsPath + QLatin1Char('/') + name);
+        outerSeen = true;
     }
-    return paths;
+    return xml.hasError() ? QStringList() : paths;
 }
 
 QVariant property(const QDBusConnection& bus, const QString& path, const QString& name)

@@ -16,6 +16,8 @@ private slots:
     void emptyFolderGetsBothFilesWithNotices();
     void existingFilesAreReadAndNotRewritten();
     void onlyTheMissingFileIsReported();
+    void firstPaintLeavesOutWhatItDoesNotNeed_data();
+    void firstPaintLeavesOutWhatItDoesNotNeed();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -93,6 +95,28 @@ void tst_startup::onlyTheMissingFileIsReported()
     MessageBox::setNextAnswer(QMessageBox::Ok);
     d_mainWindow window;
     QCOMPARE(MessageBox::answeredBoxes(), QStringList{QStringLiteral("提示'|未找到配置文件")});
+}
+
+void tst_startup::firstPaintLeavesOutWhatItDoesNotNeed_data()
+{
+    QTest::addColumn<QByteArray>("library");
+    QTest::newRow("libcurl and its TLS, Kerberos, LDAP and SSH libraries") << QByteArray("/libcurl.so");
+    QTest::newRow("Qt Network, with Kerberos and the proxy library") << QByteArray("/libQt6Network.so");
+    QTest::newRow("image format plug-ins (JPEG, GIF, ICO, SVG)") << QByteArray("/imageformats/");
+    QTest::newRow("Qt SVG: what the start shows was drawn when the program was built") << QByteArray("/libQt6Svg.so");
+}
+
+// Libraries that only some later action needs are not mapped by the time the window is on the screen.
+void tst_startup::firstPaintLeavesOutWhatItDoesNotNeed()
+{
+    QFETCH(QByteArray, library);
+    writeDefaultProfile(QStringLiteral("Profile.ini"));
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    d_mainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    QVERIFY2(!contents(QStringLiteral("/proc/self/maps")).contains(library), library.constData());
 }
 
 QTEST_MAIN(tst_startup)

@@ -7,6 +7,7 @@
 #include "unableWidget.h"
 
 #include <QAccessible>
+#include <QBuffer>
 #include <QDir>
 #include <QEnterEvent>
 #include <QGroupBox>
@@ -35,6 +36,9 @@ private slots:
     void artworkHasTheFrameGeometry();
     void navigationIconsKeepTheirPixels();
     void picturesLoadWhateverTheirSuffix();
+    void windowsShareOneCopyOfABackground();
+    void ppmPicturesReadAsQtReadsThem_data();
+    void ppmPicturesReadAsQtReadsThem();
 
     void buttonFramesFollowTheMouse_data();
     void buttonFramesFollowTheMouse();
@@ -52,6 +56,8 @@ private slots:
     void childButtonsActOnTheTopWindow_data();
     void childButtonsActOnTheTopWindow();
     void backHidesOnlyTheChild();
+    void frameTextsAreWhiteAtTheirSize_data();
+    void frameTextsAreWhiteAtTheirSize();
 
     void unableWidgetForm();
 
@@ -233,6 +239,66 @@ void tst_frame::picturesLoadWhateverTheirSuffix()
     }
 }
 
+void tst_frame::ppmPicturesReadAsQtReadsThem_data()
+{
+    // A picture whose every pixel differs from its neighbours, in the form Qt (and so the build) writes.
+    QImage picture(7, 5, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x * 36, y * 50, (x * 7 + y * 13) % 256));
+    QByteArray written;
+    QBuffer buffer(&written);
+    QVERIFY(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PPM"));
+    QVERIFY(written.startsWith("P6\n7 5\n255\n"));
+    const QByteArray rows = written.sliced(written.size() - 7 * 5 * 3);
+
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<bool>("readable");
+    QTest::newRow("as the build writes it") << written << true;
+    QTest::newRow("a comment in the header") << QByteArray("P6\n# drawn at build time\n7 5\n255\n") + rows << true;
+    QTest::newRow("rows cut short") << written.chopped(4) << false;
+    QTest::newRow("no rows at all") << QByteArray("P6\n7 5\n255\n") << false;
+    QTest::newRow("a size that is not a number") << QByteArray("P6\n7 x\n255\n") + rows << false;
+}
+
+// The backgrounds' PPM is read by the program itself; whatever the form, the result is Qt's own reading.
+void tst_frame::ppmPicturesReadAsQtReadsThem()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(bool, readable);
+    const QString path = m_dir->filePath(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".ppm"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(data) == data.size());
+    file.close();
+    const QImage read = loadPicture(path);
+    const QImage expected = QImage::fromData(data, "PPM");
+    QCOMPARE(read.isNull(), !readable);
+    QCOMPARE(expected.isNull(), !readable);
+    if (readable)
+        QCOMPARE(read.convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32));
+}
+
+// One picture under two names, shown by several views, is one pixmap; another picture or size is another.
+void tst_frame::windowsShareOneCopyOfABackground()
+{
+    const auto background = [](const QWidget& window) { return window.palette().brush(QPalette::Window).texture(); };
+    FramedWindow settings(QStringLiteral("Settings"), QStringLiteral(":settingBack"), nullptr);
+    FramedWindow phoneBook(QStringLiteral("Phone book"), QStringLiteral(":settingBack"), nullptr);
+    FramedWindow statistics(QStringLiteral("Statistics"), QStringLiteral(":/images/level2_bg.BMP"), nullptr);
+    QVERIFY(!background(settings).isNull());
+    QCOMPARE(background(settings).size(), NormalWindowSize);
+    QCOMPARE(background(phoneBook).cacheKey(), background(settings).cacheKey());
+    QCOMPARE(background(statistics).cacheKey(), background(settings).cacheKey());
+
+    QWidget main;
+    setPictureBackground(&main, QStringLiteral(":mainWinBg"), NormalWindowSize);
+    QVERIFY(background(main).cacheKey() != background(settings).cacheKey());
+    QWidget larger;
+    setPictureBackground(&larger, QStringLiteral(":settingBack"), QSize(1024, 700));
+    QCOMPARE(background(larger).size(), QSize(1024, 700));
+    QVERIFY(background(larger).cacheKey() != background(settings).cacheKey());
+}
+
 void tst_frame::buttonFramesFollowTheMouse_data()
 {
     QTest::addColumn<int>("kind");
@@ -327,7 +393,7 @@ void tst_frame::connectCaptionMovesOnHoverAndPress()
     d_label sms(d_label::Messages, QStringLiteral("Short message"), &host);
     QCOMPARE(connect.caption()->pos(), QPoint(37, 10));
     QCOMPARE(connect.caption()->text(), QStringLiteral("connection"));
-    QCOMPARE(connect.caption()->styleSheet(), QStringLiteral("color:White"));
+    QCOMPARE(connect.caption()->palette().color(QPalette::WindowText), QColor(Qt::white));
     enter(&connect);
     QCOMPARE(connect.caption()->pos(), QPoint(35, 10));
     leave(&connect); // the nudge ends with the hover
@@ -406,6 +472,33 @@ void tst_frame::buttonsAreNamedAndPressableForAssistiveTechnology()
     // The window the button sits in has a name too.
     FramedWindow window(QStringLiteral("Phone book"), QStringLiteral(":settingBack"), nullptr);
     QCOMPARE(QAccessible::queryAccessibleInterface(&window)->text(QAccessible::Name), QStringLiteral("Phone book"));
+}
+
+void tst_frame::frameTextsAreWhiteAtTheirSize_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<int>("pixelSize");
+    QTest::addColumn<bool>("bold");
+    QTest::newRow("title") << QStringLiteral("titleText") << 16 << true;
+    QTest::newRow("status text") << QStringLiteral("statusText") << 12 << false;
+    QTest::newRow("web link") << QStringLiteral("webLink") << 12 << false;
+    QTest::newRow("service numbers") << QStringLiteral("serviceNumbers") << 12 << false;
+    QTest::newRow("network") << QStringLiteral("networkLabel") << 12 << false;
+}
+
+// White on the dark pictures, in every state of the window (a disabled or inactive one as well).
+void tst_frame::frameTextsAreWhiteAtTheirSize()
+{
+    QFETCH(QString, label);
+    QFETCH(int, pixelSize);
+    QFETCH(bool, bold);
+    FramedWindow window(QStringLiteral("Title"), QStringLiteral(":settingBack"), nullptr);
+    auto* text = window.findChild<QLabel*>(label);
+    QVERIFY(text);
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        QCOMPARE(text->palette().color(group, QPalette::WindowText), QColor(Qt::white));
+    QCOMPARE(text->font().pixelSize(), pixelSize);
+    QCOMPARE(text->font().bold(), bold);
 }
 
 void tst_frame::maximiseToggleIsSharedByAllButtons()

@@ -1,0 +1,137 @@
+#include "SingleInstance.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+// The lock and the socket that keep one program per data folder, driven in one process: a second object on
+// the same folder plays the second start.
+class tst_singleinstance : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void secondStartRaisesTheFirst();
+    void otherFolderRunsBesideIt();
+    void socketLeftByADeadInstanceIsReplaced();
+    void onlyTheRaiseLineRaises_data();
+    void onlyTheRaiseLineRaises();
+    void socketIsTheUsersAlone();
+    void socketGoesWithTheInstance();
+
+private:
+    QString socketPath() const { return QDir::temp().filePath(SingleInstance::keyFor(m_dir->path())); }
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+namespace {
+
+// What another process would send, written straight to the socket.
+bool send(const QString& path, const QByteArray& bytes)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    std::copy(name.begin(), name.end(), address.sun_path);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool sent = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+                      ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    ::close(fd);
+    return sent;
+}
+
+} // namespace
+
+void tst_singleinstance::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+}
+
+void tst_singleinstance::secondStartRaisesTheFirst()
+{
+    SingleInstance first(m_dir->path());
+    QVERIFY(first.claim());
+    QSignalSpy raised(&first, &SingleInstance::raiseRequested);
+    SingleInstance second(m_dir->path());
+    QVERIFY(!second.claim());
+    QTRY_COMPARE(raised.count(), 1);
+}
+
+void tst_singleinstance::otherFolderRunsBesideIt()
+{
+    SingleInstance first(m_dir->path());
+    QVERIFY(first.claim());
+    QTemporaryDir otherFolder;
+    SingleInstance other(otherFolder.path());
+    QVERIFY(other.claim());
+}
+
+void tst_singleinstance::socketLeftByADeadInstanceIsReplaced()
+{
+    QFile stale(socketPath());
+    QVERIFY(stale.open(QIODevice::WriteOnly));
+    stale.close();
+    SingleInstance first(m_dir->path());
+    QVERIFY(first.claim());
+    QSignalSpy raised(&first, &SingleInstance::raiseRequested);
+    QVERIFY(send(socketPath(), "raise\n"));
+    QTRY_COMPARE(raised.count(), 1);
+}
+
+void tst_singleinstance::onlyTheRaiseLineRaises_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("raises");
+    QTest::newRow("the raise line") << QByteArray("raise\n") << 1;
+    QTest::newRow("a connection that says nothing") << QByteArray() << 0;
+    QTest::newRow("another word") << QByteArray("quit\n") << 0;
+    QTest::newRow("raise without its line end") << QByteArray("raise") << 0;
+}
+
+void tst_singleinstance::onlyTheRaiseLineRaises()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, raises);
+    SingleInstance first(m_dir->path());
+    QVERIFY(first.claim());
+    QSignalSpy raised(&first, &SingleInstance::raiseRequested);
+    QVERIFY(send(socketPath(), bytes));
+    // The raise line after it is still heard: a peer that said something else did not stop the listening.
+    QVERIFY(send(socketPath(), "raise\n"));
+    QTRY_COMPARE(raised.count(), raises + 1);
+    QTest::qWait(50);
+    QCOMPARE(raised.count(), raises + 1);
+}
+
+void tst_singleinstance::socketIsTheUsersAlone()
+{
+    SingleInstance first(m_dir->path());
+    QVERIFY(first.claim());
+    struct stat info {
+    };
+    QCOMPARE(::stat(QFile::encodeName(socketPath()).constData(), &info), 0);
+    QVERIFY(S_ISSOCK(info.st_mode));
+    QCOMPARE(info.st_mode & 0777, 0600u);
+}
+
+void tst_singleinstance::socketGoesWithTheInstance()
+{
+    {
+        SingleInstance first(m_dir->path());
+        QVERIFY(first.claim());
+        QVERIFY(QFile::exists(socketPath()));
+    }
+    QVERIFY(!QFile::exists(socketPath()));
+    SingleInstance again(m_dir->path());
+    QVERIFY(again.claim());
+}
+
+QTEST_GUILESS_MAIN(tst_singleinstance)
+#include "tst_singleinstance.moc"
