@@ -229,9 +229,8 @@ void d_mainWindow::buildTray()
     });
     m_tray->setIcon(QIcon(QPixmap::fromImage(loadPicture(QStringLiteral(":logoP")))));
     m_tray->setToolTip(QStringLiteral("LinkDesk"));
-    // Without a tray host (a bare X server, a headless run) there is nothing to show the icon in.
-    if (QSystemTrayIcon::isSystemTrayAvailable())
-        m_tray->setVisible(true);
+    // The icon shows with the services after the first paint: asking for a tray host opens the session's
+    // D-Bus connection, which the first paint does not need.
 }
 
 int d_mainWindow::pageIndex() const
@@ -362,13 +361,25 @@ void d_mainWindow::StartCheckSmsTimer()
 void d_mainWindow::showAtStart()
 {
     if (m_settings->MinStart == 0) {
-        show();
-    } else if (trayHostAvailable()) {
+        show(); // the services follow its first paint
+        return;
+    }
+    if (trayHostAvailable()) {
         m_tray->setVisible(true);
         hide();
     } else {
         showMinimized();
     }
+    // Waiting in the tray or the task bar, the window paints nothing: the services start now.
+    scheduleServices();
+}
+
+void d_mainWindow::scheduleServices()
+{
+    if (m_servicesStarted)
+        return;
+    m_servicesStarted = true;
+    QTimer::singleShot(0, this, &d_mainWindow::startServices);
 }
 
 void d_mainWindow::showOrHideWin()
@@ -474,18 +485,20 @@ connectingDlg* d_mainWindow::dialDialog()
 bool d_mainWindow::event(QEvent* event)
 {
     const bool handled = QMainWindow::event(event);
-    if (event->type() == QEvent::Paint && !m_servicesStarted) {
-        m_servicesStarted = true;
-        QTimer::singleShot(0, this, &d_mainWindow::startServices);
-    }
+    if (event->type() == QEvent::Paint)
+        scheduleServices();
     return handled;
 }
 
-// What the first paint does not need starts once it is on the screen: the statistics (they count traffic
-// from here on), the card's status, the link watch, the automatic update check when it is due.
+// What the first paint does not need starts once it is on the screen (or at once when the window starts in
+// the tray): the tray icon, the statistics (they count traffic from here on), the card's status, the link
+// watch, the automatic update check when it is due.
 void d_mainWindow::startServices()
 {
     m_servicesStarted = true;
+    // Without a tray host (a bare X server, a headless run) there is nothing to show the icon in.
+    if (!m_tray->isVisible() && QSystemTrayIcon::isSystemTrayAvailable())
+        m_tray->setVisible(true);
     showUnread(unreadMessages());
     statisticsWindow();
     m_presence->start();

@@ -111,6 +111,7 @@ private:
     void saveNumber(const QString& number);
     QList<FramedWindow*> frameChildren() const;
     template <typename View> void adopt(View* view);
+    void scheduleServices();
     void startServices();
     void updateChecked(bool answered);
     void announceUpdate(const ServerRelease& release);

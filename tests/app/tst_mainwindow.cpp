@@ -775,4 +775,8 @@ void tst_mainwindow::startsMinimisedWhenAsked()
     window.showAtStart();
     QCOMPARE(window.isVisible(), visible);
     QCOMPARE(bool(window.windowState() & Qt::WindowMinimized), minimised);
+    // A window waiting in the tray or the task bar paints nothing, and still counts traffic from the start.
+    QTRY_VERIFY(window.findChild<connectedState*>());
+    if (!visible)
+        QVERIFY(window.trayIcon()->isVisible()); // the one way back to a window hidden at start
 }
