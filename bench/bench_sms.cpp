@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -98,6 +99,17 @@ int main(int argc, char** argv)
         }
     });
 
+    // What the item model itself costs: the same texts as plain QStandardItems, six to a row, built and freed.
+    const double bareItems = best(3, [&] {
+        QStandardItemModel items;
+        for (const QStringList& row : rows) {
+            QList<QStandardItem*> cells;
+            for (const QString& text : row)
+                cells.append(new QStandardItem(text));
+            items.appendRow(cells);
+        }
+    });
+
     StandardTableModel model;
     const double fill = timed([&] {
         for (const QStringList& row : rows) {
@@ -140,6 +152,8 @@ int main(int argc, char** argv)
     std::printf("%d messages, mailbox.dat %lld bytes\n", Messages, static_cast<long long>(QFile(file).size()));
     std::printf("%-44s %9.1f ms\n", "yardstick: bare QDataStream write", bareWrite);
     std::printf("%-44s %9.1f ms\n", "yardstick: bare QDataStream read", bareRead);
+    std::printf("%-44s %9.1f ms   %5.2fx the bare QDataStream\n", "for scale: 600,000 plain QStandardItems", bareItems,
+                bareItems / bareRead);
     line("saveFile", save, bareWrite);
     line("loadFile, replacing 100,000 rows", load, bareRead);
     line("loadFile into an empty model (and freeing it)", loadFresh, bareRead);
