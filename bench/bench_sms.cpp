@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDataStream>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -63,6 +64,8 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
+    // The model logs what it loads into logs.txt of the working folder: the temporary one, not the caller's.
+    QDir::setCurrent(dir.path());
     const QString file = dir.filePath(QStringLiteral("mailbox.dat"));
     const QString bare = dir.filePath(QStringLiteral("bare.dat"));
 
