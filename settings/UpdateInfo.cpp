@@ -2,7 +2,6 @@
 
 #include "DataDir.h"
 #include "UpdateTransfer.h"
-#include "d_setINI.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -21,11 +20,36 @@ const QString kGroup = QStringLiteral("update");
 // version.ini is a few lines; anything much larger is not one.
 constexpr qint64 kVersionFileMax = 64 * 1024;
 
-QString readKey(const QString& file, const char* key)
+// A key of the [update] group, read from the file as it is now. Not through QSettings: it keeps what it
+// read of a file and reads it again only when the file's size or time stamp changed, and a new version.ini
+// of the same size, downloaded within the file system's time-stamp step of the last one, would be taken
+// for the old one. Keys and the group name are matched without regard to case, as the other INI readers
+// of the program do; lines starting with ';' or '#' are comments; a value in double quotes loses them.
+QString readKey(const QString& fileName, const char* key)
 {
-    if (!QFileInfo(file).isFile())
+    QFile file(fileName);
+    if (!QFileInfo(fileName).isFile() || !file.open(QIODevice::ReadOnly))
         return {};
-    return d_setINI(file).readValue(kGroup, QLatin1String(key)).trimmed();
+    const QString wanted = QLatin1String(key);
+    bool inGroup = false;
+    const QList<QByteArray> lines = file.read(kVersionFileMax).split('\n');
+    for (const QByteArray& raw : lines) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
+            continue;
+        if (line.startsWith(u'[') && line.endsWith(u']')) {
+            inGroup = line.mid(1, line.size() - 2).trimmed().compare(kGroup, Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        const qsizetype equals = line.indexOf(u'=');
+        if (!inGroup || equals < 0 || line.left(equals).trimmed().compare(wanted, Qt::CaseInsensitive) != 0)
+            continue;
+        QString value = line.mid(equals + 1).trimmed();
+        if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"'))
+            value = value.mid(1, value.size() - 2).trimmed();
+        return value;
+    }
+    return {};
 }
 
 // Debian's names for the machine kinds Qt reports.

@@ -2,8 +2,10 @@
 #include "UpdateInfo.h"
 #include "UpdateTransfer.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,6 +26,7 @@ private slots:
     void installedVersionPrefersTheDataFolder();
     void releaseProblems_data();
     void releaseProblems();
+    void releaseIsReadAfresh();
     void installerCommand_data();
     void installerCommand();
 };
@@ -220,6 +223,10 @@ void tst_updateinfo::releaseProblems_data()
                                    << int(ReleaseProblem::BadFileName) << ".profile";
     QTest::newRow("a checksum that is not SHA-256") << QByteArray("[update]\nversion=2\nsha256=abc\n")
                                                     << int(ReleaseProblem::BadChecksum) << defaultInstallerName("2");
+    QTest::newRow("Windows line ends, comments, other groups, any case, quotes")
+        << QByteArray("; made by hand\r\n[other]\r\nfile=no.deb\r\n[Update]\r\n# the release\r\nVersion = 2.1 \r\n"
+                      "FILE=\"x.deb\"\r\n")
+        << int(ReleaseProblem::None) << "x.deb";
 }
 
 void tst_updateinfo::releaseProblems()
@@ -237,6 +244,27 @@ void tst_updateinfo::releaseProblems()
     QCOMPARE(int(found), problem);
     QCOMPARE(release.file, file);
     QVERIFY(release.sha256 == release.sha256.toLower());
+}
+
+// A new version.ini of the same size with the same time stamp (two downloads within one step of the file
+// system's clock) is read as it is now, not as it was.
+void tst_updateinfo::releaseIsReadAfresh()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("version.ini");
+    QDateTime stamp;
+    for (const char* version : {"1.2.0", "1.3.0"}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray("[update]\nversion=") + version + "\n");
+        QVERIFY(file.flush());
+        if (stamp.isValid())
+            QVERIFY(file.setFileTime(stamp, QFileDevice::FileModificationTime));
+        file.close();
+        stamp = QFileInfo(path).lastModified();
+        ReleaseProblem problem = ReleaseProblem::None;
+        QCOMPARE(readRelease(path, &problem).version, QString::fromLatin1(version));
+    }
 }
 
 void tst_updateinfo::installerCommand_data()
