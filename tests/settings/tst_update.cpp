@@ -109,6 +109,8 @@ void tst_update::init()
 {
     m_home = std::make_unique<QTemporaryDir>();
     qputenv("CARDSUITE_HOME", m_home->path().toLocal8Bit());
+    // The program works in its data folder; so do its log lines here.
+    QVERIFY(QDir::setCurrent(m_home->path()));
     QDir(m_ftp->root()).removeRecursively();
     QDir().mkpath(m_ftp->root());
     MessageBox::answeredBoxes().clear();
