@@ -495,7 +495,6 @@ bool d_mainWindow::event(QEvent* event)
 // watch, the automatic update check when it is due.
 void d_mainWindow::startServices()
 {
-    m_servicesStarted = true;
     // Without a tray host (a bare X server, a headless run) there is nothing to show the icon in.
     if (!m_tray->isVisible() && QSystemTrayIcon::isSystemTrayAvailable())
         m_tray->setVisible(true);

@@ -149,15 +149,15 @@ QList<QString> splitSmsText(const QString& text, bool sixteenBitReference, SmsAl
 namespace {
 
 // The texts of a message and their concatenation headers; false when it needs more parts than may be sent.
-bool splitIntoParts(const QString& text, int reference, SmsAlphabet* alphabet, QList<QString>* texts,
-                    QList<QByteArray>* headers)
+bool splitIntoParts(const QString& text, int reference, bool sixteenBitReference, SmsAlphabet* alphabet,
+                    QList<QString>* texts, QList<QByteArray>* headers)
 {
-    *texts = splitSmsText(text, false, alphabet);
+    *texts = splitSmsText(text, sixteenBitReference, alphabet);
     if (texts->size() > SmsMaxParts)
         return false;
-    for (int i = 0; i < texts->size(); ++i)
-        headers->append(texts->size() == 1 ? QByteArray()
-                                           : concatHeader(reference, false, static_cast<int>(texts->size()), i + 1));
+    const int count = static_cast<int>(texts->size());
+    for (int i = 0; i < count; ++i)
+        headers->append(count == 1 ? QByteArray() : concatHeader(reference, sixteenBitReference, count, i + 1));
     return true;
 }
 
@@ -175,7 +175,7 @@ SubmitResult encodeDeliverPdus(const DeliverRequest& request)
     SmsAlphabet alphabet = SmsAlphabet::Gsm7;
     QList<QString> texts;
     QList<QByteArray> headers;
-    if (!splitIntoParts(request.text, request.reference, &alphabet, &texts, &headers)) {
+    if (!splitIntoParts(request.text, request.reference, false, &alphabet, &texts, &headers)) {
         result.kind = SubmitError::TooManyParts;
         result.error = QStringLiteral("the text needs %1 messages, more than %2").arg(texts.size()).arg(SmsMaxParts);
         return result;
@@ -209,17 +209,14 @@ SubmitResult encodeSubmitPdus(const SubmitRequest& request)
         return result;
     }
     SmsAlphabet alphabet = SmsAlphabet::Gsm7;
-    const QList<QString> texts = splitSmsText(request.text, request.sixteenBitReference, &alphabet);
-    if (texts.size() > SmsMaxParts) {
+    QList<QString> texts;
+    QList<QByteArray> headers;
+    if (!splitIntoParts(request.text, request.reference, request.sixteenBitReference, &alphabet, &texts, &headers)) {
         result.kind = SubmitError::TooManyParts;
         result.error = QStringLiteral("the text needs %1 messages, more than %2").arg(texts.size()).arg(SmsMaxParts);
         return result;
     }
-    for (int i = 0; i < texts.size(); ++i) {
-        const QByteArray header = texts.size() == 1 ? QByteArray()
-                                                    : concatHeader(request.reference, request.sixteenBitReference,
-                                                                   static_cast<int>(texts.size()), i + 1);
-        result.parts.append(buildPart(request, *address, alphabet, texts[i], header));
-    }
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        result.parts.append(buildPart(request, *address, alphabet, texts[i], headers[i]));
     return result;
 }

@@ -105,7 +105,6 @@ struct UpdateTransfer::Job {
     qint64 maxBytes = 0;
     qint64 written = 0;
     bool tooLarge = false;
-    bool writeFailed = false;
     curl_off_t lastReported = -1;
     CURLcode result = CURLE_OK;
     long responseCode = 0;
@@ -124,10 +123,8 @@ size_t UpdateTransfer::Job::write(char* data, size_t size, size_t count, void* u
         job->tooLarge = true;
         return 0; // anything short of `length` ends the transfer with a write error
     }
-    if (job->file.write(data, length) != length) {
-        job->writeFailed = true;
-        return 0;
-    }
+    if (job->file.write(data, length) != length)
+        return 0; // a write error that is not tooLarge: the local file failed
     job->written += length;
     return static_cast<size_t>(length);
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDataStream>
 #include <QList>
 #include <QPersistentModelIndex>
 #include <QStandardItemModel>
