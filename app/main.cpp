@@ -1,3 +1,4 @@
+#include "Allocator.h"
 #include "AppSettings.h"
 #include "CardPresence.h"
 #include "DataDir.h"
@@ -81,6 +82,7 @@ int main(int argc, char* argv[])
 {
     if (const int answered = answerInformationalOptions(argc, argv); answered >= 0)
         return answered;
+    tuneAllocator();
     QCoreApplication::addLibraryPath(QStringLiteral("./plugins"));
     QApplication app(argc, argv);
     if (!acceptRemainingArguments(argc, argv))

@@ -1,6 +1,7 @@
 // 100,000 messages: mailbox.dat loaded and saved by the message model, the folder counts, deleting 10,000
 // ticked rows, and the sms table read into the model; the yardstick is a bare QDataStream read and write
 // of the same strings in the same run. Run: build/bench/bench_sms
+#include "Allocator.h"
 #include "SmsCodes.h"
 #include "SmsStore.h"
 #include "StandardTableModel.h"
@@ -61,6 +62,8 @@ void line(const char* what, double ms, double yardstick)
 
 int main(int argc, char** argv)
 {
+    // As the program sets it: the yardstick and the model run on the same allocator.
+    tuneAllocator();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;

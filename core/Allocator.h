@@ -1,0 +1,13 @@
+#pragma once
+
+// Sets glibc's allocator for this program; call first thing in main, before any thread starts.
+//
+// - No fast bins: the message list holds a hundred thousand messages as six hundred thousand small items.
+//   Freed, they would sit in the fast bins until the next large request merged them all in one go, a pause
+//   longer than the freeing itself; without fast bins each block is merged as it is freed (the per-thread
+//   cache still serves small requests at once).
+// - One arena: the program's few threads (the card, the font warm-up) allocate little and seldom, and an
+//   arena of their own each holds pages the main one would have reused.
+//
+// Elsewhere (another C library) nothing is done.
+void tuneAllocator();
