@@ -10,6 +10,8 @@
 #include <cstring>
 #include <optional>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -54,10 +56,12 @@ SingleInstance::SingleInstance(const QString& dataFolder, QObject* parent)
 
 SingleInstance::~SingleInstance()
 {
-    if (m_server < 0)
-        return;
-    ::close(m_server);
-    QFile::remove(m_socketPath);
+    if (m_server >= 0) {
+        ::close(m_server);
+        QFile::remove(m_socketPath);
+    }
+    if (m_lock >= 0)
+        ::close(m_lock);
 }
 
 QString SingleInstance::keyFor(const QString& dataFolder)
@@ -72,15 +76,26 @@ QString SingleInstance::keyFor(const QString& dataFolder)
 
 bool SingleInstance::claim()
 {
-    m_lock = std::make_unique<QLockFile>(QDir::temp().filePath(m_key + QStringLiteral(".lock")));
-    // A lock left by a process that died is taken over (QLockFile checks whether its holder still runs).
-    if (!m_lock->tryLock(200)) {
-        if (m_lock->error() == QLockFile::LockFailedError) {
-            askRunningInstance();
-            return false;
-        }
-        return true; // no lock can be made here: run rather than refuse
+    const QByteArray lockPath = QFile::encodeName(QDir::temp().filePath(m_key + QStringLiteral(".lock")));
+    const int lock = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // No lock can be made here, or the file is someone else's (who could hold it to keep the program from
+    // starting): run rather than refuse.
+    struct stat info {
+    };
+    if (lock < 0 || ::fstat(lock, &info) != 0 || info.st_uid != ::getuid()) {
+        if (lock >= 0)
+            ::close(lock);
+        return true;
     }
+    if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        const bool held = errno == EWOULDBLOCK;
+        ::close(lock);
+        if (!held)
+            return true;
+        askRunningInstance();
+        return false;
+    }
+    m_lock = lock;
     listen(); // without the socket the program still runs; a second start then only ends
     return true;
 }

@@ -1,16 +1,14 @@
 #pragma once
 
-#include <QLockFile>
 #include <QObject>
 #include <QString>
-
-#include <memory>
 
 class QSocketNotifier;
 
 // One running program per data folder: two would both show a tray icon and each overwrite the other's
 // traffic totals. The first start holds a lock named after the folder and listens on a Unix socket of the
-// same name; a second start finds the lock taken, asks the first to raise its window, and ends.
+// same name; a second start finds the lock taken, asks the first to raise its window, and ends. The lock is
+// the kernel's (flock): it goes with the process that holds it, however that process ends.
 //
 // A plain socket and not Qt Network: that module and the Kerberos and proxy libraries it brings would be
 // loaded at every start for a single line from a second copy.
@@ -41,6 +39,6 @@ private:
 
     QString m_key;
     QString m_socketPath;
-    std::unique_ptr<QLockFile> m_lock;
+    int m_lock = -1;
     int m_server = -1;
 };

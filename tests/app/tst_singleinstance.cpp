@@ -6,7 +6,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -25,6 +29,8 @@ private slots:
     void onlyTheRaiseLineRaises();
     void socketIsTheUsersAlone();
     void socketGoesWithTheInstance();
+    void lockOfAKilledInstanceIsTakenOver();
+    void lockFileOfAnotherUserIsNotObeyed();
 
 private:
     QString socketPath() const { return QDir::temp().filePath(SingleInstance::keyFor(m_dir->path())); }
@@ -131,6 +137,49 @@ void tst_singleinstance::socketGoesWithTheInstance()
     QVERIFY(!QFile::exists(socketPath()));
     SingleInstance again(m_dir->path());
     QVERIFY(again.claim());
+}
+
+// An instance killed outright (SIGKILL, a crash) leaves its lock file behind; the next start runs.
+void tst_singleinstance::lockOfAKilledInstanceIsTakenOver()
+{
+    int ready[2];
+    QCOMPARE(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        SingleInstance held(m_dir->path());
+        const char claimed = held.claim() ? '1' : '0';
+        (void)!::write(ready[1], &claimed, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char claimed = 0;
+    QCOMPARE(::read(ready[0], &claimed, 1), 1);
+    QCOMPARE(claimed, '1');
+    SingleInstance whileItRuns(m_dir->path());
+    QVERIFY(!whileItRuns.claim());
+    ::kill(child, SIGKILL);
+    QCOMPARE(::waitpid(child, nullptr, 0), child);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    SingleInstance next(m_dir->path());
+    QVERIFY(next.claim());
+}
+
+// A lock file made by another user (who could hold it to keep the program from starting) is not obeyed.
+void tst_singleinstance::lockFileOfAnotherUserIsNotObeyed()
+{
+    if (::getuid() != 0)
+        QSKIP("making a file of another user needs root");
+    const QByteArray lockPath = QFile::encodeName(socketPath() + QStringLiteral(".lock"));
+    const int foreign = ::open(lockPath.constData(), O_RDWR | O_CREAT, 0666);
+    QVERIFY(foreign >= 0);
+    QCOMPARE(::fchown(foreign, 65534, 65534), 0);
+    QCOMPARE(::flock(foreign, LOCK_EX | LOCK_NB), 0);
+    SingleInstance first(m_dir->path());
+    QVERIFY(first.claim());
+    ::close(foreign);
+    ::unlink(lockPath.constData());
 }
 
 QTEST_GUILESS_MAIN(tst_singleinstance)
