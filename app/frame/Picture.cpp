@@ -6,8 +6,11 @@
 #include <QImageReader>
 #include <QPalette>
 #include <QResource>
+#include <QSysInfo>
+#include <QtEndian>
 #include <QWidget>
 
+#include <algorithm>
 #include <optional>
 
 // The artwork is compiled into this library; a static library's resources must be registered by hand.
@@ -15,6 +18,7 @@ static void registerArtwork()
 {
     static const bool done = [] {
         Q_INIT_RESOURCE(artwork);
+        Q_INIT_RESOURCE(backgrounds);
         return true;
     }();
     Q_UNUSED(done);
@@ -40,42 +44,51 @@ QByteArray builtInFormat(const QByteArray& data)
 {
     if (data.startsWith("\x89PNG\r\n\x1a\n"))
         return "png";
-    if (data.startsWith("P6"))
-        return "ppm";
+    if (data.startsWith("BM"))
+        return "bmp";
     return {};
 }
 
-// The PPM form the build writes for its backgrounds, "P6\n<width> <height>\n255\n" and then rows of RGB
-// bytes, is taken as it stands: its rows are an RGB888 image already, which Qt converts for the screen in
-// one pass, where its PPM reader would go pixel by pixel. Nothing for any other form (a comment, 16-bit
-// samples), which Qt's reader takes; a null image when the rows are shorter than the header says.
-std::optional<QImage> plainPpm(const QByteArray& data)
+// The bitmap form the build writes for its backgrounds: a BITMAPINFOHEADER, 32 bits per pixel without
+// compression, a negative height (rows top to bottom), the pixels on a four-byte boundary and the fourth byte
+// of each 0xFF. Its rows are the rows of a QImage::Format_RGB32 on a little-endian machine, so the image is
+// made over the bytes where they lie: nothing is decoded and, for a picture compiled into the program,
+// nothing is copied. `owner` holds the bytes of a picture read from a file, which the image then keeps.
+// Nothing for any other bitmap, or one whose pixels are shorter than its header says: Qt's reader takes those.
+std::optional<QImage> plainBitmap(QByteArrayView data, const QByteArray& owner)
 {
-    const qsizetype sizeEnd = data.indexOf('\n', 3);
-    const qsizetype depthEnd = sizeEnd < 0 ? -1 : data.indexOf('\n', sizeEnd + 1);
-    if (!data.startsWith("P6\n") || depthEnd < 0 || data.sliced(sizeEnd + 1, depthEnd - sizeEnd - 1) != "255")
+    constexpr qsizetype HeaderEnd = 14 + 40;
+    if (QSysInfo::ByteOrder != QSysInfo::LittleEndian || data.size() < HeaderEnd || !data.startsWith("BM"))
         return std::nullopt;
-    const QList<QByteArray> size = data.sliced(3, sizeEnd - 3).split(' ');
-    bool widthOk = false;
-    bool heightOk = false;
-    const int width = size.value(0).toInt(&widthOk);
-    const int height = size.value(1).toInt(&heightOk);
-    if (size.size() != 2 || !widthOk || !heightOk || width < 1 || height < 1 || width > 16384 || height > 16384)
+    const char* at = data.data();
+    const quint32 offset = qFromLittleEndian<quint32>(at + 10);
+    const qint32 width = qFromLittleEndian<qint32>(at + 18);
+    const qint32 height = qFromLittleEndian<qint32>(at + 22);
+    if (qFromLittleEndian<quint32>(at + 14) != 40 || qFromLittleEndian<quint16>(at + 26) != 1 ||
+        qFromLittleEndian<quint16>(at + 28) != 32 || qFromLittleEndian<quint32>(at + 30) != 0 || width < 1 ||
+        width > 16384 || height >= 0 || height < -16384 || offset < HeaderEnd || offset % 4 != 0)
         return std::nullopt;
-    const qsizetype rows = depthEnd + 1;
-    const qsizetype rowBytes = qsizetype(width) * 3;
-    if (data.size() - rows < rowBytes * height)
-        return QImage();
-    const QImage view(reinterpret_cast<const uchar*>(data.constData() + rows), width, height, rowBytes,
-                      QImage::Format_RGB888);
-    return view.convertToFormat(QImage::Format_RGB32);
+    const int rows = -height;
+    const qsizetype rowBytes = qsizetype(width) * 4;
+    if (data.size() - qsizetype(offset) < rowBytes * rows)
+        return std::nullopt;
+    const auto* pixels = reinterpret_cast<const uchar*>(at + offset);
+    const auto* words = reinterpret_cast<const quint32*>(pixels);
+    if (reinterpret_cast<quintptr>(pixels) % alignof(quint32) != 0 ||
+        !std::all_of(words, words + qsizetype(width) * rows, [](quint32 word) { return word >> 24 == 0xFF; }))
+        return std::nullopt;
+    if (owner.isNull())
+        return QImage(pixels, width, rows, rowBytes, QImage::Format_RGB32);
+    return QImage(
+        pixels, width, rows, rowBytes, QImage::Format_RGB32, [](void* kept) { delete static_cast<QByteArray*>(kept); },
+        new QByteArray(owner));
 }
 
 // A picture in a built-in format is read without guessing: a guess, even one given the format, has Qt load
 // every image format plug-in (JPEG, GIF, ICO, ...) to ask each whether it knows the data.
 QImage decode(const QByteArray& data)
 {
-    if (std::optional<QImage> image = plainPpm(data))
+    if (std::optional<QImage> image = plainBitmap(data, data))
         return *image;
     const QByteArray format = builtInFormat(data);
     if (format.isEmpty())
@@ -103,13 +116,23 @@ QImage renderSvg(const QByteArray& data, const QSize& size)
 QImage readPicture(const QString& name, const QSize& size)
 {
     registerArtwork();
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray data = file.readAll();
-    if (isSvg(data.left(512)))
-        return renderSvg(data, size);
-    QImage image = decode(data);
+    QImage image;
+    // The backgrounds lie uncompressed in the program: shown from there, they cost neither a read nor a copy.
+    const QResource resource(name);
+    std::optional<QImage> inPlace;
+    if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression && resource.data())
+        inPlace = plainBitmap(QByteArrayView(resource.data(), resource.size()), QByteArray());
+    if (inPlace) {
+        image = *inPlace;
+    } else {
+        QFile file(name);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray data = file.readAll();
+        if (isSvg(data.left(512)))
+            return renderSvg(data, size);
+        image = decode(data);
+    }
     if (!image.isNull() && size.isValid() && image.size() != size)
         image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return image;
@@ -166,8 +189,12 @@ QString pictureIdentity(const QString& name)
     const QResource resource(name);
     if (!resource.isValid() || !resource.data())
         return name;
-    const QByteArrayView bytes(resource.data(), resource.size());
-    return QStringLiteral("%1:%2").arg(resource.uncompressedSize()).arg(qHash(bytes), 0, 16);
+    // By the pixels themselves: the same picture may be stored compressed under one name and not under another.
+    const QByteArray unpacked = resource.compressionAlgorithm() == QResource::NoCompression
+                                    ? QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()),
+                                                              resource.size())
+                                    : resource.uncompressedData();
+    return QStringLiteral("%1:%2").arg(unpacked.size()).arg(qHash(unpacked), 0, 16);
 }
 
 } // namespace
@@ -175,15 +202,34 @@ QString pictureIdentity(const QString& name)
 QPixmap backgroundPixmap(const QString& name, const QSize& size)
 {
     // Pixmaps share their pixels, so the views built over the same picture hold it once. A picture that no
-    // window shows any more (the maximised one after a restore) is let go.
-    static QHash<QString, QPixmap> shown;
-    for (auto it = shown.begin(); it != shown.end();)
-        it = it->isDetached() ? shown.erase(it) : std::next(it);
-    const QString key = pictureIdentity(name) + QStringLiteral("@%1x%2").arg(size.width()).arg(size.height());
-    auto it = shown.find(key);
-    if (it == shown.end())
-        it = shown.insert(key, QPixmap::fromImage(loadPicture(name, size)));
-    return *it;
+    // window shows any more (the maximised one after a restore) is let go. What a picture is (its pixels'
+    // digest) is worked out only when another picture of the same size is already shown: the first
+    // background of the start then costs no pass over its pixels.
+    struct Shown {
+        QString name;
+        QSize size;
+        QPixmap pixmap;
+        QString identity; // empty until needed
+    };
+    static QList<Shown> shown;
+    shown.removeIf([](const Shown& entry) { return entry.pixmap.isDetached(); });
+    for (const Shown& entry : std::as_const(shown)) {
+        if (entry.name == name && entry.size == size)
+            return entry.pixmap;
+    }
+    QString identity;
+    for (Shown& entry : shown) {
+        if (entry.size != size)
+            continue;
+        if (identity.isEmpty())
+            identity = pictureIdentity(name);
+        if (entry.identity.isEmpty())
+            entry.identity = pictureIdentity(entry.name);
+        if (entry.identity == identity)
+            return entry.pixmap;
+    }
+    shown.append({name, size, QPixmap::fromImage(loadPicture(name, size)), identity});
+    return shown.last().pixmap;
 }
 
 void setPictureBackground(QWidget* window, const QString& name, const QSize& size)

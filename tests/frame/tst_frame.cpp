@@ -19,6 +19,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QResource>
+#include <QtEndian>
 
 class tst_frame : public QObject
 {
@@ -37,8 +39,10 @@ private slots:
     void navigationIconsKeepTheirPixels();
     void picturesLoadWhateverTheirSuffix();
     void windowsShareOneCopyOfABackground();
-    void ppmPicturesReadAsQtReadsThem_data();
-    void ppmPicturesReadAsQtReadsThem();
+    void bitmapsReadAsQtReadsThem_data();
+    void bitmapsReadAsQtReadsThem();
+    void builtInBackgroundsAreShownWhereTheyLie_data();
+    void builtInBackgroundsAreShownWhereTheyLie();
 
     void buttonFramesFollowTheMouse_data();
     void buttonFramesFollowTheMouse();
@@ -239,43 +243,101 @@ void tst_frame::picturesLoadWhateverTheirSuffix()
     }
 }
 
-void tst_frame::ppmPicturesReadAsQtReadsThem_data()
+namespace {
+
+// A 32-bit BMP of `picture`: the build's form (top-down, pixels at 56, fourth byte 0xFF) unless told otherwise.
+QByteArray bitmap(const QImage& picture, bool topDown = true, quint32 offset = 56, quint8 fourth = 0xFF)
 {
-    // A picture whose every pixel differs from its neighbours, in the form Qt (and so the build) writes.
+    const int w = picture.width();
+    const int h = picture.height();
+    QByteArray bytes(offset + w * h * 4, '\0');
+    char* at = bytes.data();
+    at[0] = 'B';
+    at[1] = 'M';
+    qToLittleEndian<quint32>(quint32(bytes.size()), at + 2);
+    qToLittleEndian<quint32>(offset, at + 10);
+    qToLittleEndian<quint32>(40, at + 14);
+    qToLittleEndian<qint32>(w, at + 18);
+    qToLittleEndian<qint32>(topDown ? -h : h, at + 22);
+    qToLittleEndian<quint16>(1, at + 26);
+    qToLittleEndian<quint16>(32, at + 28);
+    qToLittleEndian<quint32>(quint32(w * h * 4), at + 34);
+    for (int row = 0; row < h; ++row) {
+        const int y = topDown ? row : h - 1 - row;
+        for (int x = 0; x < w; ++x) {
+            const QRgb pixel = picture.pixel(x, y);
+            char* p = at + offset + (row * w + x) * 4;
+            p[0] = char(qBlue(pixel));
+            p[1] = char(qGreen(pixel));
+            p[2] = char(qRed(pixel));
+            p[3] = char(fourth);
+        }
+    }
+    return bytes;
+}
+
+} // namespace
+
+void tst_frame::bitmapsReadAsQtReadsThem_data()
+{
+    // A picture whose every pixel differs from its neighbours.
     QImage picture(7, 5, QImage::Format_RGB32);
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x)
             picture.setPixel(x, y, qRgb(x * 36, y * 50, (x * 7 + y * 13) % 256));
-    QByteArray written;
-    QBuffer buffer(&written);
-    QVERIFY(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PPM"));
-    QVERIFY(written.startsWith("P6\n7 5\n255\n"));
-    const QByteArray rows = written.sliced(written.size() - 7 * 5 * 3);
 
+    // A bitmap cut short is Qt's to read: it gives the picture's size, the missing pixels undefined.
     QTest::addColumn<QByteArray>("data");
-    QTest::addColumn<bool>("readable");
-    QTest::newRow("as the build writes it") << written << true;
-    QTest::newRow("a comment in the header") << QByteArray("P6\n# drawn at build time\n7 5\n255\n") + rows << true;
-    QTest::newRow("rows cut short") << written.chopped(4) << false;
-    QTest::newRow("no rows at all") << QByteArray("P6\n7 5\n255\n") << false;
-    QTest::newRow("a size that is not a number") << QByteArray("P6\n7 x\n255\n") + rows << false;
+    QTest::addColumn<bool>("whole");
+    QTest::newRow("as the build writes it") << bitmap(picture) << true;
+    QTest::newRow("rows bottom to top") << bitmap(picture, false) << true;
+    QTest::newRow("pixels off a four-byte boundary") << bitmap(picture, true, 58) << true;
+    QTest::newRow("a fourth byte of 0") << bitmap(picture, true, 56, 0) << true;
+    QTest::newRow("pixels cut short") << bitmap(picture).chopped(4) << false;
+    QTest::newRow("no pixels at all") << bitmap(picture).left(56) << false;
 }
 
-// The backgrounds' PPM is read by the program itself; whatever the form, the result is Qt's own reading.
-void tst_frame::ppmPicturesReadAsQtReadsThem()
+// The backgrounds' bitmaps are read by the program itself; whatever the form, the result is Qt's own reading.
+void tst_frame::bitmapsReadAsQtReadsThem()
 {
     QFETCH(QByteArray, data);
-    QFETCH(bool, readable);
-    const QString path = m_dir->filePath(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".ppm"));
+    QFETCH(bool, whole);
+    const QString path = m_dir->filePath(QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".bmp"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly) && file.write(data) == data.size());
     file.close();
     const QImage read = loadPicture(path);
-    const QImage expected = QImage::fromData(data, "PPM");
-    QCOMPARE(read.isNull(), !readable);
-    QCOMPARE(expected.isNull(), !readable);
-    if (readable)
+    const QImage expected = QImage::fromData(data, "BMP");
+    QVERIFY(!expected.isNull());
+    QCOMPARE(read.size(), expected.size());
+    if (whole)
         QCOMPARE(read.convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32));
+}
+
+void tst_frame::builtInBackgroundsAreShownWhereTheyLie_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("main window") << QStringLiteral(":mainWinBg");
+    QTest::newRow("child windows") << QStringLiteral(":settingBack");
+}
+
+// The full-size backgrounds are neither decoded nor copied: the image and the window's pixmap are the
+// program's own bytes, and they are what Qt reads from the same resource.
+void tst_frame::builtInBackgroundsAreShownWhereTheyLie()
+{
+    QFETCH(QString, name);
+    const QResource resource(name);
+    QVERIFY(resource.isValid());
+    QCOMPARE(resource.compressionAlgorithm(), QResource::NoCompression);
+    const auto* first = reinterpret_cast<const uchar*>(resource.data());
+    const auto* end = first + resource.size();
+    const QImage image = loadPicture(name, NormalWindowSize);
+    QCOMPARE(image.size(), NormalWindowSize);
+    QVERIFY(image.constBits() > first && image.constBits() < end);
+    const QPixmap shown = backgroundPixmap(name, NormalWindowSize);
+    const QImage pixels = shown.toImage();
+    QVERIFY(pixels.constBits() > first && pixels.constBits() < end);
+    QCOMPARE(image, QImage(name).convertToFormat(QImage::Format_RGB32));
 }
 
 // One picture under two names, shown by several views, is one pixmap; another picture or size is another.
