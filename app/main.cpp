@@ -2,6 +2,7 @@
 #include "AppSettings.h"
 #include "CardPresence.h"
 #include "DataDir.h"
+#include "FontWarmUp.h"
 #include "Log.h"
 #include "ProcessState.h"
 #include "ProgramLife.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
+#include <QScopeGuard>
 
 #include <cstdio>
 #include <cstdlib>
@@ -84,7 +86,11 @@ int main(int argc, char* argv[])
         return answered;
     tuneAllocator();
     QCoreApplication::addLibraryPath(QStringLiteral("./plugins"));
+    FontWarmUp fonts;
     QApplication app(argc, argv);
+    fonts.afterApplication();
+    // Every way out of main: Qt's font list must be complete before the application goes.
+    const auto fontsReady = qScopeGuard([&fonts] { fonts.finish(); });
     if (!acceptRemainingArguments(argc, argv))
         return 2;
     QCoreApplication::setApplicationVersion(QStringLiteral(CARDSUITE_VERSION));
