@@ -78,7 +78,7 @@ int main(int argc, char** argv)
         rows.append(texts(i));
 
     // The yardstick: the same strings written and read back with nothing but QDataStream.
-    const double bareWrite = best(3, [&] {
+    const double bareWrite = best(5, [&] {
         QFile out(bare);
         out.open(QIODevice::WriteOnly);
         QDataStream stream(&out);
@@ -88,7 +88,7 @@ int main(int argc, char** argv)
             for (const QString& text : row)
                 stream << text;
     });
-    const double bareRead = best(3, [&] {
+    const double bareRead = best(5, [&] {
         QFile in(bare);
         in.open(QIODevice::ReadOnly);
         QDataStream stream(&in);
@@ -106,7 +106,7 @@ int main(int argc, char** argv)
     });
 
     // What the item model itself costs: the same texts as plain QStandardItems, six to a row, built and freed.
-    const double bareItems = best(3, [&] {
+    const double bareItems = best(5, [&] {
         QStandardItemModel items;
         for (const QStringList& row : rows) {
             QList<QStandardItem*> cells;
@@ -123,13 +123,13 @@ int main(int argc, char** argv)
             model.appendRecord(r);
         }
     });
-    const double save = best(3, [&] { model.saveFile(file); });
-    const double load = best(3, [&] { model.loadFile(file); });
-    const double loadFresh = best(3, [&] {
+    const double save = best(5, [&] { model.saveFile(file); });
+    const double load = best(5, [&] { model.loadFile(file); });
+    const double loadFresh = best(5, [&] {
         StandardTableModel fresh;
         fresh.loadFile(file);
     });
-    double counts = best(3, [&] {
+    double counts = best(5, [&] {
         int total = 0;
         for (int box = 0; box < SmsBox::Count; ++box)
             total += model.count(box);
@@ -146,11 +146,11 @@ int main(int argc, char** argv)
     for (const QStringList& row : rows)
         records.append({0, row[4].toInt(), row[1], row[2], row[3], row[5].toInt(), false, -1});
     const double insert = timed([&] { store.add(records); });
-    const double storeRead = best(3, [&] {
+    const double storeRead = best(5, [&] {
         if (store.all().size() != Messages)
             std::printf("the store lost messages\n");
     });
-    const double storeLoad = best(3, [&] {
+    const double storeLoad = best(5, [&] {
         StandardTableModel fromStore;
         fromStore.loadDB(store);
     });

@@ -10,6 +10,6 @@ void tuneAllocator()
 {
 #if defined(__GLIBC__)
     mallopt(M_MXFAST, 0);
-    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_ARENA_MAX, 2);
 #endif
 }

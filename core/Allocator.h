@@ -6,8 +6,10 @@
 //   Freed, they would sit in the fast bins until the next large request merged them all in one go, a pause
 //   longer than the freeing itself; without fast bins each block is merged as it is freed (the per-thread
 //   cache still serves small requests at once).
-// - One arena: the program's few threads (the card, the font warm-up) allocate little and seldom, and an
-//   arena of their own each holds pages the main one would have reused.
+// - Two arenas, the main thread's and one for all others: the other threads (the card, the font warm-up)
+//   allocate little and seldom, and an arena of their own each holds pages for nothing. One arena for all
+//   would have the store's reader, which decodes messages as fast as the main thread builds their rows,
+//   and the main thread wait for each other at every allocation.
 //
 // Elsewhere (another C library) nothing is done.
 void tuneAllocator();

@@ -10,6 +10,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
 const char* const kCreate = "create table if not exists sms(id integer primary key, state integer, number text, "
@@ -131,67 +134,97 @@ QList<SmsRecord> SmsStore::all()
     return select(QString(), {});
 }
 
+std::unique_ptr<SmsReading> SmsStore::reading()
+{
+    return prepare(QString(), {});
+}
+
 std::optional<SmsRecord> SmsStore::byId(qint64 id)
 {
     const QList<SmsRecord> found = select(QStringLiteral(" where rowid = ?"), {id});
     return found.isEmpty() ? std::nullopt : std::optional<SmsRecord>(found.first());
 }
 
-QList<SmsRecord> SmsStore::select(const QString& where, const QVariantList& values)
+// Straight through SQLite: a QVariant for each value and a QSqlQuery step for each row cost more than
+// SQLite's own work, and a mailbox may hold a hundred thousand messages.
+std::unique_ptr<SmsReading> SmsStore::prepare(const QString& where, const QVariantList& values)
 {
-    QList<SmsRecord> records;
     const QByteArray statement = QStringLiteral("select rowid, * from sms%1 order by rowid").arg(where).toUtf8();
-    // Straight through SQLite: a QVariant for each value and a QSqlQuery step for each row cost more than
-    // SQLite's own work, and a mailbox may hold a hundred thousand messages.
     sqlite3* handle = PhoneBookStore::sqliteHandle(m_book.database());
     sqlite3_stmt* query = nullptr;
     if (!handle || sqlite3_prepare_v2(handle, statement.constData(), -1, &query, nullptr) != SQLITE_OK) {
         m_error = handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QStringLiteral("not an SQLite database");
-        return records;
+        sqlite3_finalize(query);
+        return nullptr;
     }
     for (int i = 0; i < values.size(); ++i)
         sqlite3_bind_int64(query, i + 1, values[i].toLongLong());
+    return std::unique_ptr<SmsReading>(new SmsReading(this, query));
+}
+
+QList<SmsRecord> SmsStore::select(const QString& where, const QVariantList& values)
+{
+    const std::unique_ptr<SmsReading> reading = prepare(where, values);
+    return reading ? reading->next(std::numeric_limits<qsizetype>::max()) : QList<SmsRecord>();
+}
+
+SmsReading::SmsReading(SmsStore* store, sqlite3_stmt* query) : m_store(store), m_query(query)
+{
     // rowid first, then the table's own columns by position; the later ones by name.
-    int box = -1;
-    int reported = -1;
-    int reference = -1;
     for (int column = 0; column < sqlite3_column_count(query); ++column) {
-        const QByteArray name(sqlite3_column_name(query, column));
-        if (qstricmp(name.constData(), "box") == 0)
-            box = column;
-        else if (qstricmp(name.constData(), "reported") == 0)
-            reported = column;
-        else if (qstricmp(name.constData(), "reference") == 0)
-            reference = column;
+        const char* name = sqlite3_column_name(query, column);
+        if (qstricmp(name, "box") == 0)
+            m_box = column;
+        else if (qstricmp(name, "reported") == 0)
+            m_reported = column;
+        else if (qstricmp(name, "reference") == 0)
+            m_reference = column;
     }
+}
+
+SmsReading::~SmsReading()
+{
+    sqlite3_finalize(m_query);
+}
+
+QList<SmsRecord> SmsReading::next(qsizetype count)
+{
+    QList<SmsRecord> records;
+    if (m_done)
+        return records;
+    records.reserve(std::min<qsizetype>(count, 4096));
     // SQLite keeps the texts in UTF-8: read as such, they are decoded once, by Qt.
-    auto text = [query](int column) {
-        const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(query, column));
+    auto text = [this](int column) {
+        const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(m_query, column));
         if (!chars)
             return QString();
-        return QString::fromUtf8(chars, sqlite3_column_bytes(query, column));
+        const int bytes = sqlite3_column_bytes(m_query, column);
+        return QString::fromUtf8(chars, bytes);
     };
     int rc = SQLITE_ROW;
-    while ((rc = sqlite3_step(query)) == SQLITE_ROW) {
+    while (records.size() < count && (rc = sqlite3_step(m_query)) == SQLITE_ROW) {
         SmsRecord r;
-        r.id = sqlite3_column_int64(query, 0);
-        r.state = sqlite3_column_int(query, 2);
+        r.id = sqlite3_column_int64(m_query, 0);
+        r.state = sqlite3_column_int(m_query, 2);
         r.number = text(3);
         r.content = text(4);
         r.time = text(5);
-        r.box =
-            box < 0 || sqlite3_column_type(query, box) == SQLITE_NULL ? SmsBox::None : sqlite3_column_int(query, box);
-        r.reported = reported >= 0 && sqlite3_column_int(query, reported) != 0;
-        r.reference = reference >= 0 ? sqlite3_column_int(query, reference) : -1;
-        records.append(r);
+        r.box = m_box < 0 || sqlite3_column_type(m_query, m_box) == SQLITE_NULL ? SmsBox::None
+                                                                                 : sqlite3_column_int(m_query, m_box);
+        r.reported = m_reported >= 0 && sqlite3_column_int(m_query, m_reported) != 0;
+        r.reference = m_reference >= 0 ? sqlite3_column_int(m_query, m_reference) : -1;
+        records.append(std::move(r));
     }
+    if (rc == SQLITE_ROW)
+        return records;
+    m_done = true;
     if (rc != SQLITE_DONE) {
-        m_error = QString::fromUtf8(sqlite3_errmsg(handle));
+        m_error = QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_query)));
+        m_store->m_error = m_error;
         records.clear();
     } else {
-        m_error.clear();
+        m_store->m_error.clear();
     }
-    sqlite3_finalize(query);
     return records;
 }
 

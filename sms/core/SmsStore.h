@@ -6,7 +6,11 @@
 #include <QString>
 #include <QVariantList>
 
+#include <memory>
 #include <optional>
+
+struct sqlite3_stmt;
+class SmsStore;
 
 // One message of the local store.
 struct SmsRecord {
@@ -18,6 +22,34 @@ struct SmsRecord {
     int box = -1;          // SmsBox; -1: no folder
     bool reported = false; // a delivery report arrived for this sent message
     int reference = -1;    // the message reference the card gave when it was sent (TP-MR), -1 none
+};
+
+// One read of the store's messages in rowid order, made by SmsStore::reading(). Its statement is made on
+// the store's thread; next() reads through SQLite's own handle, so it may run on one other thread (a
+// hundred thousand messages are read there while their rows are built) as long as nothing else uses the
+// store until the reading is done with. A failure is also the store's lastError() after that.
+class SmsReading
+{
+public:
+    ~SmsReading();
+    SmsReading(const SmsReading&) = delete;
+    SmsReading& operator=(const SmsReading&) = delete;
+
+    // Up to `count` further records; an empty list at the end, or on failure (error() then says why).
+    QList<SmsRecord> next(qsizetype count);
+    QString error() const { return m_error; }
+
+private:
+    friend class SmsStore;
+    SmsReading(SmsStore* store, sqlite3_stmt* query);
+
+    SmsStore* m_store;
+    sqlite3_stmt* m_query;
+    int m_box = -1;
+    int m_reported = -1;
+    int m_reference = -1;
+    bool m_done = false;
+    QString m_error;
 };
 
 // The `sms` table of Derudiz.db3, the one local store of messages. The first five columns keep the
@@ -45,6 +77,9 @@ public:
     bool upgraded() const { return m_upgraded; }
 
     QList<SmsRecord> all();
+    // A read of every message, handed over in parts (see SmsReading); nothing, with the reason in
+    // lastError(), when the statement cannot be made.
+    std::unique_ptr<SmsReading> reading();
     std::optional<SmsRecord> byId(qint64 id);
     int unreadCount();
 
@@ -59,6 +94,8 @@ public:
     std::optional<qint64> markReported(int reference);
 
 private:
+    friend class SmsReading;
+    std::unique_ptr<SmsReading> prepare(const QString& where, const QVariantList& values);
     bool ensureTable();
     QList<SmsRecord> select(const QString& where, const QVariantList& values);
     bool upgrade(const QStringList& columns);

@@ -16,8 +16,108 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 namespace {
+
+// The messages a store reading hands from its thread to the model's, part by part, in order.
+class RecordPipe
+{
+public:
+    void push(QList<SmsRecord>&& batch)
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_batches.push_back(std::move(batch));
+        }
+        m_changed.notify_one();
+    }
+
+    void close()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_closed = true;
+        }
+        m_changed.notify_one();
+    }
+
+    // The next part, waiting for it; nothing once the pipe is closed and empty.
+    std::optional<QList<SmsRecord>> pop()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_batches.empty() || m_closed; });
+        if (m_batches.empty())
+            return std::nullopt;
+        QList<SmsRecord> batch = std::move(m_batches.front());
+        m_batches.pop_front();
+        return batch;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<QList<SmsRecord>> m_batches;
+    bool m_closed = false;
+};
+
+// The first cell of a message of the store or the card: its text and tick box as any cell (a copy of the
+// cell it is made like, sharing that one's data), and the message's id, report mark and card storage
+// index as members, read and written through their roles.
+class MessageCell final : public QStandardItem
+{
+public:
+    static constexpr int Type = QStandardItem::UserType + 1;
+
+    MessageCell(const QStandardItem& like, qint64 id, bool reported, std::optional<int> cardIndex)
+        : QStandardItem(like), m_id(id), m_reported(reported), m_cardIndex(cardIndex)
+    {
+    }
+
+    int type() const override { return Type; }
+    QStandardItem* clone() const override { return new MessageCell(*this, m_id, m_reported, m_cardIndex); }
+
+    QVariant data(int role) const override
+    {
+        switch (role) {
+        case StandardTableModel::IdRole:
+            return m_id ? QVariant(m_id) : QVariant();
+        case StandardTableModel::ReportedRole:
+            return m_reported ? QVariant(true) : QVariant();
+        case StandardTableModel::CardIndexRole:
+            return m_cardIndex ? QVariant(*m_cardIndex) : QVariant();
+        default:
+            return QStandardItem::data(role);
+        }
+    }
+
+    void setData(const QVariant& value, int role) override
+    {
+        switch (role) {
+        case StandardTableModel::IdRole:
+            m_id = value.toLongLong();
+            break;
+        case StandardTableModel::ReportedRole:
+            m_reported = value.toBool();
+            break;
+        case StandardTableModel::CardIndexRole:
+            m_cardIndex = value.isValid() ? std::optional<int>(value.toInt()) : std::nullopt;
+            break;
+        default:
+            QStandardItem::setData(value, role);
+            return;
+        }
+        emitDataChanged();
+    }
+
+private:
+    qint64 m_id;
+    bool m_reported;
+    std::optional<int> m_cardIndex;
+};
 
 QIcon stateIcon(int state)
 {
@@ -155,18 +255,22 @@ QStandardItem* StandardTableModel::newCell(int column, const QString& text) cons
 
 void StandardTableModel::appendTexts(const QString* texts, int count, bool withIcon, const RowMarks& marks)
 {
-    QList<QStandardItem*> row;
-    row.reserve(count);
-    for (int column = 0; column < count; ++column)
+    // One list for every row: appendRow() only reads it, and a model of a hundred thousand messages is
+    // spared as many allocations.
+    QList<QStandardItem*>& row = m_rowCells;
+    row.clear();
+    if (marks.id || marks.reported || marks.cardIndex) {
+        // The first cell carries the marks itself; set as item data, they would cost each row a copy of
+        // the prototype's data, a third of the time a store of a hundred thousand messages takes to load.
+        std::unique_ptr<QStandardItem> named(texts[0] == blankName() ? nullptr : newCell(0, texts[0]));
+        row.append(new MessageCell(named ? *named : *m_blankName, marks.id, marks.reported, marks.cardIndex));
+    } else {
+        row.append(newCell(0, texts[0]));
+    }
+    for (int column = 1; column < count; ++column)
         row.append(newCell(column, texts[column]));
     if (withIcon)
         row[2]->setIcon(stateIcon(texts[4].toInt()));
-    if (marks.id)
-        row[0]->setData(marks.id, IdRole);
-    if (marks.reported)
-        row[0]->setData(true, ReportedRole);
-    if (marks.cardIndex)
-        row[0]->setData(*marks.cardIndex, CardIndexRole);
     phoneList.append(texts[1]);
     appendRow(row);
 }
@@ -180,8 +284,10 @@ void StandardTableModel::refillRow(int row, const QString (&texts)[6])
             setItem(row, column, newCell(column, texts[column]));
             continue;
         }
-        if (column == 0 || column == 2) {
+        if (column == 0 && cell->type() == MessageCell::Type) {
             // Ids, storage indexes and report marks of the rows before belong to other messages.
+            setItem(row, column, newCell(column, texts[column]));
+        } else if (column == 0 || column == 2) {
             cell->clearData();
             cell->setText(texts[column]);
             if (column == 0)
@@ -200,11 +306,49 @@ bool StandardTableModel::loadDB(SmsStore& store)
     writeLog(QStringLiteral("void StandardTableModel::loadDB()"));
     if (!store.open())
         return false;
-    const QList<SmsRecord> records = store.all();
-    if (!store.lastError().isEmpty())
+    const std::unique_ptr<SmsReading> reading = store.reading();
+    if (!reading)
         return false;
-    appendRecords(records);
-    return true;
+    // Two cores at work: SQLite reads and decodes the next messages on a thread of its own while the rows
+    // of the ones before are built here.
+    RecordPipe pipe;
+    std::thread reader([&reading, &pipe] {
+        for (;;) {
+            QList<SmsRecord> batch = reading->next(ReadBatch);
+            if (batch.isEmpty())
+                break;
+            pipe.push(std::move(batch));
+        }
+        pipe.close();
+    });
+    const int firstRow = rowCount();
+    const qsizetype firstNumber = phoneList.size();
+    std::optional<QList<SmsRecord>> first = pipe.pop();
+    std::optional<QList<SmsRecord>> second = first ? pipe.pop() : std::nullopt;
+    if (!second) {
+        // All there is came in one part: a few messages are added row by row, as appendRecords() does.
+        if (first)
+            appendRecords(*first);
+    } else {
+        inOneReset([&] {
+            const auto append = [this](const QList<SmsRecord>& batch) {
+                for (const SmsRecord& r : batch)
+                    appendRecord(r);
+            };
+            append(*first);
+            append(*second);
+            while (const std::optional<QList<SmsRecord>> batch = pipe.pop())
+                append(*batch);
+        });
+    }
+    reader.join();
+    if (reading->error().isEmpty())
+        return true;
+    // A read that failed half-way adds nothing: the rows of the parts before go again.
+    if (rowCount() > firstRow)
+        removeRows(firstRow, rowCount() - firstRow);
+    phoneList.resize(firstNumber);
+    return false;
 }
 
 void StandardTableModel::appendRecords(const QList<SmsRecord>& records)

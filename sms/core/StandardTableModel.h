@@ -106,6 +106,8 @@ private:
     // Above this many rows, a change is shown to the views as one reset, and deleteChecked(true) rebuilds
     // the list instead of removing row by row.
     static constexpr int BulkChange = 64;
+    // The messages loadDB() takes from the store's reading at a time.
+    static constexpr qsizetype ReadBatch = 2048;
     void inOneReset(const std::function<void()>& work);
     void removeRowsInBulk(const QList<QPersistentModelIndex>& ticked);
     // What a row carries besides its texts, in its first cell.
@@ -122,4 +124,5 @@ private:
     bool m_fileDamaged = false;
     std::unique_ptr<QStandardItem> m_blankName;             // the prototype of column 0's " "
     std::array<std::unique_ptr<QStandardItem>, 10> m_codes; // prototypes of the one-digit codes
+    QList<QStandardItem*> m_rowCells;                       // the cells of the row being appended
 };

@@ -105,6 +105,9 @@ private slots:
     void folderChangesSurviveARestart();
     void storeKeepsHostileTextAndReports();
     void phoneListRepeatsEveryLoad();
+    void storeLoadsInPartsAsOneList_data();
+    void storeLoadsInPartsAsOneList();
+    void storeReadFailingHalfwayAddsNothing();
     void proxyFilters();
 
 private:
@@ -449,6 +452,80 @@ void tst_smsmodel::phoneListRepeatsEveryLoad()
     QVERIFY(model.loadDB(store));
     QCOMPARE(model.rowCount(), 2);
     QCOMPARE(model.phoneList, QStringList({"10086", "10086"}));
+}
+
+void tst_smsmodel::storeLoadsInPartsAsOneList_data()
+{
+    QTest::addColumn<int>("messages");
+    for (int messages : {0, 1, 64, 65, 2048, 2049, 5000})
+        QTest::newRow(qPrintable(QString::number(messages))) << messages;
+}
+
+// The store is read on a thread of its own and handed over in parts: whatever their number, the rows are
+// the store's messages in its order, after the rows already there, with their ids and report marks.
+void tst_smsmodel::storeLoadsInPartsAsOneList()
+{
+    QFETCH(int, messages);
+    SmsStore store(path("Derudiz.db3"));
+    QVERIFY(store.open());
+    QList<SmsRecord> records;
+    for (int i = 0; i < messages; ++i) {
+        records.append({0, 1 + i % 5, QStringLiteral("1380000%1").arg(i % 97), QStringLiteral("短信 %1").arg(i),
+                        QStringLiteral("2026-12-13 08:%1").arg(i % 60), i % 5 == 4 ? SmsBox::None : i % 6,
+                        i % 7 == 0, -1});
+    }
+    QVERIFY(store.add(records));
+    StandardTableModel model;
+    QAbstractItemModelTester tester(&model);
+    model.appendCardMessages({{3, 1, 2, QStringLiteral("10086"), QStringLiteral("before"), QStringLiteral("t")}});
+    QVERIFY(model.loadDB(store));
+    QCOMPARE(model.rowCount(), messages + 1);
+    QCOMPARE(model.text(0, 2), QStringLiteral("before"));
+    QCOMPARE(model.phoneList.size(), messages + 1);
+    for (int i = 0; i < messages; ++i) {
+        const SmsRecord r = model.record(i + 1);
+        const SmsRecord& stored = records.at(i);
+        QCOMPARE(r.id, stored.id);
+        QCOMPARE(r.number, stored.number);
+        QCOMPARE(r.content, stored.content);
+        QCOMPARE(r.time, stored.time);
+        QCOMPARE(r.state, stored.state);
+        QCOMPARE(r.box, stored.box);
+        QCOMPARE(r.reported, stored.reported);
+        QCOMPARE(model.phoneList.at(i + 1), stored.number);
+    }
+}
+
+// A store that turns out damaged part-way through leaves the list as it was: no half of a mailbox.
+void tst_smsmodel::storeReadFailingHalfwayAddsNothing()
+{
+    const QString file = path("Derudiz.db3");
+    {
+        SmsStore store(file);
+        QVERIFY(store.open());
+        QList<SmsRecord> records;
+        for (int i = 0; i < 20000; ++i)
+            records.append({0, 1, QStringLiteral("10086"), QStringLiteral("message %1").arg(i), QStringLiteral("t"), 0,
+                            false, -1});
+        QVERIFY(store.add(records));
+    }
+    // The sms table fills most of the file: a page well inside it is made garbage.
+    QFile damaged(file);
+    QVERIFY(damaged.open(QIODevice::ReadWrite));
+    const qint64 page = 4096;
+    const qint64 at = (damaged.size() * 3 / 4) / page * page;
+    QVERIFY(damaged.seek(at));
+    QVERIFY(damaged.write(QByteArray(int(page), '\xA5')) == page);
+    damaged.close();
+
+    SmsStore store(file);
+    QVERIFY(store.open());
+    StandardTableModel model;
+    model.appendCardMessages({{3, 1, 2, QStringLiteral("10086"), QStringLiteral("before"), QStringLiteral("t")}});
+    QVERIFY(!model.loadDB(store));
+    QVERIFY(!store.lastError().isEmpty());
+    QCOMPARE(model.rowCount(), 1);
+    QCOMPARE(model.phoneList, QStringList({QStringLiteral("10086")}));
 }
 
 void tst_smsmodel::proxyFilters()
