@@ -117,7 +117,8 @@ QImage readPicture(const QString& name, const QSize& size)
 {
     registerArtwork();
     QImage image;
-    // The backgrounds lie uncompressed in the program: shown from there, they cost neither a read nor a copy.
+    // A picture kept uncompressed in the program (the main window's background) is shown from there: it costs
+    // neither a read nor a copy.
     const QResource resource(name);
     std::optional<QImage> inPlace;
     if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression && resource.data())

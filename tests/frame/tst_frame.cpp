@@ -317,27 +317,31 @@ void tst_frame::bitmapsReadAsQtReadsThem()
 void tst_frame::builtInBackgroundsAreShownWhereTheyLie_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::newRow("main window") << QStringLiteral(":mainWinBg");
-    QTest::newRow("child windows") << QStringLiteral(":settingBack");
+    QTest::addColumn<bool>("inPlace");
+    QTest::newRow("main window") << QStringLiteral(":mainWinBg") << true;
+    QTest::newRow("child windows") << QStringLiteral(":settingBack") << false;
+    QTest::newRow("child windows, old name") << QStringLiteral(":/images/level2_bg.BMP") << false;
 }
 
-// The full-size backgrounds are neither decoded nor copied: the image and the window's pixmap are the
-// program's own bytes, and they are what Qt reads from the same resource.
+// The main window's background, which the start shows, is neither decoded nor copied: the image and the
+// window's pixmap are the program's own bytes. Every background is what Qt reads from the same resource.
 void tst_frame::builtInBackgroundsAreShownWhereTheyLie()
 {
     QFETCH(QString, name);
+    QFETCH(bool, inPlace);
     const QResource resource(name);
     QVERIFY(resource.isValid());
-    QCOMPARE(resource.compressionAlgorithm(), QResource::NoCompression);
-    const auto* first = reinterpret_cast<const uchar*>(resource.data());
-    const auto* end = first + resource.size();
     const QImage image = loadPicture(name, NormalWindowSize);
     QCOMPARE(image.size(), NormalWindowSize);
-    QVERIFY(image.constBits() > first && image.constBits() < end);
-    const QPixmap shown = backgroundPixmap(name, NormalWindowSize);
-    const QImage pixels = shown.toImage();
-    QVERIFY(pixels.constBits() > first && pixels.constBits() < end);
     QCOMPARE(image, QImage(name).convertToFormat(QImage::Format_RGB32));
+    QCOMPARE(resource.compressionAlgorithm() == QResource::NoCompression, inPlace);
+    if (!inPlace)
+        return;
+    const auto* first = reinterpret_cast<const uchar*>(resource.data());
+    const auto* end = first + resource.size();
+    QVERIFY(image.constBits() > first && image.constBits() < end);
+    const QImage pixels = backgroundPixmap(name, NormalWindowSize).toImage();
+    QVERIFY(pixels.constBits() > first && pixels.constBits() < end);
 }
 
 // One picture under two names, shown by several views, is one pixmap; another picture or size is another.
