@@ -351,6 +351,8 @@ constexpr Entry kTable[] = {
     {{"The server stopped answering.", "服務器停止了響應。", "服务器停止了响应。"}},
     // UpdateTooLarge
     {{"%1 on the server is too large.", "服務器上的 %1 太大。", "服务器上的 %1 太大。"}},
+    // UpdateUnverified
+    {{"The server could not prove who it is: its certificate is not trusted, or, for an sftp:// server, its host key is not the one in ~/.ssh/known_hosts (connect once with ssh to add it). Nothing was downloaded.", "無法確認服務器的身份：其證書不受信任，或者（sftp:// 服務器）其主機密鑰與 ~/.ssh/known_hosts 中的不符（先用 ssh 連接一次即可加入）。未下載任何文件。", "无法确认服务器的身份：其证书不受信任，或者（sftp:// 服务器）其主机密钥与 ~/.ssh/known_hosts 中的不符（先用 ssh 连接一次即可加入）。未下载任何文件。"}},
     // UpdateNoVersion
     {{"The server's version.ini names no version.", "服務器的 version.ini 中沒有版本號。", "服务器的 version.ini 中没有版本号。"}},
     // UpdateBadRelease

@@ -242,6 +242,7 @@ enum class Lang : int {
     UpdateFileMissing, // %1 the file
     UpdateTimedOut,
     UpdateTooLarge, // %1 the file
+    UpdateUnverified,
     UpdateNoVersion,
     UpdateBadRelease,
     UpdateChecksumMismatch, // %1 the file

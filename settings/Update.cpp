@@ -270,6 +270,9 @@ void Update::showFailure()
     case UpdateTransfer::TooLarge:
         reason = langText(Lang::UpdateTooLarge).arg(file);
         break;
+    case UpdateTransfer::Unverified:
+        reason = langText(Lang::UpdateUnverified) + u'\n' + detail;
+        break;
     case UpdateTransfer::NoError:
     case UpdateTransfer::TransferFailed:
         reason = detail;

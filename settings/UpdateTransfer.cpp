@@ -2,6 +2,7 @@
 
 #include "CurlLibrary.h"
 
+#include <QDir>
 #include <QFile>
 #include <QThread>
 #include <QTimer>
@@ -44,6 +45,30 @@ bool checkUrl(const QUrl& url, QString* error)
 CURL* asCurl(void* handle)
 {
     return static_cast<CURL*>(handle);
+}
+
+// The SSH settings of one sftp transfer, as local file names.
+struct SshFiles {
+    QByteArray knownHosts;
+    QByteArray privateKey; // empty when the folder holds none of the usual keys
+    QByteArray publicKey;  // empty when the private key has no ".pub" beside it
+};
+
+SshFiles sshFiles(const QString& folder)
+{
+    const QDir dir(folder.isEmpty() ? QDir::home().filePath(QStringLiteral(".ssh")) : folder);
+    SshFiles files;
+    files.knownHosts = QFile::encodeName(dir.filePath(QStringLiteral("known_hosts")));
+    for (const char* name : {"id_ed25519", "id_ecdsa", "id_rsa"}) {
+        const QString key = dir.filePath(QLatin1String(name));
+        if (!QFile::exists(key))
+            continue;
+        files.privateKey = QFile::encodeName(key);
+        if (QFile::exists(key + QStringLiteral(".pub")))
+            files.publicKey = QFile::encodeName(key + QStringLiteral(".pub"));
+        break;
+    }
+    return files;
 }
 
 } // namespace
@@ -273,6 +298,22 @@ void UpdateTransfer::startGet(const Command& command)
     }
     if (!caFile.isEmpty())
         lib->easySetopt(curl, CURLOPT_CAINFO, caFile.constData());
+    if (m_address->scheme == QLatin1String("sftp")) {
+        // Without a known_hosts file libcurl takes any host key, and the installer the updater hands to the
+        // package manager could come from whoever answers in the server's place. With one, a host that is
+        // not listed, or listed with another key, is refused (as "ssh -o StrictHostKeyChecking=yes" does).
+        const SshFiles ssh = sshFiles(m_limits.sshFolder);
+        lib->easySetopt(curl, CURLOPT_SSH_KNOWNHOSTS, ssh.knownHosts.constData());
+        if (!ssh.privateKey.isEmpty()) {
+            lib->easySetopt(curl, CURLOPT_SSH_PRIVATE_KEYFILE, ssh.privateKey.constData());
+            if (!ssh.publicKey.isEmpty())
+                lib->easySetopt(curl, CURLOPT_SSH_PUBLIC_KEYFILE, ssh.publicKey.constData());
+        } else {
+            // No key of our own: libcurl would otherwise look for one in the working folder too.
+            lib->easySetopt(curl, CURLOPT_SSH_AUTH_TYPES,
+                            long(CURLSSH_AUTH_PASSWORD | CURLSSH_AUTH_KEYBOARD | CURLSSH_AUTH_AGENT));
+        }
+    }
     lib->easySetopt(curl, CURLOPT_NOSIGNAL, 1L); // no SIGALRM in a threaded program
     lib->easySetopt(curl, CURLOPT_FAILONERROR, 1L);
     lib->easySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(m_limits.connectTimeoutMs));
@@ -329,6 +370,8 @@ Outcome classify(CURLcode result, long responseCode, bool connected, const char*
         return {UpdateTransfer::FileNotFound, words};
     case CURLE_FILESIZE_EXCEEDED:
         return {UpdateTransfer::TooLarge, words};
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return {UpdateTransfer::Unverified, words};
     case CURLE_HTTP_RETURNED_ERROR:
         if (responseCode == 401 || responseCode == 403)
             return {UpdateTransfer::LoginRefused, words};

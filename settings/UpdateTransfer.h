@@ -42,6 +42,10 @@ struct TransferLimits {
     int lowSpeedSeconds = 30;
     // The certificate authorities trusted for ftps and https; the system's when empty.
     QString caFile;
+    // The folder of the user's SSH files, "~/.ssh" when empty: an sftp server must be listed in its
+    // known_hosts, as ssh itself demands, and the first of id_ed25519, id_ecdsa and id_rsa found there is the
+    // key offered to it (beside the password and the ssh agent).
+    QString sshFolder;
 };
 
 // File transfer for the updater on libcurl, with the queued steps of an FTP client: connectToHost(),
@@ -66,6 +70,7 @@ public:
         TimedOut,      // the server stopped answering, or sent too slowly
         TooLarge,      // the file is larger than the caller allows
         Cancelled,     // abort() was called
+        Unverified,    // the https/ftps certificate is not trusted, or the sftp host key is not known
         TransferFailed // anything else (certificate, protocol); errorString() has libcurl's words
     };
     Q_ENUM(Error)

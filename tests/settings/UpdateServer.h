@@ -5,29 +5,39 @@
 #include <QProcess>
 #include <QTest>
 
-// A real update server on loopback (update_server.py: pyftpdlib for FTP, Python's http.server in TLS for
-// HTTPS), serving the files a test puts into root().
+// A real update server on loopback (update_server.py: pyftpdlib for FTP and implicit FTPS, Python's
+// http.server in TLS for HTTPS, paramiko for SFTP), serving the files a test puts into root(). The FTP, FTPS
+// and SFTP servers take the user "kov" with the password "528146".
 class UpdateServer
 {
 public:
-    enum Kind { Ftp, Https };
+    enum Kind { Ftp, Ftps, Https, Sftp };
 
-    // `certDir` holds cert.pem and key.pem for HTTPS (see makeCertificate()); `rate` in bytes a second.
+    // `certDir` holds cert.pem and key.pem for HTTPS and FTPS (see makeCertificate()), or for SFTP the public keys
+    // (*.pub) that let "kov" in; `rate` in bytes a second.
     UpdateServer(Kind kind, const QString& root, const QString& certDir = {}, int rate = 0) : m_root(root)
     {
         QDir().mkpath(root);
-        QStringList args{QStringLiteral(UPDATE_SERVER_SCRIPT), kind == Ftp ? "ftp" : "https", root};
-        if (kind == Ftp)
+        const char* names[] = {"ftp", "ftps", "https", "sftp"};
+        QStringList args{QStringLiteral(UPDATE_SERVER_SCRIPT), names[kind], root};
+        if (kind == Ftp || kind == Sftp)
             args << "kov"
                  << "528146";
         else
             args << certDir + "/cert.pem" << certDir + "/key.pem";
-        if (rate > 0)
+        if (rate > 0 || (kind == Sftp && !certDir.isEmpty()))
             args << QString::number(rate);
+        if (kind == Sftp && !certDir.isEmpty())
+            args << certDir;
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start("/usr/bin/python3", args);
         if (m_process.waitForReadyRead(15000))
             m_port = m_process.readLine().trimmed().toInt();
+        if (kind == Sftp) {
+            while (!m_process.canReadLine() && m_process.waitForReadyRead(15000)) {
+            }
+            m_hostKey = m_process.readLine().trimmed();
+        }
     }
     ~UpdateServer()
     {
@@ -36,6 +46,8 @@ public:
     }
 
     int port() const { return m_port; }
+    // The SFTP server's host key, as known_hosts lists it after the host: "<type> <base64>".
+    QByteArray hostKey() const { return m_hostKey; }
     QString root() const { return m_root; }
     void put(const QString& name, const QByteArray& bytes) const
     {
@@ -55,8 +67,18 @@ public:
         return openssl.waitForFinished(30000) && openssl.exitCode() == 0;
     }
 
+    // An SSH key pair without a passphrase (`type` as ssh-keygen -t takes it) at `path` and `path`.pub.
+    static bool makeSshKey(const QString& type, const QString& path)
+    {
+        QProcess keygen;
+        keygen.setProcessChannelMode(QProcess::MergedChannels);
+        keygen.start("ssh-keygen", {"-q", "-t", type, "-N", "", "-C", "", "-f", path});
+        return keygen.waitForFinished(30000) && keygen.exitCode() == 0;
+    }
+
 private:
     QString m_root;
     QProcess m_process;
     int m_port = 0;
+    QByteArray m_hostKey;
 };

@@ -52,8 +52,9 @@ QString sha256(const QByteArray& bytes)
 
 } // namespace
 
-// The update page against real servers on loopback: FTP (pyftpdlib) and HTTPS (a certificate made for the
-// run). Message boxes are answered through MessageBox; the installer is handed to a fake.
+// The update page against real servers on loopback: FTP and FTPS (pyftpdlib), HTTPS (FTPS and HTTPS with a
+// certificate made for the run) and SFTP (paramiko, a host key made for the run, listed in a known_hosts of the test's
+// own). Message boxes are answered through MessageBox; the installer is handed to a fake.
 class tst_update : public QObject
 {
     Q_OBJECT
@@ -66,6 +67,8 @@ private slots:
     void updateRuns();
     void failuresAreReported_data();
     void failuresAreReported();
+    void sftpLogsInWithTheUsersKey_data();
+    void sftpLogsInWithTheUsersKey();
     void cancelDuringDownload();
     void slowServerWithinItsTimeOut();
     void stalledServerTimesOut();
@@ -79,11 +82,21 @@ private:
     void runUpdate(const QString& address, const QString& answers);
     QString ftpAddress() const { return QStringLiteral("127.0.0.1:%1").arg(m_ftp->port()); }
     QString httpsAddress() const { return QStringLiteral("https://127.0.0.1:%1/").arg(m_https->port()); }
+    QString ftpsAddress() const { return QStringLiteral("ftps://kov:528146@127.0.0.1:%1/").arg(m_ftps->port()); }
+    QString sftpAddress() const { return QStringLiteral("sftp://kov:528146@127.0.0.1:%1/").arg(m_sftp->port()); }
+    // known_hosts in the test's SSH folder: "ours" lists the SFTP server's key, "other" another key for
+    // the same host, "empty" nothing, "none" means no file.
+    void writeKnownHosts(const QString& kind);
 
     QTemporaryDir m_certs;
     QTemporaryDir m_serverDir;
     std::unique_ptr<UpdateServer> m_ftp;
+    std::unique_ptr<UpdateServer> m_ftps;
     std::unique_ptr<UpdateServer> m_https;
+    std::unique_ptr<UpdateServer> m_sftp;
+    QTemporaryDir m_ssh;          // the user's SSH folder
+    QTemporaryDir m_keys;         // key pairs; the public ones let "kov" into the SFTP server
+    QTemporaryDir m_strangerKeys; // a key pair the SFTP server does not know
     std::unique_ptr<QTemporaryDir> m_home;
     AppSettings m_settings;
     std::unique_ptr<Update> m_page;
@@ -96,13 +109,22 @@ void tst_update::initTestCase()
 {
     QVERIFY(UpdateServer::makeCertificate(m_certs.path()));
     m_ftp = std::make_unique<UpdateServer>(UpdateServer::Ftp, m_serverDir.filePath("root"));
+    m_ftps = std::make_unique<UpdateServer>(UpdateServer::Ftps, m_serverDir.filePath("root"), m_certs.path());
     m_https = std::make_unique<UpdateServer>(UpdateServer::Https, m_serverDir.filePath("root"), m_certs.path());
+    QVERIFY(UpdateServer::makeSshKey("ed25519", m_keys.filePath("id_ed25519")));
+    QVERIFY(UpdateServer::makeSshKey("ecdsa", m_keys.filePath("id_ecdsa")));
+    QVERIFY(UpdateServer::makeSshKey("rsa", m_strangerKeys.filePath("id_rsa")));
+    m_sftp = std::make_unique<UpdateServer>(UpdateServer::Sftp, m_serverDir.filePath("root"), m_keys.path());
     QVERIFY(m_ftp->port() > 0);
+    QVERIFY(m_ftps->port() > 0);
     QVERIFY(m_https->port() > 0);
+    QVERIFY(m_sftp->port() > 0);
+    QVERIFY(m_sftp->hostKey().startsWith("ecdsa-sha2-nistp256 "));
     m_limits.connectTimeoutMs = 3000;
     m_limits.lowSpeedBytes = 1;
     m_limits.lowSpeedSeconds = 5;
     m_limits.caFile = m_certs.filePath("cert.pem");
+    m_limits.sshFolder = m_ssh.path();
 }
 
 void tst_update::init()
@@ -125,6 +147,7 @@ void tst_update::init()
     m_page->setProgramEnd([this] { ++m_programEnds; });
     m_page->setProgramFolder(m_home->filePath("no-program-here"));
     m_page->load(m_settings);
+    writeKnownHosts("ours");
 }
 
 void tst_update::cleanup()
@@ -140,6 +163,27 @@ void tst_update::writeOldIni(const QString& version)
     QFile file(dataFile("old.ini"));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("[update]\nversion=" + version.toUtf8() + "\n");
+}
+
+void tst_update::writeKnownHosts(const QString& kind)
+{
+    QFile file(m_ssh.filePath("known_hosts"));
+    if (kind == "none") {
+        QVERIFY(!file.exists() || file.remove());
+        return;
+    }
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    // A key of some other server, made with ssh-keygen.
+    const QByteArray otherKey =
+        "ecdsa-sha2-nistp256 AAAAE2VjZHNhLXNoYTItbmlzdHAyNTYAAAAIbmlzdHAyNTYAAABBBMHLEi35fmvmNVTowKj854C"
+        "JrO0jzzxN29rsxkXqHUriZ0gN3HPKxQmYyHfJQn12W3X47iiaTO9+uZ/rGzafXlQ=";
+    // Another port's line first: the file is searched, not just its first line read.
+    file.write("[127.0.0.1]:1 " + otherKey + '\n');
+    const QByteArray host = "[127.0.0.1]:" + QByteArray::number(m_sftp->port()) + ' ';
+    if (kind == "ours")
+        file.write(host + m_sftp->hostKey() + '\n');
+    else if (kind == "other")
+        file.write(host + otherKey + '\n');
 }
 
 void tst_update::serveRelease(const QString& version, const QByteArray& installer, const QString& sha)
@@ -221,7 +265,7 @@ void tst_update::loadSaveAndReset()
 
 void tst_update::updateRuns_data()
 {
-    QTest::addColumn<bool>("https");
+    QTest::addColumn<QString>("via");       // ftp, ftps, https or sftp
     QTest::addColumn<QString>("server");    // version.ini's version
     QTest::addColumn<QString>("installed"); // old.ini's; "none" for no old.ini
     QTest::addColumn<bool>("tampered");     // version.ini's checksum is not the installer's
@@ -233,35 +277,51 @@ void tst_update::updateRuns_data()
     const QString latest = "This is the latest version";
     const QString ask = "Update to the new version?";
     const QString install = "Download complete. Install now?";
-    QTest::newRow("same version") << false << "1.2.0"
+    QTest::newRow("same version") << "ftp"
+                                  << "1.2.0"
                                   << "1.2.0" << false << "Ok" << QStringList{latest} << false << false;
     QTest::newRow("older server version is not offered")
-        << false << "1.1.0"
+        << "ftp"
+        << "1.1.0"
         << "1.2.0" << false << "Ok" << QStringList{latest} << false << false;
     QTest::newRow("newer version, No: nothing fetched")
-        << false << "1.3.0"
+        << "ftp"
+        << "1.3.0"
         << "1.2.0" << false << "No" << QStringList{ask} << false << false;
     QTest::newRow("newer version over FTP installs")
-        << false << "1.10"
+        << "ftp"
+        << "1.10"
         << "1.9" << false << "Yes Yes" << QStringList{ask, install} << true << true;
     QTest::newRow("newer version over HTTPS installs")
-        << true << "1.3.0"
+        << "https"
+        << "1.3.0"
+        << "1.2.0" << false << "Yes Yes" << QStringList{ask, install} << true << true;
+    QTest::newRow("newer version over FTPS installs")
+        << "ftps"
+        << "1.3.0"
+        << "1.2.0" << false << "Yes Yes" << QStringList{ask, install} << true << true;
+    QTest::newRow("newer version over SFTP installs")
+        << "sftp"
+        << "1.3.0"
         << "1.2.0" << false << "Yes Yes" << QStringList{ask, install} << true << true;
     QTest::newRow("No to installing keeps the download")
-        << false << "1.3.0"
+        << "ftp"
+        << "1.3.0"
         << "1.2.0" << false << "Yes No" << QStringList{ask, install} << false << true;
     QTest::newRow("no old.ini: the server's version is new")
-        << false << "0.0.1"
+        << "ftp"
+        << "0.0.1"
         << "none" << false << "Yes No" << QStringList{ask, install} << false << true;
     QTest::newRow("tampered installer refused and deleted")
-        << true << "1.3.0"
+        << "https"
+        << "1.3.0"
         << "1.2.0" << true << "Yes Ok" << QStringList{ask, "does not match the checksum the server gives"} << false
         << false;
 }
 
 void tst_update::updateRuns()
 {
-    QFETCH(bool, https);
+    QFETCH(QString, via);
     QFETCH(QString, server);
     QFETCH(QString, installed);
     QFETCH(bool, tampered);
@@ -273,7 +333,9 @@ void tst_update::updateRuns()
     serveRelease(server, installer, tampered ? sha256("something else") : sha256(installer));
     writeOldIni(installed);
 
-    runUpdate(https ? httpsAddress() : ftpAddress(), answers);
+    const QMap<QString, QString> addresses{
+        {"ftp", ftpAddress()}, {"ftps", ftpsAddress()}, {"https", httpsAddress()}, {"sftp", sftpAddress()}};
+    runUpdate(addresses.value(via), answers);
     for (int i = 0; i < boxes.size(); ++i)
         QVERIFY2(MessageBox::answeredBoxes().at(i).contains(boxes.at(i)),
                  qPrintable(MessageBox::answeredBoxes().at(i)));
@@ -294,20 +356,41 @@ void tst_update::updateRuns()
 
 void tst_update::failuresAreReported_data()
 {
-    QTest::addColumn<QString>("address"); // %1 the FTP port, %2 the HTTPS port, %3 a closed port
+    // %1 the FTP port, %2 the HTTPS port, %3 a closed port, %4 the SFTP port, %5 the FTPS port
+    QTest::addColumn<QString>("address");
     QTest::addColumn<bool>("withRelease");
     QTest::addColumn<bool>("trustCertificate");
     QTest::addColumn<QString>("said");
-    QTest::newRow("refused login") << "ftp://kov:wrong@127.0.0.1:%1/" << true << true
-                                   << "The server refused the user name or password.";
-    QTest::newRow("missing version.ini") << "127.0.0.1:%1" << false << true << "The server has no file version.ini.";
-    QTest::newRow("missing version.ini over HTTPS")
-        << "https://127.0.0.1:%2" << false << true << "The server has no file version.ini.";
-    QTest::newRow("server down") << "127.0.0.1:%3" << true << true << "The server cannot be reached.";
+    QTest::addColumn<QString>("knownHosts"); // as writeKnownHosts() takes it
+
+    const QString unverified = "The server could not prove who it is";
+    const QString refused = "The server refused the user name or password.";
+    const QString missing = "The server has no file version.ini.";
+    QTest::newRow("refused login") << "ftp://kov:wrong@127.0.0.1:%1/" << true << true << refused << "ours";
+    QTest::newRow("missing version.ini") << "127.0.0.1:%1" << false << true << missing << "ours";
+    QTest::newRow("missing version.ini over HTTPS") << "https://127.0.0.1:%2" << false << true << missing << "ours";
+    QTest::newRow("server down") << "127.0.0.1:%3" << true << true << "The server cannot be reached."
+                                 << "ours";
     QTest::newRow("HTTPS server with an untrusted certificate")
-        << "https://127.0.0.1:%2" << true << false << "Connecting to the server failed";
-    QTest::newRow("no address") << "" << true << true << "Enter the address of the update server first.";
-    QTest::newRow("unsupported address") << "http://127.0.0.1:%2" << true << true << "is not an update server address";
+        << "https://127.0.0.1:%2" << true << false << unverified << "ours";
+    QTest::newRow("FTPS server with an untrusted certificate")
+        << "ftps://kov:528146@127.0.0.1:%5/" << true << false << unverified << "ours";
+    QTest::newRow("missing version.ini over FTPS")
+        << "ftps://kov:528146@127.0.0.1:%5/" << false << true << missing << "ours";
+    QTest::newRow("no address") << "" << true << true << "Enter the address of the update server first."
+                                << "ours";
+    QTest::newRow("unsupported address") << "http://127.0.0.1:%2" << true << true << "is not an update server address"
+                                         << "ours";
+    QTest::newRow("SFTP refused login") << "sftp://kov:wrong@127.0.0.1:%4/" << true << true << refused << "ours";
+    QTest::newRow("missing version.ini over SFTP")
+        << "sftp://kov:528146@127.0.0.1:%4/" << false << true << missing << "ours";
+    // Whoever answers in the server's place could otherwise hand over the installer.
+    QTest::newRow("SFTP server not in known_hosts")
+        << "sftp://kov:528146@127.0.0.1:%4/" << true << true << unverified << "empty";
+    QTest::newRow("SFTP server whose key changed")
+        << "sftp://kov:528146@127.0.0.1:%4/" << true << true << unverified << "other";
+    QTest::newRow("SFTP without a known_hosts file")
+        << "sftp://kov:528146@127.0.0.1:%4/" << true << true << unverified << "none";
 }
 
 void tst_update::failuresAreReported()
@@ -316,8 +399,10 @@ void tst_update::failuresAreReported()
     QFETCH(bool, withRelease);
     QFETCH(bool, trustCertificate);
     QFETCH(QString, said);
+    QFETCH(QString, knownHosts);
     if (withRelease)
         serveRelease("9.0", "x", {});
+    writeKnownHosts(knownHosts);
     TransferLimits limits = m_limits;
     if (!trustCertificate)
         limits.caFile.clear(); // the system's authorities, which know nothing of the test's certificate
@@ -329,7 +414,9 @@ void tst_update::failuresAreReported()
     const QString text = QString(address)
                              .replace("%1", QString::number(m_ftp->port()))
                              .replace("%2", QString::number(m_https->port()))
-                             .replace("%3", QString::number(closedPort));
+                             .replace("%3", QString::number(closedPort))
+                             .replace("%4", QString::number(m_sftp->port()))
+                             .replace("%5", QString::number(m_ftps->port()));
 
     MessageBox::setNextAnswer(QMessageBox::Ok);
     requiredChild<QLineEdit>(m_page.get(), "URLTxt")->setText(text);
@@ -340,8 +427,42 @@ void tst_update::failuresAreReported()
     QCOMPARE(MessageBox::answeredBoxes().size(), 1);
     QVERIFY2(lastAnsweredBox().contains(said), qPrintable(lastAnsweredBox()));
     QVERIFY(!QFile::exists(dataFile("version.ini.part")));
+    QVERIFY(!QFile::exists(dataFile("version.ini"))); // nothing arrived from a server that failed
     QVERIFY(m_started.isEmpty());
     QVERIFY(requiredChild<QPushButton>(m_page.get(), "updateNowBtn")->isEnabled());
+}
+
+void tst_update::sftpLogsInWithTheUsersKey_data()
+{
+    QTest::addColumn<QStringList>("files"); // what the user's SSH folder holds beside known_hosts
+    QTest::addColumn<QString>("said");
+    const QString latest = "This is the latest version";
+    const QString refused = "The server refused the user name or password.";
+    QTest::newRow("ed25519 key") << QStringList{"id_ed25519", "id_ed25519.pub"} << latest;
+    QTest::newRow("ecdsa key without its public half") << QStringList{"id_ecdsa"} << latest;
+    // The first key found is the one offered: ed25519 before ecdsa before rsa.
+    QTest::newRow("a known and a stranger's key")
+        << QStringList{"id_ecdsa", "id_ecdsa.pub", "stranger:id_rsa"} << latest;
+    QTest::newRow("only a stranger's key") << QStringList{"stranger:id_rsa", "stranger:id_rsa.pub"} << refused;
+    QTest::newRow("no key") << QStringList{} << refused;
+}
+
+void tst_update::sftpLogsInWithTheUsersKey()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, said);
+    for (const QString& name : QDir(m_ssh.path()).entryList({"id_*"}, QDir::Files))
+        QVERIFY(QFile::remove(m_ssh.filePath(name)));
+    for (const QString& file : files) {
+        const bool stranger = file.startsWith("stranger:");
+        const QString name = stranger ? file.mid(9) : file;
+        QVERIFY(QFile::copy((stranger ? m_strangerKeys : m_keys).filePath(name), m_ssh.filePath(name)));
+    }
+    serveRelease("1.0", "x", {});
+    writeOldIni("1.0");
+    // The address carries the user but no password.
+    runUpdate(QStringLiteral("sftp://kov@127.0.0.1:%1/").arg(m_sftp->port()), "Ok");
+    QVERIFY2(lastAnsweredBox().contains(said), qPrintable(lastAnsweredBox()));
 }
 
 void tst_update::cancelDuringDownload()

@@ -2,17 +2,26 @@
 
     update_server.py ftp ROOT USER PASSWORD [BYTES_PER_SECOND]
     update_server.py https ROOT CERT KEY [BYTES_PER_SECOND]
+    update_server.py ftps ROOT CERT KEY [BYTES_PER_SECOND]
+    update_server.py sftp ROOT USER PASSWORD [BYTES_PER_SECOND [KEY_FOLDER]]
 
-The port is printed on the first line of standard output once the server listens. A rate sends files no
-faster than that many bytes a second. The server runs until it is killed.
+The port is printed on the first line of standard output once the server listens; an SFTP server then prints
+its host key, made for the run, as known_hosts writes it ("ecdsa-sha2-nistp256 AAAA..."). The SFTP server
+also lets USER in with any public key of KEY_FOLDER/*.pub, read at each login. A rate sends files no
+faster than that many bytes a second. The server runs until it is killed. The FTPS server speaks TLS from the
+first byte (implicit FTPS, what ftps:// addresses mean), with the data connections in TLS too, and takes the
+user "kov" with the password "528146".
 """
 import http.server
+import os
+import socket
 import ssl
 import sys
+import threading
 import time
 
 
-def serve_ftp(root, user, password, rate):
+def serve_ftp(root, user, password, rate, tls=None):
     from pyftpdlib.authorizers import DummyAuthorizer
     from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
     from pyftpdlib.servers import FTPServer
@@ -22,6 +31,30 @@ def serve_ftp(root, user, password, rate):
     authorizer = DummyAuthorizer()
     authorizer.add_user(user, password, root, perm="elr")
     handler = FTPHandler
+    if tls:
+        from pyftpdlib.handlers import TLS_DTPHandler, TLS_FTPHandler
+
+        class ImplicitTls(TLS_FTPHandler):
+            # The greeting waits for the handshake that starts the connection.
+            def handle(self):
+                self.secure_connection(self.ssl_context)
+
+            def handle_ssl_established(self):
+                FTPHandler.handle(self)
+
+        class DataTls(TLS_DTPHandler):
+            # libcurl begins the data connection's handshake as soon as it is connected, before it sends
+            # RETR; pyftpdlib would take that early read for a closed connection.
+            def readable(self):
+                return self._ssl_accepting or super().readable()
+
+        handler = ImplicitTls
+        handler.dtp_handler = DataTls
+        handler.certfile, handler.keyfile = tls
+        handler.tls_data_required = True
+        # The data connections resume the control connection's TLS session, as libcurl asks; OpenSSL
+        # refuses that unless the context has a session id.
+        handler.get_ssl_context().set_session_id(b"update_server")
     handler.authorizer = authorizer
     handler.auth_failed_timeout = 0.1  # a refused login answers at once
     if rate:
@@ -56,7 +89,104 @@ def serve_https(root, cert, key, rate):
     server.serve_forever()
 
 
+def serve_sftp(root, user, password, rate, key_folder):
+    import glob
+    import paramiko
+
+    host_key = paramiko.ECDSAKey.generate()
+
+    class Login(paramiko.ServerInterface):
+        def get_allowed_auths(self, username):
+            return "password,publickey" if key_folder else "password"
+
+        def check_auth_publickey(self, username, key):
+            if username != user or not key_folder:
+                return paramiko.AUTH_FAILED
+            for name in glob.glob(os.path.join(key_folder, "*.pub")):
+                with open(name) as file:
+                    if file.read().split()[1] == key.get_base64():
+                        return paramiko.AUTH_SUCCESSFUL
+            return paramiko.AUTH_FAILED
+
+        def check_auth_password(self, username, given):
+            if username == user and given == password:
+                return paramiko.AUTH_SUCCESSFUL
+            return paramiko.AUTH_FAILED
+
+        def check_channel_request(self, kind, chanid):
+            if kind == "session":
+                return paramiko.OPEN_SUCCEEDED
+            return paramiko.OPEN_FAILED_ADMINISTRATIVELY_PROHIBITED
+
+    class Reader(paramiko.SFTPHandle):
+        def stat(self):
+            return paramiko.SFTPAttributes.from_stat(os.fstat(self.readfile.fileno()))
+
+        def read(self, offset, length):
+            if rate:
+                length = min(length, max(1, rate // 10))
+                time.sleep(0.1)
+            return super().read(offset, length)
+
+    class Files(paramiko.SFTPServerInterface):
+        # The served folder is the server's "/"; no path leads out of it.
+        def local(self, path):
+            return os.path.join(root, os.path.normpath("/" + path).lstrip("/"))
+
+        def canonicalize(self, path):
+            return os.path.normpath("/" + path)
+
+        def stat(self, path):
+            try:
+                return paramiko.SFTPAttributes.from_stat(os.stat(self.local(path)))
+            except OSError as error:
+                return paramiko.SFTPServer.convert_errno(error.errno)
+
+        lstat = stat
+
+        def list_folder(self, path):
+            try:
+                folder = self.local(path)
+                return [paramiko.SFTPAttributes.from_stat(os.stat(os.path.join(folder, name)), name)
+                        for name in os.listdir(folder)]
+            except OSError as error:
+                return paramiko.SFTPServer.convert_errno(error.errno)
+
+        def open(self, path, flags, attr):
+            if flags & (os.O_WRONLY | os.O_RDWR):
+                return paramiko.SFTP_PERMISSION_DENIED
+            try:
+                handle = Reader(flags)
+                handle.readfile = open(self.local(path), "rb")
+                return handle
+            except OSError as error:
+                return paramiko.SFTPServer.convert_errno(error.errno)
+
+    def session(connection):
+        transport = paramiko.Transport(connection)
+        transport.add_server_key(host_key)
+        transport.set_subsystem_handler("sftp", paramiko.SFTPServer, Files)
+        try:
+            transport.start_server(server=Login())
+        except (paramiko.SSHException, EOFError, OSError):
+            transport.close()
+
+    listener = socket.socket()
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(8)
+    print(listener.getsockname()[1], flush=True)
+    print(host_key.get_name(), host_key.get_base64(), flush=True)
+    while True:
+        connection, _ = listener.accept()
+        threading.Thread(target=session, args=(connection,), daemon=True).start()
+
+
 if __name__ == "__main__":
     kind, root, a, b = sys.argv[1:5]
     rate = int(sys.argv[5]) if len(sys.argv) > 5 else 0
-    (serve_ftp if kind == "ftp" else serve_https)(root, a, b, rate)
+    if kind == "sftp":
+        serve_sftp(root, a, b, rate, sys.argv[6] if len(sys.argv) > 6 else "")
+    elif kind == "ftps":
+        serve_ftp(root, "kov", "528146", rate, (a, b))
+    else:
+        {"ftp": serve_ftp, "https": serve_https}[kind](root, a, b, rate)
