@@ -67,6 +67,7 @@ private slots:
     void updateRuns();
     void failuresAreReported_data();
     void failuresAreReported();
+    void sftpHostListedUnderAHashedName();
     void sftpLogsInWithTheUsersKey_data();
     void sftpLogsInWithTheUsersKey();
     void cancelDuringDownload();
@@ -84,8 +85,8 @@ private:
     QString httpsAddress() const { return QStringLiteral("https://127.0.0.1:%1/").arg(m_https->port()); }
     QString ftpsAddress() const { return QStringLiteral("ftps://kov:528146@127.0.0.1:%1/").arg(m_ftps->port()); }
     QString sftpAddress() const { return QStringLiteral("sftp://kov:528146@127.0.0.1:%1/").arg(m_sftp->port()); }
-    // known_hosts in the test's SSH folder: "ours" lists the SFTP server's key, "other" another key for
-    // the same host, "empty" nothing, "none" means no file.
+    // known_hosts in the test's SSH folder: "ours" lists the SFTP server's key, "hashed" too but under a
+    // hashed name, "other" another key for the same host, "empty" nothing, "none" means no file.
     void writeKnownHosts(const QString& kind);
 
     QTemporaryDir m_certs;
@@ -180,10 +181,19 @@ void tst_update::writeKnownHosts(const QString& kind)
     // Another port's line first: the file is searched, not just its first line read.
     file.write("[127.0.0.1]:1 " + otherKey + '\n');
     const QByteArray host = "[127.0.0.1]:" + QByteArray::number(m_sftp->port()) + ' ';
-    if (kind == "ours")
+    if (kind == "ours" || kind == "hashed")
         file.write(host + m_sftp->hostKey() + '\n');
     else if (kind == "other")
         file.write(host + otherKey + '\n');
+    file.close();
+    if (kind == "hashed") {
+        QProcess keygen;
+        keygen.start("ssh-keygen", {"-q", "-H", "-f", file.fileName()});
+        QVERIFY(keygen.waitForFinished(30000) && keygen.exitCode() == 0);
+        QFile::remove(file.fileName() + ".old");
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!file.readAll().contains("127.0.0.1"));
+    }
 }
 
 void tst_update::serveRelease(const QString& version, const QByteArray& installer, const QString& sha)
@@ -430,6 +440,16 @@ void tst_update::failuresAreReported()
     QVERIFY(!QFile::exists(dataFile("version.ini"))); // nothing arrived from a server that failed
     QVERIFY(m_started.isEmpty());
     QVERIFY(requiredChild<QPushButton>(m_page.get(), "updateNowBtn")->isEnabled());
+}
+
+void tst_update::sftpHostListedUnderAHashedName()
+{
+    // Debian's ssh hashes the names it adds to known_hosts.
+    writeKnownHosts("hashed");
+    serveRelease("1.0", "x", {});
+    writeOldIni("1.0");
+    runUpdate(sftpAddress(), "Ok");
+    QVERIFY2(lastAnsweredBox().contains("This is the latest version"), qPrintable(lastAnsweredBox()));
 }
 
 void tst_update::sftpLogsInWithTheUsersKey_data()
