@@ -71,7 +71,7 @@ public:
         TooLarge,      // the file is larger than the caller allows
         Cancelled,     // abort() was called
         Unverified,    // the https/ftps certificate is not trusted, or the sftp host key is not known
-        TransferFailed // anything else (certificate, protocol); errorString() has libcurl's words
+        TransferFailed // anything else (an unreadable CA file, protocol); errorString() has libcurl's words
     };
     Q_ENUM(Error)
 

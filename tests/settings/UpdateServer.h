@@ -13,8 +13,8 @@ class UpdateServer
 public:
     enum Kind { Ftp, Ftps, Https, Sftp };
 
-    // `certDir` holds cert.pem and key.pem for HTTPS and FTPS (see makeCertificate()), or for SFTP the public keys
-    // (*.pub) that let "kov" in; `rate` in bytes a second.
+    // `certDir` holds cert.pem and key.pem for HTTPS and FTPS (see makeCertificate()), or for SFTP the public
+    // keys (*.pub) that let "kov" in; `rate`, in bytes a second, slows the FTP and HTTPS servers.
     UpdateServer(Kind kind, const QString& root, const QString& certDir = {}, int rate = 0) : m_root(root)
     {
         QDir().mkpath(root);
@@ -25,10 +25,10 @@ public:
                  << "528146";
         else
             args << certDir + "/cert.pem" << certDir + "/key.pem";
-        if (rate > 0 || (kind == Sftp && !certDir.isEmpty()))
-            args << QString::number(rate);
         if (kind == Sftp && !certDir.isEmpty())
             args << certDir;
+        else if (rate > 0 && (kind == Ftp || kind == Https))
+            args << QString::number(rate);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start("/usr/bin/python3", args);
         if (m_process.waitForReadyRead(15000))

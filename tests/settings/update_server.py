@@ -2,13 +2,13 @@
 
     update_server.py ftp ROOT USER PASSWORD [BYTES_PER_SECOND]
     update_server.py https ROOT CERT KEY [BYTES_PER_SECOND]
-    update_server.py ftps ROOT CERT KEY [BYTES_PER_SECOND]
-    update_server.py sftp ROOT USER PASSWORD [BYTES_PER_SECOND [KEY_FOLDER]]
+    update_server.py ftps ROOT CERT KEY
+    update_server.py sftp ROOT USER PASSWORD [KEY_FOLDER]
 
 The port is printed on the first line of standard output once the server listens; an SFTP server then prints
 its host key, made for the run, as known_hosts writes it ("ecdsa-sha2-nistp256 AAAA..."). The SFTP server
-also lets USER in with any public key of KEY_FOLDER/*.pub, read at each login. A rate sends files no
-faster than that many bytes a second. The server runs until it is killed. The FTPS server speaks TLS from the
+also lets USER in with any public key of KEY_FOLDER/*.pub, read at each login. A rate (FTP and HTTPS) sends
+files no faster than that many bytes a second. The server runs until it is killed. The FTPS server speaks TLS from the
 first byte (implicit FTPS, what ftps:// addresses mean), with the data connections in TLS too, and takes the
 user "kov" with the password "528146".
 """
@@ -21,7 +21,7 @@ import threading
 import time
 
 
-def serve_ftp(root, user, password, rate, tls=None):
+def serve_ftp(root, user, password, rate=0, tls=None):
     from pyftpdlib.authorizers import DummyAuthorizer
     from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
     from pyftpdlib.servers import FTPServer
@@ -89,7 +89,7 @@ def serve_https(root, cert, key, rate):
     server.serve_forever()
 
 
-def serve_sftp(root, user, password, rate, key_folder):
+def serve_sftp(root, user, password, key_folder):
     import glob
     import paramiko
 
@@ -121,12 +121,6 @@ def serve_sftp(root, user, password, rate, key_folder):
     class Reader(paramiko.SFTPHandle):
         def stat(self):
             return paramiko.SFTPAttributes.from_stat(os.fstat(self.readfile.fileno()))
-
-        def read(self, offset, length):
-            if rate:
-                length = min(length, max(1, rate // 10))
-                time.sleep(0.1)
-            return super().read(offset, length)
 
     class Files(paramiko.SFTPServerInterface):
         # The served folder is the server's "/"; no path leads out of it.
@@ -183,10 +177,10 @@ def serve_sftp(root, user, password, rate, key_folder):
 
 if __name__ == "__main__":
     kind, root, a, b = sys.argv[1:5]
-    rate = int(sys.argv[5]) if len(sys.argv) > 5 else 0
+    extra = sys.argv[5] if len(sys.argv) > 5 else ""
     if kind == "sftp":
-        serve_sftp(root, a, b, rate, sys.argv[6] if len(sys.argv) > 6 else "")
+        serve_sftp(root, a, b, extra)
     elif kind == "ftps":
-        serve_ftp(root, "kov", "528146", rate, (a, b))
+        serve_ftp(root, "kov", "528146", tls=(a, b))
     else:
-        {"ftp": serve_ftp, "https": serve_https}[kind](root, a, b, rate)
+        {"ftp": serve_ftp, "https": serve_https}[kind](root, a, b, int(extra or 0))
