@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -31,13 +32,16 @@ public:
             args << QString::number(rate);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start("/usr/bin/python3", args);
-        if (m_process.waitForReadyRead(15000))
-            m_port = m_process.readLine().trimmed().toInt();
-        if (kind == Sftp) {
-            while (!m_process.canReadLine() && m_process.waitForReadyRead(15000)) {
-            }
-            m_hostKey = m_process.readLine().trimmed();
-        }
+        // The server prints one line once it listens: the port, and for SFTP the host key after it. A loaded
+        // machine may take long to start Python and its modules, so wait for that whole line (or the server's
+        // end), never for a fixed moment.
+        QDeadlineTimer deadline(120000);
+        while (!m_process.canReadLine() && m_process.state() != QProcess::NotRunning && !deadline.hasExpired())
+            m_process.waitForReadyRead(int(qMin<qint64>(deadline.remainingTime(), 1000)));
+        const QList<QByteArray> fields = m_process.readLine().trimmed().split(' ');
+        m_port = fields.value(0).toInt();
+        if (kind == Sftp && fields.size() == 3)
+            m_hostKey = fields[1] + ' ' + fields[2];
     }
     ~UpdateServer()
     {

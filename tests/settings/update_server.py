@@ -5,8 +5,9 @@
     update_server.py ftps ROOT CERT KEY
     update_server.py sftp ROOT USER PASSWORD [KEY_FOLDER]
 
-The port is printed on the first line of standard output once the server listens; an SFTP server then prints
-its host key, made for the run, as known_hosts writes it ("ecdsa-sha2-nistp256 AAAA..."). The SFTP server
+The port is printed on the first line of standard output once the server listens; an SFTP server prints its
+host key, made for the run, on the same line after the port, as known_hosts writes it ("ecdsa-sha2-nistp256
+AAAA..."), so that a reader never sees the port without the key. The SFTP server
 also lets USER in with any public key of KEY_FOLDER/*.pub, read at each login. A rate (FTP and HTTPS) sends
 files no faster than that many bytes a second. The server runs until it is killed. The FTPS server speaks TLS from the
 first byte (implicit FTPS, what ftps:// addresses mean), with the data connections in TLS too, and takes the
@@ -168,8 +169,7 @@ def serve_sftp(root, user, password, key_folder):
     listener = socket.socket()
     listener.bind(("127.0.0.1", 0))
     listener.listen(8)
-    print(listener.getsockname()[1], flush=True)
-    print(host_key.get_name(), host_key.get_base64(), flush=True)
+    print(listener.getsockname()[1], host_key.get_name(), host_key.get_base64(), flush=True)
     while True:
         connection, _ = listener.accept()
         threading.Thread(target=session, args=(connection,), daemon=True).start()
