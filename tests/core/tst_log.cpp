@@ -18,6 +18,10 @@ private slots:
     void unopenableFileIsReportedAtEveryCall();
     void nothingIsWrittenWhileSavingIsOff();
     void concurrentCallsKeepLinesWhole();
+    void levels_data();
+    void levels();
+    void rotatesAtItsLimitKeepingOneOldFile();
+    void newLogIsTheOwnersOnly();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -33,6 +37,8 @@ void tst_log::cleanup()
 {
     setLogClock({});
     setLogFailureHandler({});
+    setLogLevel(LogLevel::Info);
+    setLogLimit(0);
 }
 
 void tst_log::lineFormat_data()
@@ -123,6 +129,64 @@ void tst_log::concurrentCallsKeepLinesWhole()
     QCOMPARE(lines.size(), kThreads * kLines + 1);
     for (qsizetype i = 0; i + 1 < lines.size(); ++i)
         QVERIFY2(lines[i].startsWith("2012/8/31-9:5:7print: thread "), lines[i].constData());
+}
+
+void tst_log::levels_data()
+{
+    QTest::addColumn<LogLevel>("minimum");
+    QTest::addColumn<LogLevel>("level");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("a normal line has no level word") << LogLevel::Info << LogLevel::Info << QByteArray("print: m\n");
+    QTest::newRow("a warning says so") << LogLevel::Info << LogLevel::Warning << QByteArray("print: warning: m\n");
+    QTest::newRow("an error says so") << LogLevel::Info << LogLevel::Error << QByteArray("print: error: m\n");
+    QTest::newRow("a trace is dropped by default") << LogLevel::Info << LogLevel::Debug << QByteArray();
+    QTest::newRow("a trace is kept when asked for")
+        << LogLevel::Debug << LogLevel::Debug << QByteArray("print: debug: m\n");
+}
+
+void tst_log::levels()
+{
+    QFETCH(LogLevel, minimum);
+    QFETCH(LogLevel, level);
+    QFETCH(QByteArray, written);
+    setLogLevel(minimum);
+    setLogClock([] { return QDateTime(QDate(2012, 8, 31), QTime(9, 5, 7)); });
+    writeLog(level, QStringLiteral("m"));
+    QFile file(QString::fromLatin1(LogFile));
+    if (written.isEmpty()) {
+        QVERIFY(!file.exists());
+        return;
+    }
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), "2012/8/31-9:5:7" + written);
+}
+
+void tst_log::rotatesAtItsLimitKeepingOneOldFile()
+{
+    setLogClock([] { return QDateTime(QDate(2012, 8, 31), QTime(9, 5, 7)); });
+    const qint64 lineSize = logLine(QDateTime(QDate(2012, 8, 31), QTime(9, 5, 7)), QStringLiteral("line 00")).size();
+    setLogLimit(lineSize * 10);
+    for (int i = 0; i < 25; ++i)
+        writeLog(QStringLiteral("line %1").arg(i, 2, 10, QLatin1Char('0')));
+    QFile current(QString::fromLatin1(LogFile));
+    QFile old(QString::fromLatin1(OldLogFile));
+    QVERIFY(current.open(QIODevice::ReadOnly));
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    const QByteArray now = current.readAll();
+    const QByteArray before = old.readAll();
+    QVERIFY(now.size() <= lineSize * 10);
+    QVERIFY(before.size() <= lineSize * 10);
+    QVERIFY(now.endsWith("line 24\n"));
+    QVERIFY(now.startsWith("2012/8/31-9:5:7print: line 20\n"));
+    QVERIFY(before.startsWith("2012/8/31-9:5:7print: line 10\n"));
+    QVERIFY(before.endsWith("line 19\n"));
+    QCOMPARE(QDir().entryList({QStringLiteral("logs.txt*")}, QDir::Files).size(), 2);
+}
+
+void tst_log::newLogIsTheOwnersOnly()
+{
+    writeLog(QStringLiteral("a"));
+    QCOMPARE(QFile::permissions(QString::fromLatin1(LogFile)) & 0x0077, QFileDevice::Permissions());
 }
 
 QTEST_GUILESS_MAIN(tst_log)
