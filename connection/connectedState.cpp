@@ -15,6 +15,8 @@
 #include <QRadioButton>
 #include <QTime>
 
+#include <algorithm>
+
 namespace {
 
 const QString kTotalsFile = QStringLiteral("timeFlow.dat");
@@ -52,14 +54,25 @@ QString durationText(qint64 seconds)
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
+// Decimal units (1 kB = 1000 bytes), as the operators count a data allowance; below a megabyte whole
+// kilobytes, below a gigabyte one decimal, above it two.
 QString megabytesText(qint64 bytes)
 {
-    return QString::number(double(bytes) / double(kBytesPerMB), 'f', 2) + QStringLiteral("Mb");
+    const double b = double(std::max<qint64>(bytes, 0));
+    // The thresholds sit where rounding would show "1000" of the smaller unit.
+    if (b < 999.5e3)
+        return QString::number(b / 1e3, 'f', 0) + QStringLiteral(" kB");
+    if (b < 999.95e6)
+        return QString::number(b / 1e6, 'f', 1) + QStringLiteral(" MB");
+    return QString::number(b / 1e9, 'f', 2) + QStringLiteral(" GB");
 }
 
 QString speedText(double bytesPerMs)
 {
-    return QString::number(bytesPerMs, 'f', 2) + QStringLiteral("kb/s");
+    const double kBps = std::max(bytesPerMs, 0.0); // bytes per millisecond are kilobytes per second
+    if (kBps < 999.95)
+        return QString::number(kBps, 'f', 1) + QStringLiteral(" kB/s");
+    return QString::number(kBps / 1000, 'f', 2) + QStringLiteral(" MB/s");
 }
 
 connectedState::connectedState(QWidget* parent) : connectedState(TrafficSources{}, parent) {}
@@ -86,7 +99,7 @@ connectedState::connectedState(TrafficSources sources, QWidget* parent)
         writeLog(QStringLiteral("timeFlow.dat is damaged: its readable part is kept, the file is set aside as "
                                 "timeFlow.dat.damaged at the next save"));
     m_rbday->setChecked(true);
-    showTriple(m_totals.dayOf(m_sources.now().date()));
+    showPeriod();
     m_timerId = startTimer(TickMs);
 }
 
@@ -176,6 +189,9 @@ void connectedState::tick()
     m_lbInSpeed->setText(speedText(f.downSpeed));
     m_lbOutSpeed->setText(speedText(f.upSpeed));
     m_curve->addSample(int(f.downSpeed), int(f.upSpeed));
+    // The day, month and year figures follow the traffic as the run's own do.
+    m_account.credit(m_totals);
+    showPeriod();
     if (++m_ticksSinceSave >= SaveEveryTicks)
         saveTotals();
 }
@@ -187,9 +203,15 @@ bool connectedState::saveTotals()
     if (!savingEnabled())
         return false; // the data folder cannot be written; the user was told at start
     QString error;
-    if (m_totals.save(kTotalsFile, &error))
+    if (m_totals.save(kTotalsFile, &error)) {
+        m_saveFailureSaid = false;
         return true;
-    writeLog(QStringLiteral("cannot save timeFlow.dat: ") + error);
+    }
+    // Said once per spell of failures (a full disk fails every save until space is made), and the old file
+    // stays whole: the totals are kept in memory and go out with the next save that works.
+    if (!m_saveFailureSaid)
+        writeLog(LogLevel::Error, QStringLiteral("cannot save timeFlow.dat, the old file kept: ") + error);
+    m_saveFailureSaid = true;
     return false;
 }
 
@@ -201,20 +223,35 @@ void connectedState::closeEvent(QCloseEvent* event)
 
 void connectedState::onRadioButtonClicked()
 {
-    m_account.credit(m_totals);
-    const QDate today = m_sources.now().date();
     const QObject* from = sender();
     if (from == m_rbday)
-        showTriple(m_totals.dayOf(today));
+        m_period = Period::Day;
     else if (from == m_rbMouth)
-        showTriple(m_totals.monthOf(today));
+        m_period = Period::Month;
     else if (from == m_rbYear)
-        showTriple(m_totals.yearOf(today));
+        m_period = Period::Year;
+    m_account.credit(m_totals);
+    showPeriod();
 }
 
-void connectedState::showTriple(const TrafficTriple& triple)
+void connectedState::showPeriod()
 {
-    m_lbTetailTime->setText(durationText(triple.seconds));
-    m_lbInTaitelFlow->setText(QString::number(triple.downMB) + QStringLiteral("Mb"));
-    m_lbOutTaitelFlow->setText(QString::number(triple.upMB) + QStringLiteral("Mb"));
+    const QDate today = m_sources.now().date();
+    TrafficTriple triple;
+    switch (m_period) {
+    case Period::Day:
+        triple = m_totals.dayOf(today);
+        break;
+    case Period::Month:
+        triple = m_totals.monthOf(today);
+        break;
+    case Period::Year:
+        triple = m_totals.yearOf(today);
+        break;
+    }
+    // Whatever is still counting was gained today, which every period holds.
+    const TrafficAccount::Uncredited open = m_account.uncredited(today);
+    m_lbTetailTime->setText(durationText(triple.seconds + open.ms / 1000));
+    m_lbInTaitelFlow->setText(megabytesText(qint64(triple.downMB) * kBytesPerMB + open.downBytes));
+    m_lbOutTaitelFlow->setText(megabytesText(qint64(triple.upMB) * kBytesPerMB + open.upBytes));
 }

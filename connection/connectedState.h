@@ -52,8 +52,11 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    enum class Period { Day, Month, Year };
+
     void buildForm();
-    void showTriple(const TrafficTriple& triple);
+    // The totals of the chosen period as they stand now: what was credited plus what is still counting.
+    void showPeriod();
 
     TrafficSources m_sources;
     QElapsedTimer m_started;
@@ -61,6 +64,8 @@ private:
     TrafficTotals m_totals;
     int m_timerId = 0;
     int m_ticksSinceSave = 0;
+    bool m_saveFailureSaid = false;
+    Period m_period = Period::Day;
     drawCurve* m_curve = nullptr;
     QLabel* m_lbInSpeed = nullptr;
     QLabel* m_lbOutSpeed = nullptr;
@@ -77,7 +82,7 @@ private:
 
 // "hh:mm:ss" with as many hours as there are: totals of a month run past a day.
 QString durationText(qint64 seconds);
-// Bytes as decimal megabytes with two decimals: "3.00Mb".
+// An amount of traffic in the decimal units people read: "850 kB", "3.0 MB", "1.25 GB".
 QString megabytesText(qint64 bytes);
-// Bytes per millisecond with two decimals: "1000.00kb/s".
+// A speed given in bytes per millisecond (which is decimal kilobytes a second): "308.2 kB/s", "1.25 MB/s".
 QString speedText(double bytesPerMs);

@@ -73,3 +73,11 @@ void TrafficAccount::credit(TrafficTotals& totals)
         }
     }
 }
+
+TrafficAccount::Uncredited TrafficAccount::uncredited(const QDate& day) const
+{
+    const auto it = m_pending.constFind(day);
+    if (it == m_pending.cend())
+        return {};
+    return {it->ms, it->downBytes, it->upBytes};
+}

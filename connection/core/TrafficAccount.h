@@ -39,6 +39,15 @@ public:
 
     const TrafficFigures& figures() const { return m_figures; }
 
+    // What was gained on `day` and not yet credited (after a credit: less than a second and a megabyte),
+    // for figures that show the totals as they stand at this moment.
+    struct Uncredited {
+        qint64 ms = 0;
+        qint64 downBytes = 0;
+        qint64 upBytes = 0;
+    };
+    Uncredited uncredited(const QDate& day) const;
+
 private:
     struct Pending {
         qint64 ms = 0;

@@ -1,8 +1,9 @@
 #include "TrafficTotals.h"
 
+#include "SafeSave.h"
+
 #include <QDataStream>
 #include <QFile>
-#include <QSaveFile>
 
 #include <limits>
 
@@ -149,12 +150,8 @@ bool TrafficTotals::save(const QString& path, QString* error)
             return false;
         }
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(serialize()) < 0 || !file.commit()) {
-        if (error)
-            *error = file.errorString();
+    if (!saveWholeFile(path, serialize(), error))
         return false;
-    }
     m_setAside = false;
     return true;
 }

@@ -25,6 +25,9 @@ private slots:
     void damagedTotalsFileIsKept();
     void timeCountsOnlyWhileTheLinkIsUp();
     void dayAndMonthViewsStartAgain();
+    void periodTotalsFollowTheTraffic();
+    void units_data();
+    void units();
 
 private:
     QString text(const connectedState& w, const char* name) const
@@ -72,10 +75,10 @@ void tst_connectedState::firstTickShowsTrafficAndSpeed()
     m_in = 3000000;
     m_out = 150000;
     window.tick();
-    QCOMPARE(text(window, "lbInTaitel"), QStringLiteral("3.00Mb"));
-    QCOMPARE(text(window, "lbInSpeed"), QStringLiteral("1000.00kb/s"));
-    QCOMPARE(text(window, "lbOutTaitel"), QStringLiteral("0.15Mb"));
-    QCOMPARE(text(window, "lbOutSpeed"), QStringLiteral("50.00kb/s"));
+    QCOMPARE(text(window, "lbInTaitel"), QStringLiteral("3.0 MB"));
+    QCOMPARE(text(window, "lbInSpeed"), QStringLiteral("1.00 MB/s"));
+    QCOMPARE(text(window, "lbOutTaitel"), QStringLiteral("150 kB"));
+    QCOMPARE(text(window, "lbOutSpeed"), QStringLiteral("50.0 kB/s"));
     QCOMPARE(text(window, "lbAllTime"), QStringLiteral("00:00:03"));
     QCOMPARE(window.curve()->downPoints().size(), 1);
 }
@@ -88,8 +91,8 @@ void tst_connectedState::quietLinkShowsZeroSpeed()
     window.tick();
     m_elapsed = 6000;
     window.tick();
-    QCOMPARE(text(window, "lbInSpeed"), QStringLiteral("0.00kb/s"));
-    QCOMPARE(text(window, "lbInTaitel"), QStringLiteral("3.00Mb"));
+    QCOMPARE(text(window, "lbInSpeed"), QStringLiteral("0.0 kB/s"));
+    QCOMPARE(text(window, "lbInTaitel"), QStringLiteral("3.0 MB"));
 }
 
 void tst_connectedState::captionsFollowTheLanguage()
@@ -132,16 +135,16 @@ void tst_connectedState::totalsAreSavedAtExitAndShownPerView()
     m_in = m_out = 0;
     connectedState window(sources(), nullptr);
     QCOMPARE(text(window, "lbTetailTime"), QStringLiteral("00:02:00"));
-    QCOMPARE(text(window, "lbInTaitelFlow"), QStringLiteral("7Mb"));
+    QCOMPARE(text(window, "lbInTaitelFlow"), QStringLiteral("7.0 MB"));
     window.findChild<QRadioButton*>("rbMouth")->click();
-    QCOMPARE(text(window, "lbInTaitelFlow"), QStringLiteral("7Mb"));
+    QCOMPARE(text(window, "lbInTaitelFlow"), QStringLiteral("7.0 MB"));
     window.findChild<QRadioButton*>("rbYear")->click();
     QCOMPARE(text(window, "lbTetailTime"), QStringLiteral("00:03:00"));
     m_now = QDateTime(QDate(2027, 2, 1), QTime(12, 0));
     window.findChild<QRadioButton*>("rbMouth")->click(); // nothing counted in February 2027
     QCOMPARE(text(window, "lbTetailTime"), QStringLiteral("00:00:00"));
     window.findChild<QRadioButton*>("rbYear")->click();
-    QCOMPARE(text(window, "lbInTaitelFlow"), QStringLiteral("0Mb"));
+    QCOMPARE(text(window, "lbInTaitelFlow"), QStringLiteral("0 kB"));
 }
 
 void tst_connectedState::timeCountsOnlyWhileTheLinkIsUp()
@@ -159,7 +162,7 @@ void tst_connectedState::timeCountsOnlyWhileTheLinkIsUp()
         for (int i = 0; i < 20; ++i, m_elapsed += 3000)
             window.tick();
         QCOMPARE(text(window, "lbAllTime"), QStringLiteral("00:01:00"));
-        QCOMPARE(text(window, "lbInTaitel"), QStringLiteral("2.00Mb"));
+        QCOMPARE(text(window, "lbInTaitel"), QStringLiteral("2.0 MB"));
 
         // Hung up: the figures of the run stay on show, the time stands still.
         m_up = false;
@@ -173,7 +176,7 @@ void tst_connectedState::timeCountsOnlyWhileTheLinkIsUp()
         m_in = 1000000;
         window.tick();
         QCOMPARE(text(window, "lbAllTime"), QStringLiteral("00:00:03"));
-        QCOMPARE(text(window, "lbInTaitel"), QStringLiteral("1.00Mb"));
+        QCOMPARE(text(window, "lbInTaitel"), QStringLiteral("1.0 MB"));
     }
     TrafficTotals saved;
     QCOMPARE(saved.load("timeFlow.dat"), TrafficTotals::LoadResult::Loaded);
@@ -197,26 +200,26 @@ void tst_connectedState::dayAndMonthViewsStartAgain()
     m_now = QDateTime(QDate(2025, 8, 20), QTime(18, 0));
     {
         connectedState window(sources(), nullptr);
-        QCOMPARE(text(window, "lbInTaitelFlow"), QStringLiteral("6Mb"));
+        QCOMPARE(text(window, "lbInTaitelFlow"), QStringLiteral("6.0 MB"));
         window.findChild<QRadioButton*>("rbMouth")->click();
-        QCOMPARE(text(window, "lbInTaitelFlow"), QStringLiteral("40Mb"));
+        QCOMPARE(text(window, "lbInTaitelFlow"), QStringLiteral("40.0 MB"));
     }
 
     // A year later, in August again: the day and the month start from zero, the running total goes on.
     m_now = QDateTime(QDate(2026, 8, 3), QTime(9, 0));
     {
         connectedState window(sources(), nullptr);
-        QCOMPARE(text(window, "lbInTaitelFlow"), QStringLiteral("0Mb"));
+        QCOMPARE(text(window, "lbInTaitelFlow"), QStringLiteral("0 kB"));
         window.findChild<QRadioButton*>("rbMouth")->click();
-        QCOMPARE(text(window, "lbInTaitelFlow"), QStringLiteral("0Mb"));
+        QCOMPARE(text(window, "lbInTaitelFlow"), QStringLiteral("0 kB"));
         m_elapsed = 3000;
         m_in = 2000000;
         window.tick();
         QVERIFY(window.saveTotals());
         window.findChild<QRadioButton*>("rbMouth")->click();
-        QCOMPARE(text(window, "lbInTaitelFlow"), QStringLiteral("2Mb"));
+        QCOMPARE(text(window, "lbInTaitelFlow"), QStringLiteral("2.0 MB"));
         window.findChild<QRadioButton*>("rbday")->click();
-        QCOMPARE(text(window, "lbInTaitelFlow"), QStringLiteral("2Mb"));
+        QCOMPARE(text(window, "lbInTaitelFlow"), QStringLiteral("2.0 MB"));
     }
     TrafficTotals saved;
     QCOMPARE(saved.load("timeFlow.dat"), TrafficTotals::LoadResult::Loaded);
@@ -224,6 +227,57 @@ void tst_connectedState::dayAndMonthViewsStartAgain()
     QCOMPARE(saved.months.value(8), (TrafficTriple{3, 2, 0}));
     QCOMPARE(saved.years.value(2025), (TrafficTriple{5000, 50, 5}));
     QCOMPARE(saved.lastDay, QDate(2026, 8, 3));
+}
+
+void tst_connectedState::periodTotalsFollowTheTraffic()
+{
+    m_now = QDateTime(QDate(2026, 9, 2), QTime(10, 0));
+    connectedState window(sources(), nullptr);
+    window.findChild<QRadioButton*>("rbMouth")->click();
+    // Connected, the month view follows each tick without another click, fractions of a megabyte included.
+    m_elapsed = 3000;
+    m_in = 2500000;
+    m_out = 400000;
+    window.tick();
+    QCOMPARE(text(window, "lbInTaitelFlow"), QStringLiteral("2.5 MB"));
+    QCOMPARE(text(window, "lbOutTaitelFlow"), QStringLiteral("400 kB"));
+    QCOMPARE(text(window, "lbTetailTime"), QStringLiteral("00:00:03"));
+    m_elapsed = 6000;
+    m_in = 4000000;
+    window.tick();
+    QCOMPARE(text(window, "lbInTaitelFlow"), QStringLiteral("4.0 MB"));
+    QCOMPARE(text(window, "lbTetailTime"), QStringLiteral("00:00:06"));
+    window.findChild<QRadioButton*>("rbday")->click();
+    QCOMPARE(text(window, "lbInTaitelFlow"), QStringLiteral("4.0 MB"));
+}
+
+void tst_connectedState::units_data()
+{
+    QTest::addColumn<double>("bytesPerMs");
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("speed");
+    QTest::addColumn<QString>("amount");
+    // 300 KiB/s is 307.2 decimal kilobytes a second.
+    QTest::newRow("300 KiB/s, 150 kB") << 307.2 << qint64(150000) << "307.2 kB/s"
+                                       << "150 kB";
+    QTest::newRow("idle") << 0.0 << qint64(0) << "0.0 kB/s"
+                          << "0 kB";
+    QTest::newRow("megabytes keep a decimal") << 999.94 << qint64(12345678) << "999.9 kB/s"
+                                              << "12.3 MB";
+    QTest::newRow("past a megabyte a second") << 2500.0 << qint64(999999) << "2.50 MB/s"
+                                              << "1.0 MB";
+    QTest::newRow("gigabytes") << 1000.0 << qint64(3210000000LL) << "1.00 MB/s"
+                               << "3.21 GB";
+}
+
+void tst_connectedState::units()
+{
+    QFETCH(double, bytesPerMs);
+    QFETCH(qint64, bytes);
+    QFETCH(QString, speed);
+    QFETCH(QString, amount);
+    QCOMPARE(speedText(bytesPerMs), speed);
+    QCOMPARE(megabytesText(bytes), amount);
 }
 
 void tst_connectedState::durations_data()
