@@ -1,9 +1,10 @@
 #include "Autostart.h"
 
+#include "SafeSave.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 QString Autostart::entryPath()
@@ -57,13 +58,7 @@ bool Autostart::setEnabled(bool enabled, const QString& program, QString* error)
             *error = QStringLiteral("cannot create %1").arg(QFileInfo(path).absolutePath());
         return false;
     }
-    QSaveFile entry(path);
     const QByteArray text = "[Desktop Entry]\nType=Application\nName=cardsuite\nExec=" + execWord(program).toUtf8() +
                             "\nIcon=cardsuite\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
-    if (!entry.open(QIODevice::WriteOnly) || entry.write(text) != text.size() || !entry.commit()) {
-        if (error)
-            *error = entry.errorString();
-        return false;
-    }
-    return true;
+    return saveWholeFile(path, text, error, false);
 }

@@ -4,13 +4,13 @@
 #include "CheckedList.h"
 #include "LangTable.h"
 #include "Log.h"
+#include "SafeSave.h"
 #include "SmsCodes.h"
 #include "SmsStore.h"
 #include "devcommand.h"
 
 #include <QFile>
 #include <QIcon>
-#include <QSaveFile>
 #include <QSet>
 #include <QSignalBlocker>
 #include <QtEndian>
@@ -499,16 +499,11 @@ bool StandardTableModel::saveFile(const QString& fileName, QString* error)
         if (QFile::copy(m_fileName, aside))
             m_fileDamaged = false;
     }
-    QSaveFile file(m_fileName);
-    bool written = file.open(QIODevice::WriteOnly);
-    if (written) {
-        const QByteArray bytes = serialize();
-        written = file.write(bytes) == bytes.size();
-    }
-    if (!written || !file.commit()) {
+    QString reason;
+    if (!saveWholeFile(m_fileName, serialize(), &reason)) {
         if (error)
-            *error = file.errorString();
-        writeLog(QStringLiteral("%1 not written: %2").arg(m_fileName, file.errorString()));
+            *error = reason;
+        writeLog(LogLevel::Error, QStringLiteral("%1 not written, the old file kept: %2").arg(m_fileName, reason));
         return false;
     }
     return true;
