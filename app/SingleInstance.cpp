@@ -21,7 +21,7 @@ namespace {
 
 constexpr QByteArrayView kRaise = "raise\n";
 
-// Nothing when the path does not fit a socket address (a very long TMPDIR).
+// Nothing when the path does not fit a socket address (a data folder deep in the tree).
 std::optional<sockaddr_un> socketAddress(const QString& path)
 {
     const QByteArray encoded = QFile::encodeName(path);
@@ -47,11 +47,29 @@ bool sameUser(int peer)
     return ::getsockopt(peer, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 && credentials.uid == ::getuid();
 }
 
+// $XDG_RUNTIME_DIR when it is there as the user's own folder closed to everyone else, as the XDG base
+// directory rules promise it to be; else the data folder.
+QString privateFolder(const QString& dataFolder)
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    struct stat info {
+    };
+    if (!runtime.isEmpty() && ::stat(runtime.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+        info.st_uid == ::getuid() && (info.st_mode & 077) == 0)
+        return QFile::decodeName(runtime);
+    return dataFolder;
+}
+
 } // namespace
 
 SingleInstance::SingleInstance(const QString& dataFolder, QObject* parent)
-    : QObject(parent), m_key(keyFor(dataFolder)), m_socketPath(QDir::temp().filePath(m_key))
+    : QObject(parent), m_key(keyFor(dataFolder)), m_socketPath(socketPathFor(dataFolder))
 {
+}
+
+QString SingleInstance::socketPathFor(const QString& dataFolder)
+{
+    return QDir(privateFolder(dataFolder)).filePath(keyFor(dataFolder));
 }
 
 SingleInstance::~SingleInstance()
@@ -76,7 +94,7 @@ QString SingleInstance::keyFor(const QString& dataFolder)
 
 bool SingleInstance::claim()
 {
-    const QByteArray lockPath = QFile::encodeName(QDir::temp().filePath(m_key + QStringLiteral(".lock")));
+    const QByteArray lockPath = QFile::encodeName(m_socketPath + QStringLiteral(".lock"));
     const int lock = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     // No lock can be made here, or the file is someone else's (who could hold it to keep the program from
     // starting): run rather than refuse.

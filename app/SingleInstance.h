@@ -10,6 +10,10 @@ class QSocketNotifier;
 // same name; a second start finds the lock taken, asks the first to raise its window, and ends. The lock is
 // the kernel's (flock): it goes with the process that holds it, however that process ends.
 //
+// Both live in the user's runtime folder ($XDG_RUNTIME_DIR, the user's own and closed to others), else in
+// the data folder itself: never in a shared folder such as /tmp, where another user could make the lock
+// first and two copies would then run on one data folder.
+//
 // A plain socket and not Qt Network: that module and the Kerberos and proxy libraries it brings would be
 // loaded at every start for a single line from a second copy.
 class SingleInstance : public QObject
@@ -26,6 +30,8 @@ public:
 
     // The lock's and the socket's name for a folder: the user, and a digest of the folder's path.
     static QString keyFor(const QString& dataFolder);
+    // Where the socket of a data folder's instance is (the lock is beside it, ending in ".lock").
+    static QString socketPathFor(const QString& dataFolder);
 
 signals:
     // A second start asked for the window.

@@ -4,6 +4,7 @@
 #include "DataDir.h"
 #include "FontWarmUp.h"
 #include "Log.h"
+#include "PppDialler.h"
 #include "ProcessState.h"
 #include "ProgramLife.h"
 #include "SingleInstance.h"
@@ -20,6 +21,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -96,6 +99,9 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(CARDSUITE_VERSION));
     quitOnTerminationSignals(app);
 
+    // Everything the program creates (the database and its journal, the log, exports, pppd's folder) is the
+    // user's alone.
+    ::umask(077);
     QString error;
     if (!enterDataDirectory(&error)) {
         QMessageBox::critical(nullptr, QStringLiteral("LinkDesk"), error);
@@ -106,6 +112,7 @@ int main(int argc, char* argv[])
         return 0;
     setLogFailureHandler(reportLogFailure);
     checkDataFolder();
+    PppDialler::cleanUpAfterDeadRuns();
     DevSetPortDiscovery(discoverCardPorts);
 
     auto window = std::make_unique<d_mainWindow>();

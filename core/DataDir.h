@@ -7,7 +7,9 @@
 QString dataDirectory();
 
 // Creates the data folder when missing and makes it the working directory, so every file of the program
-// is found by its plain name. False, with the reason in `error`, when that is not possible.
+// is found by its plain name. The folder holds the user's messages and contacts: it is closed to other
+// users (mode 0700) and so are the files in it (0600), also when an older version left them open.
+// False, with the reason in `error`, when that is not possible.
 bool enterDataDirectory(QString* error);
 
 // Whether files can be created in the working directory (the data folder once entered): a probe file is

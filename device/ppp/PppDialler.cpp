@@ -2,15 +2,23 @@
 
 #include "Log.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <QDir>
+
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -44,6 +52,18 @@ QByteArray optionWord(const QString& text)
         out.append(c);
     }
     return out + "\"";
+}
+
+// The word pppd gets as its ipparam: it names the process that started it, so that a later run can tell a
+// pppd whose owner has died.
+QString ownerTag(qint64 pid)
+{
+    return QStringLiteral("cardsuite-%1").arg(pid);
+}
+
+bool processAlive(qint64 pid)
+{
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
 }
 
 bool printable(const QString& text)
@@ -117,6 +137,7 @@ QStringList PppDialler::arguments(const QString& modemPort, const QString& chat,
         args << QStringLiteral("noauth");
     if (!options.isEmpty())
         args << QStringLiteral("file") << options;
+    args << QStringLiteral("ipparam") << ownerTag(QCoreApplication::applicationPid());
     return args;
 }
 
@@ -157,7 +178,9 @@ DialFailure PppDialler::connectLink(const QString& modemPort, const DialProfile&
 
     // The chat script and the credentials live in a private folder of our own, which pppd's connect
     // command names; its path is ours, made of safe characters only.
-    m_workDir = std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/cardsuite-ppp-XXXXXX"));
+    m_workDir = std::make_unique<QTemporaryDir>(
+        QDir(workFolderBase())
+            .filePath(QStringLiteral("cardsuite-ppp-%1-XXXXXX").arg(QCoreApplication::applicationPid())));
     if (!m_workDir->isValid())
         return DialFailure::Other;
     const QString chat = m_workDir->filePath(QStringLiteral("chat"));
@@ -169,6 +192,13 @@ DialFailure PppDialler::connectLink(const QString& modemPort, const DialProfile&
         const QByteArray text = credentialsOptions(profile.user, profile.password) + authOptions(profile.authType);
         if (!writePrivateFile(options, text))
             return DialFailure::Other;
+        m_optionsFile = options;
+        m_optionsWatch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (m_optionsWatch >= 0 &&
+            ::inotify_add_watch(m_optionsWatch, QFile::encodeName(options).constData(), IN_CLOSE_NOWRITE) < 0) {
+            ::close(m_optionsWatch);
+            m_optionsWatch = -1;
+        }
     }
 
     m_output.clear();
@@ -186,6 +216,9 @@ DialFailure PppDialler::connectLink(const QString& modemPort, const DialProfile&
         if (wasUp && !m_hangingUp)
             emit linkDown();
     });
+    // pppd ends with the program however the program ends (where the kernel keeps the request: it drops it
+    // when pppd is set-user-ID; a later start then ends such an orphan, see cleanUpAfterDeadRuns()).
+    m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     writeLog(QStringLiteral("pppd: dialling on %1").arg(modemPort));
     m_process->start(m_pppd, arguments(modemPort, chat, options));
     if (!m_process->waitForStarted(10000))
@@ -194,9 +227,20 @@ DialFailure PppDialler::connectLink(const QString& modemPort, const DialProfile&
     g_pppdPid = m_process->processId();
     const QDeadlineTimer deadline(timeoutMs);
     // Short waits, so that a cancel that came before pppd was known by its process id is seen promptly.
-    while (!m_up && m_process->state() == QProcess::Running && !deadline.hasExpired() && !g_cancel)
+    while (!m_up && m_process->state() == QProcess::Running && !deadline.hasExpired() && !g_cancel) {
         m_process->waitForReadyRead(int(std::min<qint64>(deadline.remainingTime(), 100)));
+        removeOptionsOnceRead();
+    }
     readOutput();
+    // However the dial ended, pppd has read its options by now or never will: the password goes.
+    if (!m_optionsFile.isEmpty()) {
+        QFile::remove(m_optionsFile);
+        m_optionsFile.clear();
+    }
+    if (m_optionsWatch >= 0) {
+        ::close(m_optionsWatch);
+        m_optionsWatch = -1;
+    }
     if (g_cancel) {
         hangUp(3000);
         return DialFailure::Cancelled;
@@ -210,6 +254,77 @@ DialFailure PppDialler::connectLink(const QString& modemPort, const DialProfile&
         return DialFailure::Timeout;
     }
     return failureFromExit(m_process->exitCode(), lastOutput());
+}
+
+// pppd reads its options file whole while it parses its options, before it dials: once it has closed the
+// file, the user name and password need not stay on the disk for the length of the connection.
+void PppDialler::removeOptionsOnceRead()
+{
+    if (m_optionsWatch < 0 || m_optionsFile.isEmpty())
+        return;
+    alignas(inotify_event) char buffer[sizeof(inotify_event) + 256];
+    if (::read(m_optionsWatch, buffer, sizeof(buffer)) <= 0)
+        return;
+    QFile::remove(m_optionsFile);
+    m_optionsFile.clear();
+}
+
+QString PppDialler::workFolderBase()
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    struct stat info {
+    };
+    if (!runtime.isEmpty() && ::stat(runtime.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+        info.st_uid == ::getuid() && (info.st_mode & 077) == 0)
+        return QFile::decodeName(runtime);
+    return QStringLiteral("/tmp");
+}
+
+void PppDialler::cleanUpAfterDeadRuns()
+{
+    // Orphaned pppd: ours (same real user) and tagged with the pid of a process that is gone.
+    const QString tagPrefix = QStringLiteral("cardsuite-");
+    const QDir proc(QStringLiteral("/proc"));
+    for (const QString& entry : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool numeric = false;
+        const qint64 pid = entry.toLongLong(&numeric);
+        if (!numeric)
+            continue;
+        QFile cmdline(proc.filePath(entry + QStringLiteral("/cmdline")));
+        if (!cmdline.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> args = cmdline.readAll().split('\0');
+        if (args.isEmpty() || !args.first().endsWith("pppd"))
+            continue; // pppd as its own program name says, whether run directly or through a wrapper
+        const qsizetype at = args.indexOf("ipparam");
+        if (at < 0 || at + 1 >= args.size())
+            continue;
+        const QString tag = QString::fromLatin1(args[at + 1]);
+        if (!tag.startsWith(tagPrefix))
+            continue;
+        const qint64 owner = tag.mid(tagPrefix.size()).toLongLong();
+        if (owner <= 0 || processAlive(owner))
+            continue;
+        writeLog(LogLevel::Warning, QStringLiteral("pppd %1 of a run that ended without hanging up is ended").arg(pid));
+        ::kill(pid_t(pid), SIGTERM);
+    }
+    // Folders of dead runs.
+    const QDir base(workFolderBase());
+    const QStringList folders =
+        base.entryList({QStringLiteral("cardsuite-ppp-*")}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QString& name : folders) {
+        const QString path = base.filePath(name);
+        struct stat info {
+        };
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || info.st_uid != ::getuid())
+            continue;
+        const QStringList parts = name.split(QLatin1Char('-'));
+        // cardsuite-ppp-<pid>-XXXXXX; a folder of the older form (no pid) belongs to no run that can use it.
+        const qint64 owner = parts.size() == 4 ? parts[2].toLongLong() : 0;
+        if (owner > 0 && processAlive(owner))
+            continue;
+        QDir(path).removeRecursively();
+    }
 }
 
 void PppDialler::readOutput()

@@ -81,6 +81,14 @@ public:
     static void clearCancel();
     static bool cancelRequested();
 
+    // What a run killed outright (SIGKILL, a crash) left behind: its pppd, which would keep the link up
+    // with no owner, is ended, and its private folders (the chat script, perhaps credentials) are removed.
+    // Runs at start; the pppd of a run still alive, and its folder, are left alone.
+    static void cleanUpAfterDeadRuns();
+    // The private folders dials work in: $XDG_RUNTIME_DIR when it is the user's own, else /tmp. Each is
+    // named "cardsuite-ppp-<pid>-XXXXXX" after the process that made it.
+    static QString workFolderBase();
+
 signals:
     // The link went down without a hang-up (the network dropped it, the card was pulled out).
     void linkDown();
@@ -88,12 +96,15 @@ signals:
 private:
     void readOutput();
     bool writePrivateFile(const QString& path, const QByteArray& contents) const;
+    void removeOptionsOnceRead();
 
     QString m_pppd;
     QString m_peersFile;
     bool m_root;
     std::unique_ptr<QProcess> m_process;
     std::unique_ptr<QTemporaryDir> m_workDir;
+    QString m_optionsFile;   // holds the password until pppd has read it
+    int m_optionsWatch = -1; // inotify descriptor telling when pppd closed the options file
     QStringList m_output;
     bool m_up = false;
     bool m_hangingUp = false;

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -10,9 +11,9 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 // The lock and the socket that keep one program per data folder, driven in one process: a second object on
@@ -31,9 +32,11 @@ private slots:
     void socketGoesWithTheInstance();
     void lockOfAKilledInstanceIsTakenOver();
     void lockFileOfAnotherUserIsNotObeyed();
+    void lockLivesWhereOnlyTheUserWrites_data();
+    void lockLivesWhereOnlyTheUserWrites();
 
 private:
-    QString socketPath() const { return QDir::temp().filePath(SingleInstance::keyFor(m_dir->path())); }
+    QString socketPath() const { return SingleInstance::socketPathFor(m_dir->path()); }
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
@@ -180,6 +183,45 @@ void tst_singleinstance::lockFileOfAnotherUserIsNotObeyed()
     QVERIFY(first.claim());
     ::close(foreign);
     ::unlink(lockPath.constData());
+}
+
+void tst_singleinstance::lockLivesWhereOnlyTheUserWrites_data()
+{
+    QTest::addColumn<QString>("runtime"); // "private", "open" (mode 0755) or "" (unset)
+    QTest::addColumn<bool>("inRuntime");  // else in the data folder
+    QTest::newRow("the user's runtime folder") << "private" << true;
+    QTest::newRow("a runtime folder others can read is not used") << "open" << false;
+    QTest::newRow("no runtime folder: the data folder") << "" << false;
+}
+
+// Never a predictable name in /tmp: another user could make the lock there first.
+void tst_singleinstance::lockLivesWhereOnlyTheUserWrites()
+{
+    QFETCH(QString, runtime);
+    QFETCH(bool, inRuntime);
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    const auto restore = qScopeGuard([&saved] {
+        if (saved.isNull())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", saved);
+    });
+    QTemporaryDir runtimeDir;
+    QVERIFY(::chmod(QFile::encodeName(runtimeDir.path()).constData(), runtime == "open" ? 0755 : 0700) == 0);
+    if (runtime.isEmpty())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir.path()));
+
+    SingleInstance first(m_dir->path());
+    QVERIFY(first.claim());
+    const QString folder = inRuntime ? runtimeDir.path() : m_dir->path();
+    const QString key = SingleInstance::keyFor(m_dir->path());
+    QVERIFY(QFile::exists(QDir(folder).filePath(key + QStringLiteral(".lock"))));
+    QVERIFY(QFile::exists(QDir(folder).filePath(key)));
+    QVERIFY(!QFile::exists(QDir::temp().filePath(key + QStringLiteral(".lock"))));
+    SingleInstance second(m_dir->path());
+    QVERIFY(!second.claim());
 }
 
 QTEST_GUILESS_MAIN(tst_singleinstance)

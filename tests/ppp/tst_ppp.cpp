@@ -1,13 +1,18 @@
 #include "PppDialler.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
 #include <QThread>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -27,6 +32,9 @@ private slots:
     void timeoutEndsPppd();
     void droppedLinkIsReported();
     void cancelFromAnotherThread();
+    void credentialsLeaveTheDiskOncePppdReadThem_data();
+    void credentialsLeaveTheDiskOncePppdReadThem();
+    void leftoversOfDeadRunsAreCleanedUp();
 
 private:
     QString fakePppd() const { return qEnvironmentVariable("CARDSUITE_SOURCE_DIR") + "/tests/ppp/fake-pppd"; }
@@ -242,6 +250,87 @@ void tst_ppp::cancelFromAnotherThread()
     PppDialler::cancel(true);
     QVERIFY(down.wait(5000));
     PppDialler::clearCancel();
+}
+
+void tst_ppp::credentialsLeaveTheDiskOncePppdReadThem_data()
+{
+    QTest::addColumn<QByteArray>("mode");
+    QTest::addColumn<int>("result");
+    QTest::newRow("the link comes up") << QByteArray("up") << int(DialFailure::None);
+    QTest::newRow("the dial fails") << QByteArray("nocarrier") << int(DialFailure::NoCarrier);
+    QTest::newRow("pppd hangs until the deadline") << QByteArray("silent") << int(DialFailure::Timeout);
+}
+
+// The options file holds the password: it is gone once pppd has read it, not left for the whole
+// connection (or, after a kill, for good); and pppd carries the tag of the run that started it.
+void tst_ppp::credentialsLeaveTheDiskOncePppdReadThem()
+{
+    QFETCH(QByteArray, mode);
+    QFETCH(int, result);
+    QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("FAKE_PPPD_MODE", mode);
+    PppDialler dialler(fakePppd());
+    DialProfile profile{"Work", "corp.example", "office", "secret"};
+    QCOMPARE(int(dialler.connectLink(m_port, profile, 2000)), result);
+    QFile argsFile(m_dir->filePath("args"));
+    QVERIFY(argsFile.open(QIODevice::ReadOnly));
+    const QList<QByteArray> args = argsFile.readAll().split('\n');
+    const qsizetype file = args.indexOf("file");
+    QVERIFY(file > 0);
+    const QString options = QString::fromLocal8Bit(args[file + 1]);
+    QVERIFY2(options.startsWith(runtime.path() + "/cardsuite-ppp-"), qPrintable(options));
+    QVERIFY2(!QFile::exists(options), qPrintable(options));
+    const qsizetype tag = args.indexOf("ipparam");
+    QVERIFY(tag > 0);
+    QCOMPARE(args[tag + 1], "cardsuite-" + QByteArray::number(QCoreApplication::applicationPid()));
+    dialler.hangUp();
+    qunsetenv("XDG_RUNTIME_DIR");
+}
+
+// A run killed outright leaves its pppd up with no owner, and its folder behind; the next start ends the one
+// and removes the other, and leaves a living run's alone.
+void tst_ppp::leftoversOfDeadRunsAreCleanedUp()
+{
+    QTemporaryDir runtime;
+    QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    const pid_t dead = ::fork();
+    if (dead == 0)
+        ::_exit(0);
+    QCOMPARE(::waitpid(dead, nullptr, 0), dead);
+    const qint64 alive = QCoreApplication::applicationPid();
+
+    QDir base(runtime.path());
+    const QString deadFolder = QStringLiteral("cardsuite-ppp-%1-AbCdEf").arg(dead);
+    const QString liveFolder = QStringLiteral("cardsuite-ppp-%1-GhIjKl").arg(alive);
+    for (const QString& folder : {deadFolder, liveFolder}) {
+        QVERIFY(base.mkdir(folder));
+        QFile options(base.filePath(folder + "/options"));
+        QVERIFY(options.open(QIODevice::WriteOnly));
+    }
+    const auto pppd = [](qint64 owner) {
+        auto* process = new QProcess;
+        process->start("/bin/bash", {"-c", "exec -a pppd /usr/bin/python3 -c 'import time; time.sleep(60)' "
+                                           "ipparam cardsuite-" +
+                                               QString::number(owner)});
+        return process;
+    };
+    std::unique_ptr<QProcess> orphan(pppd(dead));
+    std::unique_ptr<QProcess> owned(pppd(alive));
+    QVERIFY(orphan->waitForStarted());
+    QVERIFY(owned->waitForStarted());
+    QTest::qWait(300); // bash has replaced itself with the named program
+
+    PppDialler::cleanUpAfterDeadRuns();
+    QVERIFY(orphan->waitForFinished(5000));
+    QVERIFY(!owned->waitForFinished(500));
+    QVERIFY(!base.exists(deadFolder));
+    QVERIFY(base.exists(liveFolder));
+    owned->kill();
+    owned->waitForFinished();
+    qunsetenv("XDG_RUNTIME_DIR");
 }
 
 QTEST_GUILESS_MAIN(tst_ppp)
