@@ -12,6 +12,7 @@
 #include "Log.h"
 #include "MessageBox.h"
 #include "Picture.h"
+#include "PinPrompt.h"
 #include "ProcessState.h"
 #include "SmsReceiver.h"
 #include "SmsStore.h"
@@ -69,6 +70,29 @@ constexpr NavButton kNavButtons[6] = {
     {d_label::PhoneBook, Lang::PhoneBook, "phoneButton"},  {d_label::Settings, Lang::Setting, "settingButton"},
     {d_label::Statistics, Lang::Help, "helpButton"},       {d_label::Exit, Lang::Exit2, "exitButton"},
 };
+
+// What the card lacks for a dial, in the words of the notice; empty when it answers with a usable SIM (or
+// has not been asked yet, when the dial itself will tell).
+std::optional<Lang> cardMissingForDial(const CardStatus& status)
+{
+    using State = CardStatus::State;
+    switch (status.state) {
+    case State::NoCard:
+        return Lang::NoDataFoundCardPleaseInsertTheDataCard;
+    case State::NotResponding:
+        return Lang::CardNotResponding;
+    case State::SimPin:
+        return Lang::SimNeedsPin;
+    case State::SimPuk:
+        return Lang::SimNeedsPuk;
+    case State::NoSim:
+        return Lang::NoSimCard;
+    case State::Unknown:
+    case State::Ready:
+        break;
+    }
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -263,7 +287,7 @@ void d_mainWindow::setWinstat(bool maximised)
 // announced, once each (the receiver runs one look at a time).
 void d_mainWindow::checkNewSms()
 {
-    writeLog(QStringLiteral("d_mainWindow::checkNewSms()"));
+    writeLog(LogLevel::Debug, QStringLiteral("d_mainWindow::checkNewSms()"));
     m_smsReceiver->checkNotifications();
 }
 
@@ -570,6 +594,12 @@ void d_mainWindow::hideSetDlg()
 
 void d_mainWindow::showNetConnectDlg()
 {
+    // Connect is offered only to a card that answers: a dial without one can only fail.
+    if (const auto missing = cardMissingForDial(m_presence->status()); missing && !connectionFlag()) {
+        MessageBox::information(this, langText(Lang::NoticeTitle),
+                                langText(Lang::CardNotReadyToConnect).arg(langText(*missing)));
+        return;
+    }
     dialDialog()->show();
     if (!connectionFlag().load())
         m_connectingDlg->netDial();
@@ -614,6 +644,7 @@ void d_mainWindow::checkLink()
             if (up || !connectionFlag() || (m_connectingDlg && m_connectingDlg->isBusy()))
                 return;
             writeLog(QStringLiteral("the data link went down"));
+            m_linkDropped.start();
             connectionFlag() = false;
         });
 }
@@ -630,12 +661,15 @@ void d_mainWindow::showCardStatus(const CardStatus& status)
 {
     using State = CardStatus::State;
     const bool simulated = m_presence->isSimulated();
+    noticeCardGone(status);
+    askForSimCode(status);
     std::optional<Lang> notice;
     switch (status.state) {
     case State::Unknown:
         break;
     case State::NoCard:
-        notice = simulated ? Lang::SimulatedCard : Lang::NoDataFoundCardPleaseInsertTheDataCard;
+        // The simulator that has ended is no card either.
+        notice = Lang::NoDataFoundCardPleaseInsertTheDataCard;
         break;
     case State::NotResponding:
         notice = Lang::CardNotResponding;
@@ -671,6 +705,56 @@ void d_mainWindow::showCardStatus(const CardStatus& status)
     m_frame->setSignal(bars, network, tip);
     for (FramedWindow* child : frameChildren())
         child->setSignal(bars, network, tip);
+}
+
+// A card pulled out (or a simulator ended) under a standing link takes the link with it; the user hears why
+// the connection ended instead of finding it gone.
+void d_mainWindow::noticeCardGone(const CardStatus& status)
+{
+    using State = CardStatus::State;
+    const bool answering =
+        status.state != State::Unknown && status.state != State::NoCard && status.state != State::NotResponding;
+    const bool wasConnected =
+        connectionFlag() || (m_linkDropped.isValid() && m_linkDropped.elapsed() < 2 * CardPresence::PollMs);
+    const bool gone = m_cardAnswering && !answering && status.state != State::Unknown;
+    m_cardAnswering = answering;
+    if (!gone || !wasConnected)
+        return;
+    writeLog(LogLevel::Warning, QStringLiteral("the card went away while connected"));
+    m_linkDropped.invalidate();
+    connectionFlag() = false;
+    MessageBox::information(this, langText(Lang::NoticeTitle), langText(Lang::CardGoneWhileConnected));
+}
+
+// A locked SIM is asked for its code in a dialog, with the attempts left, instead of only a notice that
+// points to the settings. The card never gets a code the user did not type.
+void d_mainWindow::askForSimCode(const CardStatus& status)
+{
+    using State = CardStatus::State;
+    const int state = int(status.state);
+    if (status.state != State::SimPin && status.state != State::SimPuk) {
+        if (status.state != State::Unknown)
+            m_promptedFor = state;
+        if (m_pinPrompt && status.state == State::Ready)
+            m_pinPrompt->reject(); // opened elsewhere, on the PIN page say
+        return;
+    }
+    const auto kind = status.state == State::SimPin ? PinPrompt::Kind::Pin : PinPrompt::Kind::Puk;
+    if (m_pinPrompt && m_pinPrompt->kind() != kind)
+        m_pinPrompt->reject(); // the last PIN attempt went: the PUK is asked for now
+    if (m_promptedFor == state)
+        return;
+    m_promptedFor = state;
+    CardThread::instance().run(
+        this, [kind] { return PinPrompt::attemptsOnCard(kind); },
+        [this, kind, state](int left) {
+            if (m_pinPrompt || int(m_presence->status().state) != state)
+                return;
+            m_pinPrompt = new PinPrompt(kind, left, this);
+            m_pinPrompt->setAttribute(Qt::WA_DeleteOnClose);
+            connect(m_pinPrompt, &PinPrompt::unlocked, m_presence, &CardPresence::refresh);
+            m_pinPrompt->open();
+        });
 }
 
 void d_mainWindow::mousePressEvent(QMouseEvent* event)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <memory>
 
@@ -21,6 +23,7 @@ struct CardStatus;
 struct ServerRelease;
 class DeviceMonitor;
 class FramedWindow;
+class PinPrompt;
 class QAction;
 class QLabel;
 class QMenu;
@@ -102,6 +105,8 @@ private:
     void showConnectionState(bool connected);
     void deviceChanged(const QString& action, const QString& node);
     void showCardStatus(const CardStatus& status);
+    void noticeCardGone(const CardStatus& status);
+    void askForSimCode(const CardStatus& status);
     void cardForMessages(const CardStatus& status);
     void messagesLooked(const ArrivalReport& report);
     int unreadMessages();
@@ -125,6 +130,13 @@ private:
     QSystemTrayIcon* m_tray = nullptr;
     QTimer* m_smsTimer = nullptr;
     bool m_cardReadyForMessages = false;
+    // Whether the card answered at its last status: a card that stops answering while connected is told.
+    bool m_cardAnswering = false;
+    // When the link watch last found the link down on its own; the card's status may follow a moment later.
+    QElapsedTimer m_linkDropped;
+    // The SIM's code is asked for once each time the card reports it locked; a Cancel stands until then.
+    QPointer<PinPrompt> m_pinPrompt;
+    int m_promptedFor = -1;
     SmsReceiver* m_smsReceiver = nullptr;
     bool m_storeFailureSaid = false;
     QPoint m_dragOffset;

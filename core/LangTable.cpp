@@ -361,6 +361,39 @@ constexpr Entry kTable[] = {
     {{"The downloaded %1 does not match the checksum the server gives. It was deleted and is not installed.", "下載的 %1 與服務器提供的校驗值不符，已刪除，不會安裝。", "下载的 %1 与服务器提供的校验值不符，已删除，不会安装。"}},
     // UpdateAvailable
     {{"Version %1 is available. Open Setting > Update to install it.", "新版本 %1 可用。請在 設置 > 升級 中安裝。", "新版本 %1 可用。请在 设置 > 升级 中安装。"}},
+    // main window and card
+    // NoticeTitle
+    {{"Notice", "提示", "提示"}},
+    // CardGoneWhileConnected
+    {{"The data card was removed or stopped answering: the connection has ended.", "數據卡已被拔出或不再回應：連接已斷開。", "数据卡已被拔出或不再响应：连接已断开。"}},
+    // CardNotReadyToConnect
+    {{"Cannot connect: %1", "無法連接：%1", "无法连接：%1"}},
+    // PinPromptTitle
+    {{"SIM card locked", "SIM卡已鎖定", "SIM卡已锁定"}},
+    // PinPromptText
+    {{"The SIM card asks for its PIN. Attempts left: %1", "SIM卡需要輸入PIN碼。剩餘次數：%1", "SIM卡需要输入PIN码。剩余次数：%1"}},
+    // PukPromptText
+    {{"The SIM card is blocked and asks for its PUK and a new PIN. Attempts left: %1", "SIM卡已被鎖死，需要輸入PUK碼和新的PIN碼。剩餘次數：%1", "SIM卡已被锁死，需要输入PUK码和新的PIN码。剩余次数：%1"}},
+    // PinPromptPin
+    {{"PIN:", "PIN碼：", "PIN码："}},
+    // PinPromptPuk
+    {{"PUK:", "PUK碼：", "PUK码："}},
+    // PinPromptNewPin
+    {{"New PIN:", "新PIN碼：", "新PIN码："}},
+    // PinPromptConfirm
+    {{"Confirm new PIN:", "確認新PIN碼：", "确认新PIN码："}},
+    // PinPromptFormat
+    {{"A PIN is 4 to 8 digits.", "PIN碼為4到8位數字。", "PIN码为4到8位数字。"}},
+    // PukPromptFormat
+    {{"A PUK is 8 digits.", "PUK碼為8位數字。", "PUK码为8位数字。"}},
+    // PinPromptMismatch
+    {{"The two new PINs differ.", "兩次輸入的新PIN碼不一致。", "两次输入的新PIN码不一致。"}},
+    // PinPromptWrong
+    {{"The code was not accepted. Attempts left: %1", "密碼不正確。剩餘次數：%1", "密码不正确。剩余次数：%1"}},
+    // PinPromptFailed
+    {{"The card did not take the code: %1", "數據卡未接受該密碼：%1", "数据卡未接受该密码：%1"}},
+    // PinPromptOk
+    {{"OK", "確定", "确定"}},
 };
 // clang-format on
 

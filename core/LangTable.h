@@ -247,6 +247,23 @@ enum class Lang : int {
     UpdateBadRelease,
     UpdateChecksumMismatch, // %1 the file
     UpdateAvailable,        // %1 the version
+    // main window and card
+    NoticeTitle,
+    CardGoneWhileConnected,
+    CardNotReadyToConnect, // %1 what the card lacks
+    PinPromptTitle,
+    PinPromptText, // %1 attempts left
+    PukPromptText, // %1 attempts left
+    PinPromptPin,
+    PinPromptPuk,
+    PinPromptNewPin,
+    PinPromptConfirm,
+    PinPromptFormat,
+    PukPromptFormat,
+    PinPromptMismatch,
+    PinPromptWrong,  // %1 attempts left
+    PinPromptFailed, // %1 the reason
+    PinPromptOk,
     Count_,
 };
 

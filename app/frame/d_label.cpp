@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QSystemTrayIcon>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -200,7 +201,7 @@ void d_label::activate()
         break;
     case Close:
         // Without a tray the hidden window could never be brought back: it is minimised instead.
-        if (trayHostAvailable())
+        if (trayCanBringBack(window()))
             window()->hide();
         else
             window()->setWindowState(Qt::WindowMinimized);
@@ -242,6 +243,16 @@ bool trayHostAvailable()
     if (g_trayOverride >= 0)
         return g_trayOverride == 1;
     return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+bool trayCanBringBack(const QWidget* top)
+{
+    if (g_trayOverride >= 0)
+        return g_trayOverride == 1;
+    if (!top || !QSystemTrayIcon::isSystemTrayAvailable())
+        return false;
+    const auto icons = top->findChildren<QSystemTrayIcon*>();
+    return std::any_of(icons.cbegin(), icons.cend(), [](const QSystemTrayIcon* icon) { return icon->isVisible(); });
 }
 
 void setTrayHostAvailableForTest(int available)

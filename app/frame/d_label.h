@@ -61,7 +61,10 @@ private:
     QLabel* m_caption = nullptr;
 };
 
-// Whether a system tray can hold the program's icon. The close button hides the window only when it can, so
-// the program never becomes unreachable. Tests may pin the answer.
+// Whether a system tray can hold the program's icon. Tests may pin the answer.
 bool trayHostAvailable();
+// Whether `top` could be brought back from the tray: a tray host runs and the window's own tray icon shows
+// in it (a host that came after the start never got the icon). The close button hides the window only then,
+// so the program never becomes unreachable. A pinned test answer stands for both.
+bool trayCanBringBack(const QWidget* top);
 void setTrayHostAvailableForTest(int available); // 1 yes, 0 no, -1 ask the system again

@@ -82,6 +82,14 @@ public:
             *static_cast<int*>(arg) = ready;
         if (cmd == DEV_GET_LINK_UP && settingResult == DEV_OK)
             *static_cast<int*>(arg) = linkUp;
+        if (cmd == DEV_GET_PIN_ATTEMPTS && settingResult == DEV_OK)
+            *static_cast<char**>(arg) = pinAttempts.data();
+        if (cmd == DEV_GET_PUK_ATTEMPTS && settingResult == DEV_OK)
+            *static_cast<char**>(arg) = pukAttempts.data();
+        if (cmd == DEV_SET_PIN) {
+            codesEntered.append(QByteArray(static_cast<const char*>(arg)));
+            return pinResult;
+        }
         return settingResult;
     }
 
@@ -135,6 +143,10 @@ public:
     int settingResult = DEV_OK;
     int ready = 1;
     int linkUp = 1;
+    QByteArray pinAttempts = "3";
+    QByteArray pukAttempts = "10";
+    int pinResult = DEV_OK;         // what DEV_SET_PIN answers
+    QList<QByteArray> codesEntered; // every code the card was given
     QList<int> reads;
     QList<int> writes;
     QList<int> writeLengths;

@@ -8,6 +8,7 @@
 #include "LangTable.h"
 #include "MessageBox.h"
 #include "Picture.h"
+#include "PinPrompt.h"
 #include "connectedState.h"
 #include "connectingDlg.h"
 #include "d_label.h"
@@ -64,6 +65,11 @@ private slots:
     void statusFollowsTheConnectionFlag();
     void deviceChangesChangeNothing();
     void connectButtonOpensTheDialDialog();
+    void connectIsOfferedOnlyToACardThatAnswers_data();
+    void connectIsOfferedOnlyToACardThatAnswers();
+    void cardGoneWhileConnectedIsSaid();
+    void lockedSimAsksForItsCode();
+    void blockedSimAsksForThePuk();
     void dialDialogForm();
     void newMessageCheck_data();
     void newMessageCheck();
@@ -81,6 +87,13 @@ private:
 };
 
 namespace {
+
+CardStatus statusOf(CardStatus::State state)
+{
+    CardStatus status;
+    status.state = state;
+    return status;
+}
 
 void writeSettings(int langId)
 {
@@ -456,6 +469,9 @@ void tst_mainwindow::deviceChangesChangeNothing()
 void tst_mainwindow::connectButtonOpensTheDialDialog()
 {
     d_mainWindow window;
+    window.cardPresence()->prober = [](const CardStatus&, bool) { return statusOf(CardStatus::State::Ready); };
+    window.cardPresence()->refresh();
+    QTRY_VERIFY(window.cardPresence()->status().state == CardStatus::State::Ready);
     window.show();
     QVERIFY(!window.dialDialog()->isVisible());
     click(child<QWidget>(&window, "connectButton"));
@@ -744,6 +760,151 @@ void tst_mainwindow::droppedLinkClearsTheFlag()
     window.checkLink();
     QTRY_VERIFY(!connectionFlag());
     QTRY_COMPARE(child<QLabel>(&window, "statusText")->text(), QStringLiteral("Disconnected"));
+}
+
+void tst_mainwindow::connectIsOfferedOnlyToACardThatAnswers_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("no card") << int(CardStatus::State::NoCard)
+                             << "Notice|Cannot connect: No data found card, please insert the data card";
+    QTest::newRow("card silent") << int(CardStatus::State::NotResponding)
+                                 << "Notice|Cannot connect: Card not responding";
+    QTest::newRow("no SIM") << int(CardStatus::State::NoSim) << "Notice|Cannot connect: No SIM card in the data card";
+}
+
+void tst_mainwindow::connectIsOfferedOnlyToACardThatAnswers()
+{
+    QFETCH(int, state);
+    QFETCH(QString, box);
+    d_mainWindow window;
+    window.cardPresence()->prober = [state](const CardStatus&, bool) { return statusOf(CardStatus::State(state)); };
+    window.cardPresence()->refresh();
+    QTRY_COMPARE(int(window.cardPresence()->status().state), state);
+    window.show();
+    MessageBox::answeredBoxes().clear();
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    click(child<QWidget>(&window, "connectButton"));
+    QCOMPARE(MessageBox::answeredBoxes(), QStringList{box});
+    QVERIFY(!window.findChild<connectingDlg*>() || !window.dialDialog()->isVisible());
+}
+
+// The card pulled out (or the simulator ended) under a standing link: the user is told, the flag drops, and
+// the notice no longer claims a simulated card that is gone.
+void tst_mainwindow::cardGoneWhileConnectedIsSaid()
+{
+    qputenv("CARDSUITE_SIMULATED", "1");
+    d_mainWindow window;
+    qunsetenv("CARDSUITE_SIMULATED");
+    std::atomic_bool attached{true};
+    window.cardPresence()->prober = [&attached](const CardStatus&, bool) {
+        return statusOf(attached ? CardStatus::State::Ready : CardStatus::State::NoCard);
+    };
+    window.cardPresence()->refresh();
+    QTRY_VERIFY(window.cardPresence()->status().state == CardStatus::State::Ready);
+    window.show();
+    connectionFlag() = true;
+    MessageBox::answeredBoxes().clear();
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    attached = false;
+    emit window.deviceMonitor()->deviceChanged(QStringLiteral("remove"), QStringLiteral("/dev/ttyUSB2"));
+    QTRY_COMPARE(MessageBox::answeredBoxes().size(), 1);
+    QCOMPARE(MessageBox::answeredBoxes().first(),
+             QStringLiteral("Notice|The data card was removed or stopped answering: the connection has ended."));
+    QVERIFY(!connectionFlag());
+    QCOMPARE(child<QLabel>(&window, "noCardNotice")->text(),
+             QStringLiteral("No data found card, please insert the data card"));
+
+    // Gone while not connected: the notice says it, no box.
+    attached = true;
+    window.cardPresence()->refresh();
+    QTRY_VERIFY(window.cardPresence()->status().state == CardStatus::State::Ready);
+    attached = false;
+    window.cardPresence()->refresh();
+    QTRY_VERIFY(window.cardPresence()->status().state == CardStatus::State::NoCard);
+    QCOMPARE(MessageBox::answeredBoxes().size(), 1);
+}
+
+void tst_mainwindow::lockedSimAsksForItsCode()
+{
+    FakeCard card;
+    card.pinAttempts = "3";
+    d_mainWindow window;
+    std::atomic_int state{int(CardStatus::State::SimPin)};
+    window.cardPresence()->prober = [&state](const CardStatus&, bool) {
+        return statusOf(CardStatus::State(state.load()));
+    };
+    window.show();
+    window.cardPresence()->refresh();
+    QTRY_VERIFY(window.findChild<PinPrompt*>() && window.findChild<PinPrompt*>()->isVisible());
+    auto* prompt = window.findChild<PinPrompt*>();
+    QCOMPARE(prompt->findChild<QLabel*>(QStringLiteral("pinPromptText"))->text(),
+             QStringLiteral("The SIM card asks for its PIN. Attempts left: 3"));
+    {
+        QMutexLocker lock(&card.mutex);
+        QVERIFY(card.codesEntered.isEmpty()); // asking is not trying
+    }
+
+    // A wrong PIN: said with the attempts left, the field emptied, nothing tried again.
+    card.pinResult = DEV_CME_INCORRECT_PASSWORD;
+    card.pinAttempts = "2";
+    auto* code = prompt->findChild<QLineEdit*>(QStringLiteral("code"));
+    QTest::keyClicks(code, QStringLiteral("1111"));
+    QTest::mouseClick(prompt->findChild<QPushButton*>(QStringLiteral("pinPromptOk")), Qt::LeftButton);
+    QTRY_VERIFY(prompt->findChild<QLabel*>(QStringLiteral("pinPromptError"))->isVisible());
+    QCOMPARE(prompt->findChild<QLabel*>(QStringLiteral("pinPromptError"))->text(),
+             QStringLiteral("The code was not accepted. Attempts left: 2"));
+    QVERIFY(code->text().isEmpty());
+    QTest::qWait(300);
+    {
+        QMutexLocker lock(&card.mutex);
+        QCOMPARE(card.codesEntered, QList<QByteArray>{"1111"});
+    }
+
+    // A malformed PIN never reaches the card.
+    QTest::keyClicks(code, QStringLiteral("12"));
+    QTest::mouseClick(prompt->findChild<QPushButton*>(QStringLiteral("pinPromptOk")), Qt::LeftButton);
+    QCOMPARE(prompt->findChild<QLabel*>(QStringLiteral("pinPromptError"))->text(),
+             QStringLiteral("A PIN is 4 to 8 digits."));
+
+    // The right one opens the SIM and closes the dialog.
+    code->clear();
+    card.pinResult = DEV_OK;
+    QTest::keyClicks(code, QStringLiteral("1234"));
+    QTest::mouseClick(prompt->findChild<QPushButton*>(QStringLiteral("pinPromptOk")), Qt::LeftButton);
+    QTRY_VERIFY(!window.findChild<PinPrompt*>());
+    QMutexLocker lock(&card.mutex);
+    QCOMPARE(card.codesEntered, (QList<QByteArray>{"1111", "1234"}));
+}
+
+void tst_mainwindow::blockedSimAsksForThePuk()
+{
+    FakeCard card;
+    card.pukAttempts = "10";
+    d_mainWindow window;
+    window.cardPresence()->prober = [](const CardStatus&, bool) { return statusOf(CardStatus::State::SimPuk); };
+    window.show();
+    window.cardPresence()->refresh();
+    QTRY_VERIFY(window.findChild<PinPrompt*>() && window.findChild<PinPrompt*>()->isVisible());
+    auto* prompt = window.findChild<PinPrompt*>();
+    QVERIFY(prompt->findChild<QLabel*>(QStringLiteral("pinPromptText"))
+                ->text()
+                .endsWith(QStringLiteral("Attempts left: 10")));
+    QTest::keyClicks(prompt->findChild<QLineEdit*>(QStringLiteral("code")), QStringLiteral("12345678"));
+    QTest::keyClicks(prompt->findChild<QLineEdit*>(QStringLiteral("newPin")), QStringLiteral("4321"));
+    QTest::keyClicks(prompt->findChild<QLineEdit*>(QStringLiteral("confirmPin")), QStringLiteral("4322"));
+    QTest::mouseClick(prompt->findChild<QPushButton*>(QStringLiteral("pinPromptOk")), Qt::LeftButton);
+    QCOMPARE(prompt->findChild<QLabel*>(QStringLiteral("pinPromptError"))->text(),
+             QStringLiteral("The two new PINs differ."));
+
+    // Cancelled, it is not asked again while the card reports the same lock.
+    QTest::mouseClick(prompt->findChild<QPushButton*>(QStringLiteral("pinPromptCancel")), Qt::LeftButton);
+    QTRY_VERIFY(!window.findChild<PinPrompt*>());
+    window.cardPresence()->refresh();
+    QTest::qWait(300);
+    QVERIFY(!window.findChild<PinPrompt*>());
+    QMutexLocker lock(&card.mutex);
+    QVERIFY(card.codesEntered.isEmpty());
 }
 
 #include "tst_mainwindow.moc"
