@@ -88,6 +88,9 @@ d_mainWindow::d_mainWindow(QWidget* parent) : QMainWindow(parent)
     connectionFlag() = false;
     m_settings = std::make_unique<AppSettings>();
     openSettingFiles();
+    // Earlier versions kept the SIM's PIN in AppSetting.ini; it goes before anything else reads the file.
+    if (savingEnabled() && forgetStoredPin(*m_store))
+        writeLog(QStringLiteral("the PIN stored in AppSetting.ini was removed"));
     SignalReadPara();
     // The frame's texts are taken in the language of the record, so it is published before they are built.
     setAppSettings(m_settings.get());
