@@ -6,6 +6,7 @@
 #include "CardPresence.h"
 #include "CardThread.h"
 #include "ConnectionFlag.h"
+#include "DataDir.h"
 #include "DeviceMonitor.h"
 #include "FrameText.h"
 #include "LangTable.h"
@@ -527,8 +528,12 @@ void d_mainWindow::announceUpdate(const ServerRelease& release)
                 Qt::SingleShotConnection);
         return;
     }
-    const auto answer = MessageBox::information(this, langText(Lang::UpdateTitle), langText(Lang::AskUpdate),
-                                                QMessageBox::Yes | QMessageBox::No);
+    const QString installed = installedVersion(dataDirectory(), QCoreApplication::applicationDirPath());
+    const QString question =
+        langText(Lang::AskUpdateVersions)
+            .arg(installed.isEmpty() ? langText(Lang::UpdateNoInstalledVersion) : installed, release.version);
+    const auto answer =
+        MessageBox::information(this, langText(Lang::UpdateTitle), question, QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
     showUpdatePage();
