@@ -383,19 +383,19 @@ constexpr Entry kTable[] = {
     // ProfileDynamicLogin
     {{"With a dynamic APN the user name and password come from the provider database.", "動態 APN 的用戶名和密碼取自運營商數據庫。", "动态 APN 的用户名和密码取自运营商数据库。"}},
     // ConfirmPINCode
-    {{"Confirm new PIN", "確認新 PIN 碼", "确认新 PIN 码"}},
+    {{"Confirm new PIN", "確認新PIN碼", "确认新PIN码"}},
     // PinConfirmMismatch
-    {{"The new PIN and its confirmation differ. Nothing was sent to the card.", "新 PIN 碼與確認的不一致，未發送給數據卡。", "新 PIN 码与确认的不一致，未发送给数据卡。"}},
+    {{"The new PIN and its confirmation differ. Nothing was sent to the card.", "新PIN碼與確認的不一致，未發送給數據卡。", "新PIN码与确认的不一致，未发送给数据卡。"}},
     // PinLockOn
-    {{"PIN lock: on (the card asks for the PIN when it starts)", "PIN 鎖：已開啟（數據卡啟動時要求輸入 PIN 碼）", "PIN 锁：已开启（数据卡启动时要求输入 PIN 码）"}},
+    {{"PIN lock: on (the card asks for the PIN when it starts)", "PIN鎖：已開啟（數據卡啟動時要求輸入PIN碼）", "PIN锁：已开启（数据卡启动时要求输入PIN码）"}},
     // PinLockOff
-    {{"PIN lock: off", "PIN 鎖：已關閉", "PIN 锁：已关闭"}},
+    {{"PIN lock: off", "PIN鎖：已關閉", "PIN锁：已关闭"}},
     // PinLockBlocked
-    {{"PIN lock: on, and the SIM is blocked until its PUK is entered", "PIN 鎖：已開啟，SIM 卡已鎖定，需輸入 PUK 碼解鎖", "PIN 锁：已开启，SIM 卡已锁定，需输入 PUK 码解锁"}},
+    {{"PIN lock: on, and the SIM is blocked until its PUK is entered", "PIN鎖：已開啟，SIM卡已鎖定，需輸入PUK碼解鎖", "PIN锁：已开启，SIM卡已锁定，需输入PUK码解锁"}},
     // PinLockUnknown
-    {{"PIN lock: unknown", "PIN 鎖：未知", "PIN 锁：未知"}},
+    {{"PIN lock: unknown", "PIN鎖：未知", "PIN锁：未知"}},
     // NetRegForbidden
-    {{"The network does not let this SIM register (forbidden network).", "該網絡不允許此 SIM 卡註冊（禁用網絡）。", "该网络不允许此 SIM 卡注册（禁用网络）。"}},
+    {{"The network does not let this SIM register (forbidden network).", "該網絡不允許此SIM卡註冊（禁用網絡）。", "该网络不允许此SIM卡注册（禁用网络）。"}},
     // NetRegNoService
     {{"No service: the network cannot be found here.", "無服務：此處找不到該網絡。", "无服务：此处找不到该网络。"}},
     // NetRegTimeout
