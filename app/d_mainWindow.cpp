@@ -6,6 +6,7 @@
 #include "CardPresence.h"
 #include "CardThread.h"
 #include "ConnectionFlag.h"
+#include "DataDir.h"
 #include "DeviceMonitor.h"
 #include "FrameText.h"
 #include "LangTable.h"
@@ -112,6 +113,9 @@ d_mainWindow::d_mainWindow(QWidget* parent) : QMainWindow(parent)
     connectionFlag() = false;
     m_settings = std::make_unique<AppSettings>();
     openSettingFiles();
+    // Earlier versions kept the SIM's PIN in AppSetting.ini; it goes before anything else reads the file.
+    if (savingEnabled() && forgetStoredPin(*m_store))
+        writeLog(QStringLiteral("the PIN stored in AppSetting.ini was removed"));
     SignalReadPara();
     // The frame's texts are taken in the language of the record, so it is published before they are built.
     setAppSettings(m_settings.get());
@@ -548,8 +552,12 @@ void d_mainWindow::announceUpdate(const ServerRelease& release)
                 Qt::SingleShotConnection);
         return;
     }
-    const auto answer = MessageBox::information(this, langText(Lang::UpdateTitle), langText(Lang::AskUpdate),
-                                                QMessageBox::Yes | QMessageBox::No);
+    const QString installed = installedVersion(dataDirectory(), QCoreApplication::applicationDirPath());
+    const QString question =
+        langText(Lang::AskUpdateVersions)
+            .arg(installed.isEmpty() ? langText(Lang::UpdateNoInstalledVersion) : installed, release.version);
+    const auto answer =
+        MessageBox::information(this, langText(Lang::UpdateTitle), question, QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
     showUpdatePage();

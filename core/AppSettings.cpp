@@ -37,8 +37,8 @@ constexpr SyncedKey kSyncedKeys[] = {
     {"General", "MinStart", &AppSettings::MinStart, nullptr},
     {"General", "userDFPath", nullptr, &AppSettings::userDFPath},
     {"General", "LangID", &AppSettings::LangID, nullptr},
+    {"Internet", "autoPro", &AppSettings::autoPro, nullptr},
     {"PIN", "PinID", &AppSettings::PinID, nullptr},
-    {"PIN", "PinTxt", nullptr, &AppSettings::PinTxt},
     {"UPDATE", "autoUpdate", &AppSettings::autoUpdate, nullptr},
     {"UPDATE", "dayUpdate", &AppSettings::dayUpdate, nullptr},
     {"UPDATE", "URLTxt", nullptr, &AppSettings::URLTxt},
@@ -100,7 +100,6 @@ QList<SettingDefault> settingDefaults(const QDate& today)
         {network, QStringLiteral("NetID"), {}},
         {network, QStringLiteral("PINDIAN"), {}},
         {pin, QStringLiteral("PinID"), zero},
-        {pin, QStringLiteral("PinTxt"), {}},
         {update, QStringLiteral("autoUpdate"), zero},
         {update, QStringLiteral("dayUpdate"), zero},
         {update, QStringLiteral("URLTxt"), {}},
@@ -128,6 +127,17 @@ void saveSettings(d_setINI& store, AppSettings& settings)
     }
     store.sync();
     loadSettings(store, settings);
+}
+
+bool forgetStoredPin(d_setINI& store)
+{
+    const QString group = QStringLiteral("PIN");
+    const QString key = QStringLiteral("PinTxt");
+    // An empty value is no PIN, but the key goes all the same: the file keeps no place for one.
+    const bool hadPin = !store.readValue(group, key).isEmpty();
+    store.removeValue(group, key);
+    store.sync();
+    return hadPin;
 }
 
 QString userDataFile(const AppSettings& settings)

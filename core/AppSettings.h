@@ -15,7 +15,7 @@ struct AppSettings {
     int LangID = 0;
     // Internet
     int autoCon = 0;
-    int autoPro = 0;
+    int autoPro = 0; // the profile choice the page shows: 0 automatic (the first-run value), 1 by hand
     int ProID = 0;
     int APN = 0;
     QString APNname;
@@ -32,9 +32,9 @@ struct AppSettings {
     int registerAuto = 0;
     QString NetID;
     QString PINDIAN;
-    // PIN
+    // PIN: the chosen operation only. The design also kept the PIN field's text (PinTxt); a PIN is never
+    // written to disk, so the record has no place for it.
     int PinID = 0;
-    QString PinTxt;
     // UPDATE
     int autoUpdate = 0;
     int dayUpdate = 0;
@@ -65,9 +65,13 @@ QList<SettingDefault> settingDefaults(const QDate& today);
 QString compactDate(const QDate& day);
 
 // Loads and saves the 17 keys the program keeps in sync with the record. Save writes, then loads, so the
-// record ends up holding exactly what the file holds.
+// record ends up holding exactly what the file holds. The PIN's text is not one of them (it is never kept);
+// the profile choice of the Internet group is.
 void loadSettings(const d_setINI& store, AppSettings& settings);
 void saveSettings(d_setINI& store, AppSettings& settings);
+
+// Removes a PIN an earlier version left in AppSetting.ini ([PIN] PinTxt). True when there was one.
+bool forgetStoredPin(d_setINI& store);
 
 // The database the program opens for the phone book and the messages: the record's userDFPath when it
 // names a file of this system, else Derudiz.db3 in the data folder.

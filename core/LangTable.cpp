@@ -394,6 +394,53 @@ constexpr Entry kTable[] = {
     {{"The card did not take the code: %1", "數據卡未接受該密碼：%1", "数据卡未接受该密码：%1"}},
     // PinPromptOk
     {{"OK", "確定", "确定"}},
+    // settings: connection profiles, PIN, network registration, update login
+    // AuthTypeLabel
+    {{"Authentication", "認證方式", "认证方式"}},
+    // AuthPap
+    {{"PAP", "PAP", "PAP"}},
+    // AuthChap
+    {{"CHAP", "CHAP", "CHAP"}},
+    // AuthPapOrChap
+    {{"PAP or CHAP", "PAP 或 CHAP", "PAP 或 CHAP"}},
+    // AuthNone
+    {{"None", "無", "无"}},
+    // IpTypeLabel
+    {{"IP type", "IP 類型", "IP 类型"}},
+    // IpTypeV4
+    {{"IPv4", "IPv4", "IPv4"}},
+    // IpTypeV6
+    {{"IPv6", "IPv6", "IPv6"}},
+    // IpTypeV4V6
+    {{"IPv4 and IPv6", "IPv4 和 IPv6", "IPv4 和 IPv6"}},
+    // ProfileDynamicLogin
+    {{"With a dynamic APN the user name and password come from the provider database.", "動態 APN 的用戶名和密碼取自運營商數據庫。", "动态 APN 的用户名和密码取自运营商数据库。"}},
+    // ConfirmPINCode
+    {{"Confirm new PIN", "確認新PIN碼", "确认新PIN码"}},
+    // PinConfirmMismatch
+    {{"The new PIN and its confirmation differ. Nothing was sent to the card.", "新PIN碼與確認的不一致，未發送給數據卡。", "新PIN码与确认的不一致，未发送给数据卡。"}},
+    // PinLockOn
+    {{"PIN lock: on (the card asks for the PIN when it starts)", "PIN鎖：已開啟（數據卡啟動時要求輸入PIN碼）", "PIN锁：已开启（数据卡启动时要求输入PIN码）"}},
+    // PinLockOff
+    {{"PIN lock: off", "PIN鎖：已關閉", "PIN锁：已关闭"}},
+    // PinLockBlocked
+    {{"PIN lock: on, and the SIM is blocked until its PUK is entered", "PIN鎖：已開啟，SIM卡已鎖定，需輸入PUK碼解鎖", "PIN锁：已开启，SIM卡已锁定，需输入PUK码解锁"}},
+    // PinLockUnknown
+    {{"PIN lock: unknown", "PIN鎖：未知", "PIN锁：未知"}},
+    // NetRegForbidden
+    {{"The network does not let this SIM register (forbidden network).", "該網絡不允許此SIM卡註冊（禁用網絡）。", "该网络不允许此SIM卡注册（禁用网络）。"}},
+    // NetRegNoService
+    {{"No service: the network cannot be found here.", "無服務：此處找不到該網絡。", "无服务：此处找不到该网络。"}},
+    // NetRegTimeout
+    {{"The network did not answer the registration in time.", "網絡未及時響應註冊請求。", "网络未及时响应注册请求。"}},
+    // AskUpdateVersions
+    {{"Installed version: %1\nOffered version: %2\nUpdate to the new version?", "已安裝版本：%1\n可用版本：%2\n是否更新現有版本", "已安装版本：%1\n可用版本：%2\n是否更新现有版本"}},
+    // UpdateNoInstalledVersion
+    {{"unknown", "未知", "未知"}},
+    // UpdateLoginRefusedUser
+    {{"The server refused the login of user %1.", "服務器拒絕了用戶 %1 的登錄。", "服务器拒绝了用户 %1 的登录。"}},
+    // UpdateLoginRefusedBoth
+    {{"The server refused both the updater's login (user %1) and an anonymous login.", "服務器既拒絕了升級程序的登錄（用戶 %1），也拒絕了匿名登錄。", "服务器既拒绝了升级程序的登录（用户 %1），也拒绝了匿名登录。"}},
 };
 // clang-format on
 

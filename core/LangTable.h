@@ -264,6 +264,30 @@ enum class Lang : int {
     PinPromptWrong,  // %1 attempts left
     PinPromptFailed, // %1 the reason
     PinPromptOk,
+    // settings: connection profiles, PIN, network registration, update login
+    AuthTypeLabel,
+    AuthPap,
+    AuthChap,
+    AuthPapOrChap,
+    AuthNone,
+    IpTypeLabel,
+    IpTypeV4,
+    IpTypeV6,
+    IpTypeV4V6,
+    ProfileDynamicLogin,
+    ConfirmPINCode,
+    PinConfirmMismatch,
+    PinLockOn,
+    PinLockOff,
+    PinLockBlocked,
+    PinLockUnknown,
+    NetRegForbidden,
+    NetRegNoService,
+    NetRegTimeout,
+    AskUpdateVersions, // %1 the installed version, %2 the offered one
+    UpdateNoInstalledVersion,
+    UpdateLoginRefusedUser, // %1 the user
+    UpdateLoginRefusedBoth, // %1 the updater's user
     Count_,
 };
 

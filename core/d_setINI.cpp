@@ -38,6 +38,17 @@ void d_setINI::writeValue(const QString& group, const QString& key, const QStrin
     m_settings->endGroup();
 }
 
+void d_setINI::removeValue(const QString& group, const QString& key)
+{
+    m_settings->beginGroup(group);
+    const QStringList keys = m_settings->childKeys();
+    for (const QString& candidate : keys) {
+        if (candidate.compare(key, Qt::CaseInsensitive) == 0)
+            m_settings->remove(candidate);
+    }
+    m_settings->endGroup();
+}
+
 void d_setINI::writeDefaults(const QDate& today)
 {
     for (const SettingDefault& value : settingDefaults(today))

@@ -19,6 +19,8 @@ public:
     // files we read were written on Windows, where they are not: a key is found in any letter case.
     QString readValue(const QString& group, const QString& key) const;
     void writeValue(const QString& group, const QString& key, const QString& text);
+    // Removes the key, in whatever letter case the file spells it.
+    void removeValue(const QString& group, const QString& key);
 
     // First-run values of AppSetting.ini; the date default is computed from `today`.
     void writeDefaults(const QDate& today);

@@ -8,9 +8,9 @@
 #include "PppDialler.h"
 
 // An automatic APN comes from the provider database for the SIM's operator (its IMSI, else the registered
-// network): the one the user
-// chose when it is still listed, else the first; the user name and password of the database fill empty
-// ones. When the operator is not listed, the card's own stored context is used, as before.
+// network): the one the user chose when it is still listed, else the first, with the user name and password
+// the database gives for it (an operator's APN takes its own login, or none). When the operator is not
+// listed, the card's own stored context is used, with no login.
 void CardSession::lookUpApn(DialProfile& profile, const QString& preferred)
 {
     const AtReply cimi = at("AT+CIMI");
@@ -38,10 +38,8 @@ void CardSession::lookUpApn(DialProfile& profile, const QString& preferred)
         }
     }
     profile.apn = chosen->apn;
-    if (profile.user.isEmpty() && profile.password.isEmpty()) {
-        profile.user = chosen->user;
-        profile.password = chosen->password;
-    }
+    profile.user = chosen->user;
+    profile.password = chosen->password;
     writeLog(QStringLiteral("dial: APN %1 of %2 for the network %3").arg(profile.apn, chosen->provider, network));
 }
 
@@ -69,15 +67,19 @@ int CardSession::dial(const DevDialRecord* record)
         lookUpApn(profile, automatic.preferred);
     if (!PppDialler::validApn(profile.apn))
         return DEV_ERR_BAD_ARGUMENT;
-    if (!profile.apn.isEmpty()) {
+    // Context 1 is set when the profile names its APN or an IP type other than IPv4; otherwise the card's
+    // stored context stays. An empty APN asks the network for the subscription's own (3GPP TS 27.007).
+    if (!profile.apn.isEmpty() || profile.pdpType != QLatin1String(PdpIpv4)) {
         // The APN is a string in the +CSCS character set, like every other.
         if (const int set = useCharset("IRA"))
             return set;
-        if (const int set = at("AT+CGDCONT=1,\"IP\",\"" + profile.apn.toLatin1() + '"').result())
+        const QByteArray context =
+            "AT+CGDCONT=1,\"" + profile.pdpType.toLatin1() + "\",\"" + profile.apn.toLatin1() + '"';
+        if (const int set = at(context).result())
             return set;
     }
     if (PppDialler::cancelRequested())
         return DEV_ERR_CANCELLED;
     return dialler().connect(
-        {m_options.modemPort, number, profile.apn, profile.user, profile.password, profile.authType});
+        {m_options.modemPort, number, profile.apn, profile.user, profile.password, profile.authType, profile.pdpType});
 }

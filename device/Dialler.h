@@ -10,7 +10,8 @@ struct DialRequest {
     QString apn;       // empty: the card's own default context
     QString user;
     QString password;
-    int authType = 0; // as DialProfile::authType
+    int authType = 4;                       // as DialProfile::authType: PAP or CHAP, whichever the network asks
+    QString pdpType = QStringLiteral("IP"); // as DialProfile::pdpType: "IP", "IPV6" or "IPV4V6"
 };
 
 class Dialler

@@ -65,7 +65,8 @@ int PppCardDialler::connect(const DialRequest& request)
     // port is no longer there tells the real reason.
     const bool portThere = QFileInfo::exists(request.modemPort);
     const int rc = resultOf(ppp().connectLink(
-        request.modemPort, DialProfile{{}, request.apn, request.user, request.password, request.authType}));
+        request.modemPort,
+        DialProfile{{}, request.apn, request.user, request.password, request.authType, request.pdpType}));
     if (rc != DEV_OK && portThere && !QFileInfo::exists(request.modemPort))
         return DEV_ERR_CARD_GONE;
     return rc;

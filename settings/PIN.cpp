@@ -64,10 +64,12 @@ bool isPukText(const QString& text)
 PIN::PIN(QWidget* parent)
     : SettingsPageWidget(parent), m_sel(named(new QGroupBox(this), "selGB")),
       m_pinLab(named(new QLabel(this), "PINcode")), m_pukLab(named(new QLabel(this), "PUKcode")),
-      m_newLab(named(new QLabel(this), "newPINcode")), m_pinTime(named(new QLabel(this), "pinTime")),
+      m_newLab(named(new QLabel(this), "newPINcode")), m_confirmLab(named(new QLabel(this), "confirmPINcode")),
+      m_lock(named(new QLabel(this), "pinLockLab")), m_pinTime(named(new QLabel(this), "pinTime")),
       m_pukTime(named(new QLabel(this), "pukTime")), m_note(named(new QLabel(this), "pinNoteLab")),
       m_pin(named(new QLineEdit(this), "PINcodeTxt")), m_puk(named(new QLineEdit(this), "PUKcodeTxt")),
-      m_newPin(named(new QLineEdit(this), "newPINcodeTxt")), m_use(named(new QPushButton(this), "useBtn"))
+      m_newPin(named(new QLineEdit(this), "newPINcodeTxt")), m_confirm(named(new QLineEdit(this), "confirmPINcodeTxt")),
+      m_use(named(new QPushButton(this), "useBtn"))
 {
     setObjectName(QStringLiteral("PIN"));
     m_sel->setGeometry(10, 30, 200, 190);
@@ -81,12 +83,15 @@ PIN::PIN(QWidget* parent)
     m_puk->setGeometry(350, 78, 170, 26);
     m_newLab->setGeometry(230, 120, 110, 24);
     m_newPin->setGeometry(350, 118, 170, 26);
-    m_pinTime->setGeometry(230, 165, 300, 24);
-    m_pukTime->setGeometry(230, 195, 300, 24);
-    m_note->setGeometry(10, 230, 520, 48);
+    m_confirmLab->setGeometry(230, 158, 120, 24);
+    m_confirm->setGeometry(350, 156, 170, 26);
+    m_pinTime->setGeometry(230, 192, 300, 24);
+    m_pukTime->setGeometry(230, 216, 300, 24);
+    m_lock->setGeometry(10, 240, 520, 24);
+    m_note->setGeometry(10, 266, 405, 60);
     m_note->setWordWrap(true);
     m_use->setGeometry(425, 300, 95, 30);
-    for (QLineEdit* field : {m_pin, m_puk, m_newPin}) {
+    for (QLineEdit* field : {m_pin, m_puk, m_newPin, m_confirm}) {
         field->setEchoMode(QLineEdit::Password);
         field->setMaxLength(8);
         field->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhSensitiveData);
@@ -99,6 +104,7 @@ PIN::PIN(QWidget* parent)
     connect(m_radios[Puk], &QRadioButton::clicked, this, &PIN::on_PINpukRad_clicked);
     m_puk->setEnabled(false);
     m_newPin->setEnabled(false);
+    m_confirm->setEnabled(false);
     retranslate();
 }
 
@@ -114,6 +120,7 @@ void PIN::retranslate()
     m_pinLab->setText(langText(Lang::PINCode));
     m_pukLab->setText(langText(Lang::PUKCode));
     m_newLab->setText(langText(Lang::NewPINCode));
+    m_confirmLab->setText(langText(Lang::ConfirmPINCode));
     m_use->setText(langText(Lang::UseIt));
     showStatus({m_pinLeft, m_pukLeft, m_state, DEV_OK});
 }
@@ -123,7 +130,7 @@ void PIN::load(AppSettings& settings)
     m_settings = &settings;
     for (int i = 0; i < 5; ++i)
         m_radios[i]->setChecked(i == settings.PinID);
-    m_pin->setText(settings.PinTxt);
+    clearCodes();
     applyFields();
     refresh();
 }
@@ -146,6 +153,13 @@ void PIN::applyFields()
     m_pin->setEnabled(!unblock);
     m_puk->setEnabled(unblock);
     m_newPin->setEnabled(unblock || code == Modify);
+    m_confirm->setEnabled(m_newPin->isEnabled());
+}
+
+void PIN::clearCodes()
+{
+    for (QLineEdit* field : {m_pin, m_puk, m_newPin, m_confirm})
+        field->clear();
 }
 
 void PIN::on_PINcheckRad_clicked()
@@ -182,6 +196,12 @@ void PIN::showStatus(const Status& status)
     const auto count = [](int n) { return n < 0 ? QStringLiteral("?") : QString::number(n); };
     m_pinTime->setText(langText(Lang::LastTimsOfPIN) + count(m_pinLeft));
     m_pukTime->setText(langText(Lang::LastTimesOfPUK) + count(m_pukLeft));
+    // The card's PIN state: 1 the PIN request is off, 2 on, 3 on and the SIM waits for its PUK.
+    const Lang lock = m_state == 1   ? Lang::PinLockOff
+                      : m_state == 2 ? Lang::PinLockOn
+                      : m_state == 3 ? Lang::PinLockBlocked
+                                     : Lang::PinLockUnknown;
+    m_lock->setText(langText(lock));
     if (status.result != DEV_OK)
         m_note->setText(langText(Lang::PinCardFailed).arg(devResultText(status.result, currentLangId())));
     else if (m_pinLeft == 1 || m_pukLeft == 1)
@@ -247,8 +267,12 @@ void PIN::on_useBtn_clicked()
         MessageBox::information(this, QStringLiteral("PIN"), langText(Lang::PinFormat));
         return;
     }
+    if ((unblock || code == Modify) && newPin != m_confirm->text()) {
+        MessageBox::information(this, QStringLiteral("PIN"), langText(Lang::PinConfirmMismatch));
+        return;
+    }
+    // The operation is kept for the next time the page opens; the codes are not.
     m_settings->PinID = code;
-    m_settings->PinTxt = pin;
     emit writeINI();
     if (!confirmLastAttempt(unblock))
         return;
@@ -297,6 +321,7 @@ void PIN::run(int code, const QByteArray& text, int command, const QString& titl
             m_use->setEnabled(true);
             showStatus(*status);
             applyFields();
+            clearCodes();
             writeLog(QStringLiteral("PIN operation %1: %2")
                          .arg(code)
                          .arg(rc == DEV_OK ? QLatin1String("OK") : QLatin1String("failed")));

@@ -9,8 +9,9 @@ class QPushButton;
 class QRadioButton;
 
 // The SIM's PIN operations: check, PIN request on and off, change, unblock with the PUK. The attempts left
-// are read when the page opens and after every operation; a code is sent once per press, never again by
-// itself, and never written to the log.
+// and whether the PIN lock is on are read when the page opens and after every operation; a code is sent once
+// per press, never again by itself, never written to the log or to disk, and its fields are emptied once the
+// operation ran. A new PIN is typed twice.
 class PIN : public SettingsPageWidget
 {
     Q_OBJECT
@@ -53,6 +54,7 @@ private:
     int selectedCode() const;
     void applyFields();
     void showStatus(const Status& status);
+    void clearCodes();
     bool confirmLastAttempt(bool usesPuk);
     void run(int code, const QByteArray& text, int command, const QString& title);
 
@@ -67,12 +69,15 @@ private:
     QLabel* m_pinLab;
     QLabel* m_pukLab;
     QLabel* m_newLab;
+    QLabel* m_confirmLab;
+    QLabel* m_lock;
     QLabel* m_pinTime;
     QLabel* m_pukTime;
     QLabel* m_note;
     QLineEdit* m_pin;
     QLineEdit* m_puk;
     QLineEdit* m_newPin;
+    QLineEdit* m_confirm;
     QPushButton* m_use;
 };
 

@@ -1,6 +1,7 @@
 #include "ProfileStore.h"
 
 #include "AppSettings.h"
+#include "DialProfile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -58,10 +59,21 @@ ConnectionProfile ProfileStore::profile(const QString& name) const
     p.password = valueAnyCase(settings, QStringLiteral("password"));
     p.autoApn = isOne(valueAnyCase(settings, QStringLiteral("autoapn")));
     p.apn = valueAnyCase(settings, QStringLiteral("apn"));
-    p.authType = valueAnyCase(settings, QStringLiteral("authType"));
+    p.authType = QString::number(parseDialAuth(valueAnyCase(settings, QStringLiteral("authType"))));
+    p.ipType = parsePdpType(valueAnyCase(settings, QStringLiteral("ipType")));
     p.isDefault = isOne(valueAnyCase(settings, QStringLiteral("default")));
     settings.endGroup();
     return p;
+}
+
+QString ProfileStore::dialProfileName() const
+{
+    const QList<ConnectionProfile> list = profiles();
+    for (const ConnectionProfile& p : list) {
+        if (p.isDefault)
+            return p.name;
+    }
+    return list.isEmpty() ? QString() : list.first().name;
 }
 
 bool ProfileStore::save(const ConnectionProfile& profile, const QString& replacing)
@@ -85,13 +97,14 @@ bool ProfileStore::save(const ConnectionProfile& profile, const QString& replaci
     settings.setValue(QStringLiteral("passWord"), profile.password);
     settings.setValue(QStringLiteral("autoApn"), profile.autoApn ? kOne : QStringLiteral("0"));
     settings.setValue(QStringLiteral("apn"), profile.apn);
-    settings.setValue(QStringLiteral("authType"), profile.authType.isEmpty() ? QStringLiteral("4") : profile.authType);
+    settings.setValue(QStringLiteral("authType"), QString::number(parseDialAuth(profile.authType)));
     settings.setValue(QStringLiteral("default"), isDefault ? kOne : QStringLiteral("0"));
     settings.setValue(QStringLiteral("autoIp"), kOne);
     settings.setValue(QStringLiteral("autoDns"), kOne);
     settings.setValue(QStringLiteral("autoWins"), kOne);
     for (const char* key : {"ip", "dns", "dnsSalt", "wins", "winSalt"})
         settings.setValue(QLatin1String(key), empty);
+    settings.setValue(QStringLiteral("ipType"), parsePdpType(profile.ipType));
     settings.endGroup();
     return finish(settings);
 }

@@ -12,14 +12,16 @@ struct ConnectionProfile {
     // With autoApn, the APN chosen among several the database lists for the operator (may be empty);
     // otherwise the fixed APN.
     QString apn;
-    QString authType = QStringLiteral("4");
+    QString authType = QStringLiteral("4"); // DialAuth code as text: 0 none, 1 PAP, 2 CHAP, 4 PAP or CHAP
+    QString ipType = QStringLiteral("IP");  // PDP type: "IP", "IPV6" or "IPV4V6"
     bool isDefault = false;
 };
 
 // Profile.ini: one INI group per profile, the group name being the profile's name. Keys, all strings, in
 // the order they are written:
 //   ProfileName plmn user passWord autoApn apn authType default autoIp autoDns autoWins ip dns dnsSalt wins
-//   winSalt
+//   winSalt ipType
+// "ipType", the context's PDP type, is ours, after the keys the design writes; a group without it is IPv4.
 // The file was written on Windows, where INI keys have no case: "passWord" is read as "password" and
 // "autoApn" as "autoapn", so keys are found in any letter case. The file holds passwords: it is kept
 // readable by its owner alone.
@@ -32,6 +34,8 @@ public:
     QList<ConnectionProfile> profiles() const;
     bool contains(const QString& name) const;
     ConnectionProfile profile(const QString& name) const;
+    // The profile a dial uses: the one marked default, else the first; empty when there is none.
+    QString dialProfileName() const;
 
     // Writes `profile` as a group; when `replacing` names another group, that group goes in the same write,
     // so the file never holds neither of them. The default flag of a replaced profile carries over.

@@ -8,10 +8,10 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDebug>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -27,6 +27,10 @@ template <typename T> T* named(T* widget, const char* name)
 }
 
 constexpr int kPeriods[] = {1, 7, 15, 30};
+
+// The steps of a run, for whoever asks for them (QT_LOGGING_RULES="cardsuite.update.debug=true"); off by
+// default, so nothing of it reaches the terminal the program was started from.
+Q_LOGGING_CATEGORY(lcUpdate, "cardsuite.update", QtInfoMsg)
 constexpr qint64 kInstallerMax = qint64(2) << 30;
 
 } // namespace
@@ -218,11 +222,11 @@ void Update::on_cancelBtn_clicked()
 void Update::d_stat(int id)
 {
     if (id == m_connectId)
-        qDebug("connecting...");
+        qCDebug(lcUpdate, "connecting...");
     else if (id == m_loginId)
-        qDebug("login...");
+        qCDebug(lcUpdate, "login...");
     else if (id == m_getId)
-        qDebug("get file...");
+        qCDebug(lcUpdate, "get file...");
 }
 
 // done() is taken queued: the boxes below run their own event loop, and the client that reported must not
@@ -259,7 +263,13 @@ void Update::showFailure()
         reason = langText(Lang::UpdateUnreachable);
         break;
     case UpdateTransfer::LoginRefused:
-        reason = langText(Lang::UpdateLoginRefused);
+        // Which logins were tried: the address's or the updater's user, and then perhaps an anonymous one.
+        if (m_client->refusedUser().isEmpty())
+            reason = langText(Lang::UpdateLoginRefused);
+        else if (m_client->anonymousRefused())
+            reason = langText(Lang::UpdateLoginRefusedBoth).arg(m_client->refusedUser());
+        else
+            reason = langText(Lang::UpdateLoginRefusedUser).arg(m_client->refusedUser());
         break;
     case UpdateTransfer::FileNotFound:
         reason = langText(Lang::UpdateFileMissing).arg(file);
@@ -289,7 +299,8 @@ void Update::versionArrived()
         say(Lang::UpdateTitle, langText(Lang::UpdateNoVersion));
         return endRun();
     }
-    if (!isNewerVersion(m_release.version, installedVersion(dataDirectory(), m_programFolder))) {
+    const QString installed = installedVersion(dataDirectory(), m_programFolder);
+    if (!isNewerVersion(m_release.version, installed)) {
         say(Lang::UpdateTitle, langText(Lang::LatestVersion));
         return endRun();
     }
@@ -297,8 +308,11 @@ void Update::versionArrived()
         say(Lang::UpdateTitle, langText(Lang::UpdateBadRelease));
         return endRun();
     }
-    const auto answer = MessageBox::information(this, langText(Lang::UpdateTitle), langText(Lang::AskUpdate),
-                                                QMessageBox::Yes | QMessageBox::No);
+    const QString question =
+        langText(Lang::AskUpdateVersions)
+            .arg(installed.isEmpty() ? langText(Lang::UpdateNoInstalledVersion) : installed, m_release.version);
+    const auto answer =
+        MessageBox::information(this, langText(Lang::UpdateTitle), question, QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return endRun();
     fetchInstaller();

@@ -210,7 +210,8 @@ UpdateSessionIds queueUpdateSession(UpdateTransfer& transfer, const QString& add
 {
     UpdateSessionIds ids;
     ids.connect = transfer.connectToHost(address, 21);
-    ids.login = transfer.login(QStringLiteral("kov"), QStringLiteral("528146"));
+    // The updater's own account first; a server for anonymous users only is asked anonymously then.
+    ids.login = transfer.login(QStringLiteral("kov"), QStringLiteral("528146"), true);
     return ids;
 }
 

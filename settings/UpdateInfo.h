@@ -74,7 +74,8 @@ bool updateCheckDue(const QString& date, int periodDays, const QDate& now);
 QString updateDataFile(const QString& name);
 
 // The steps every update run begins with: the server's address (a bare host is an FTP server on port 21)
-// and the updater's account for servers whose address carries none.
+// and the updater's account for servers whose address carries none, or an anonymous login where an FTP
+// server refuses that account.
 struct UpdateSessionIds {
     int connect = 0;
     int login = 0;

@@ -188,9 +188,11 @@ int UpdateTransfer::connectToHost(const QString& address, int port)
     return enqueue({Command::Connect, 0, address, {}, port, 0});
 }
 
-int UpdateTransfer::login(const QString& user, const QString& password)
+int UpdateTransfer::login(const QString& user, const QString& password, bool orAnonymous)
 {
-    return enqueue({Command::Login, 0, user, password, 0, 0});
+    Command command{Command::Login, 0, user, password, 0, 0};
+    command.orAnonymous = orAnonymous;
+    return enqueue(command);
 }
 
 int UpdateTransfer::get(const QString& fileName, const QString& localPath, qint64 maxBytes)
@@ -240,6 +242,8 @@ void UpdateTransfer::startNext()
     const Command command = m_queue.takeFirst();
     m_error = NoError;
     m_errorString.clear();
+    m_refusedUser.clear();
+    m_anonymousRefused = false;
     emit commandStarted(command.id);
     switch (command.kind) {
     case Command::Connect: {
@@ -252,6 +256,8 @@ void UpdateTransfer::startNext()
     case Command::Login:
         m_user = command.first;
         m_password = command.second;
+        m_orAnonymous = command.orAnonymous;
+        m_anonymous = false;
         return finishCommand(command.id);
     case Command::Get:
         return startGet(command);
@@ -282,10 +288,13 @@ void UpdateTransfer::startGet(const Command& command)
     CURL* curl = asCurl(m_curl);
     lib->easyReset(curl);
     const QByteArray url = m_address->fileUrl(command.first).toEncoded();
-    // The URL's own credentials win over the ones given to login().
+    // The URL's own credentials win over the ones given to login(). An anonymous FTP login is the user
+    // "anonymous" with any password; an e-mail-like one is what servers traditionally ask for (RFC 1635).
     const bool own = !m_address->user.isEmpty();
-    const QByteArray user = (own ? m_address->user : m_user).toUtf8();
-    const QByteArray password = (own ? m_address->password : m_password).toUtf8();
+    const bool anonymous = !own && m_anonymous;
+    const QByteArray user = anonymous ? QByteArray("anonymous") : (own ? m_address->user : m_user).toUtf8();
+    const QByteArray password =
+        anonymous ? QByteArray("cardsuite@") : (own ? m_address->password : m_password).toUtf8();
     const QByteArray caFile = m_limits.caFile.toLocal8Bit();
     lib->easySetopt(curl, CURLOPT_URL, url.constData());
     lib->easySetopt(curl, CURLOPT_PROTOCOLS_STR, "ftp,ftps,sftp,https");
@@ -411,9 +420,25 @@ void UpdateTransfer::getFinished(const Command& command)
         outcome = {LocalFile, why};
     if (outcome.error != NoError) {
         job->file.remove();
+        if (outcome.error == LoginRefused && retryAnonymously(command))
+            return;
         return fail(command.id, outcome.error, outcome.text);
     }
     finishCommand(command.id);
+}
+
+// A server that refused login()'s user may still take anonymous users: the same get again, anonymously.
+bool UpdateTransfer::retryAnonymously(const Command& command)
+{
+    const bool own = !m_address->user.isEmpty();
+    m_refusedUser = own ? m_address->user : m_user;
+    m_anonymousRefused = !own && m_anonymous;
+    const bool ftp = m_address->scheme == QLatin1String("ftp") || m_address->scheme == QLatin1String("ftps");
+    if (own || !ftp || !m_orAnonymous || m_anonymous)
+        return false;
+    m_anonymous = true;
+    startGet(command);
+    return true;
 }
 
 void UpdateTransfer::fail(int id, Error error, const QString& text)

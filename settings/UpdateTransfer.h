@@ -81,8 +81,10 @@ public:
     void setLimits(const TransferLimits& limits) { m_limits = limits; }
 
     int connectToHost(const QString& address, int port = 21);
-    // Credentials for servers whose address does not carry its own.
-    int login(const QString& user, const QString& password);
+    // Credentials for servers whose address does not carry its own. With `orAnonymous`, an FTP server that
+    // refuses them is asked again with an anonymous login (RFC 1635) before the get fails; the address's own
+    // credentials are never swapped for anonymous ones.
+    int login(const QString& user, const QString& password, bool orAnonymous = false);
     // Fetches `fileName` from the server's folder into `localPath`; a file larger than `maxBytes` is refused.
     int get(const QString& fileName, const QString& localPath, qint64 maxBytes = 1 << 30);
 
@@ -92,6 +94,10 @@ public:
     bool isBusy() const { return m_running || !m_queue.isEmpty(); }
     Error error() const { return m_error; }
     QString errorString() const { return m_errorString; }
+    // The user whose login was refused last (the address's or login()'s), and whether an anonymous login was
+    // refused after it.
+    QString refusedUser() const { return m_refusedUser; }
+    bool anonymousRefused() const { return m_anonymousRefused; }
 
 signals:
     void commandStarted(int id);
@@ -107,6 +113,7 @@ private:
         QString second; // password or local path
         int port = 0;
         qint64 maxBytes = 0;
+        bool orAnonymous = false;
     };
     struct Job;
 
@@ -115,6 +122,7 @@ private:
     void startNext();
     void startGet(const Command& command);
     void getFinished(const Command& command);
+    bool retryAnonymously(const Command& command);
     void fail(int id, Error error, const QString& text);
     void finishCommand(int id);
 
@@ -125,6 +133,10 @@ private:
     std::optional<UpdateAddress> m_address;
     QString m_user;
     QString m_password;
+    bool m_orAnonymous = false;
+    bool m_anonymous = false; // login()'s credentials were refused: the gets log in anonymously
+    QString m_refusedUser;
+    bool m_anonymousRefused = false;
     TransferLimits m_limits;
     Error m_error = NoError;
     QString m_errorString;

@@ -1,8 +1,10 @@
 #include "internet.h"
 
+#include "AppSettings.h"
 #include "CardApi.h"
 #include "CardThread.h"
 #include "DevResultText.h"
+#include "DialProfile.h"
 #include "LangTable.h"
 #include "MessageBox.h"
 #include "ProfileStore.h"
@@ -28,6 +30,13 @@ template <typename T> T* named(T* widget, const char* name)
 }
 
 const QString kDefaultSuffix = QStringLiteral("(默认)");
+
+// The authentication types the page offers, in the order of the list: Profile.ini's "authType" codes.
+constexpr int kAuthCodes[] = {DialAuthPap, DialAuthChap, DialAuthPapOrChap, DialAuthNone};
+constexpr Lang kAuthNames[] = {Lang::AuthPap, Lang::AuthChap, Lang::AuthPapOrChap, Lang::AuthNone};
+// The IP types, in the order of the list: the PDP types of "ipType".
+const char* const kPdpTypes[] = {PdpIpv4, PdpIpv6, PdpIpv4v6};
+constexpr Lang kPdpNames[] = {Lang::IpTypeV4, Lang::IpTypeV6, Lang::IpTypeV4V6};
 
 // What pppd and the card take: an APN of letters, digits, '-', '_' and dots; a user name and password
 // without control characters.
@@ -63,7 +72,9 @@ internet::internet(QWidget* parent, const QString& profileFile)
       m_lookup(named(new QPushButton(m_apnGB), "apnLookupBtn")), m_lookupNote(named(new QLabel(m_apnGB), "apnNoteLab")),
       m_authGB(named(new QGroupBox(this), "JQGB")), m_userLab(named(new QLabel(m_authGB), "userNlab")),
       m_passLab(named(new QLabel(m_authGB), "userPlab")), m_user(named(new QLineEdit(m_authGB), "userTxt")),
-      m_pass(named(new QLineEdit(m_authGB), "passTxt")), m_add(named(new QPushButton(this), "addBtn")),
+      m_pass(named(new QLineEdit(m_authGB), "passTxt")), m_authLab(named(new QLabel(m_authGB), "authTypeLab")),
+      m_auth(named(new QComboBox(m_authGB), "authTypeCB")), m_ipLab(named(new QLabel(m_authGB), "ipTypeLab")),
+      m_ip(named(new QComboBox(m_authGB), "ipTypeCB")), m_add(named(new QPushButton(this), "addBtn")),
       m_delete(named(new QPushButton(this), "deleteBtn")), m_edit(named(new QPushButton(this), "editBtn")),
       m_save(named(new QPushButton(this), "saveBtn")), m_redo(named(new QPushButton(this), "redoBtn")),
       m_default(named(new QPushButton(this), "defaultBtn")), m_advn(named(new QPushButton(this), "advnBtn")),
@@ -84,10 +95,18 @@ internet::internet(QWidget* parent, const QString& profileFile)
     m_apnChoice->setGeometry(270, 54, 250, 26);
     m_lookupNote->setGeometry(10, 80, 510, 20);
     m_authGB->setGeometry(10, 244, 530, 88);
-    m_userLab->setGeometry(10, 24, 120, 24);
-    m_user->setGeometry(140, 22, 250, 26);
-    m_passLab->setGeometry(10, 54, 120, 24);
-    m_pass->setGeometry(140, 52, 250, 26);
+    m_userLab->setGeometry(10, 24, 110, 24);
+    m_user->setGeometry(120, 22, 170, 26);
+    m_passLab->setGeometry(10, 54, 110, 24);
+    m_pass->setGeometry(120, 52, 170, 26);
+    m_authLab->setGeometry(300, 24, 95, 24);
+    m_auth->setGeometry(395, 22, 125, 26);
+    m_ipLab->setGeometry(300, 54, 95, 24);
+    m_ip->setGeometry(395, 52, 125, 26);
+    for (int code : kAuthCodes)
+        m_auth->addItem(QString(), code);
+    for (const char* type : kPdpTypes)
+        m_ip->addItem(QString(), QString::fromLatin1(type));
     int x = 10;
     for (QPushButton* b : {m_add, m_edit, m_delete, m_save, m_redo, m_default}) {
         b->setGeometry(x, 345, b == m_default ? 120 : 78, 30);
@@ -138,15 +157,31 @@ void internet::retranslate()
     m_userLab->setText(langText(Lang::UserName));
     m_passLab->setText(langText(Lang::UserPassword));
     m_lookup->setText(langText(Lang::ApnLookup));
+    m_authLab->setText(langText(Lang::AuthTypeLabel));
+    m_ipLab->setText(langText(Lang::IpTypeLabel));
+    for (int i = 0; i < m_auth->count(); ++i)
+        m_auth->setItemText(i, langText(kAuthNames[i]));
+    for (int i = 0; i < m_ip->count(); ++i)
+        m_ip->setItemText(i, langText(kPdpNames[i]));
+    const QString dynamicLogin = langText(Lang::ProfileDynamicLogin);
+    m_user->setToolTip(dynamicLogin);
+    m_pass->setToolTip(dynamicLogin);
 }
 
 // Showing the page again ends an edit that was left unsaved: the fields are refilled from the file, and Save
-// would otherwise write them under the edited profile's name.
-void internet::load(AppSettings&)
+// would otherwise write them under the edited profile's name. The choice shown is the one kept in the record.
+void internet::load(AppSettings& settings)
 {
+    m_settings = &settings;
     if (!m_proName->isHidden())
         browseState();
     fillProfileList();
+    if (settings.autoPro == 1)
+        on_handRAD_clicked();
+    else
+        on_autoProRAD_clicked();
+    m_choiceTouched = false;
+    offerSaveOfChoice();
 }
 
 void internet::setAll(bool on)
@@ -156,24 +191,49 @@ void internet::setAll(bool on)
     m_autoPro->setChecked(!on);
     for (QWidget* w :
          std::initializer_list<QWidget*>{m_add, m_advn, m_apn, m_default, m_dyn, m_edit, m_export, m_import, m_pass,
-                                         m_proList, m_redo, m_save, m_user, m_static, m_delete})
+                                         m_proList, m_redo, m_save, m_user, m_static, m_delete, m_auth, m_ip})
         w->setEnabled(on);
     m_lookup->setEnabled(false);
     m_apnChoice->hide();
 }
 
+// The automatic choice: a dial takes the default profile (else the first), which the list shows.
 void internet::on_autoProRAD_clicked()
 {
     setAll(false);
     m_autoPro->setChecked(true);
+    m_choiceTouched = true;
+    showChosenProfile();
+    offerSaveOfChoice();
 }
 
+// The choice by hand: the profile chosen in the list becomes the dial's once saved.
 void internet::on_handRAD_clicked()
 {
     setAll(true);
     m_handPro->setChecked(true);
-    for (QWidget* w : std::initializer_list<QWidget*>{m_save, m_redo, m_apn, m_dyn, m_static, m_user, m_pass})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_save, m_redo, m_apn, m_dyn, m_static, m_user, m_pass, m_auth, m_ip})
         w->setEnabled(false);
+    m_choiceTouched = true;
+    offerSaveOfChoice();
+}
+
+// Whether the choice on the page differs from the kept one: the mode, or by hand another profile than the
+// one a dial would take.
+bool internet::choiceChanged() const
+{
+    const bool manual = m_handPro->isChecked();
+    if (manual != (m_settings && m_settings->autoPro == 1))
+        return true;
+    return manual && m_proList->currentIndex() >= 0 && chosenName() != ProfileStore(m_file).dialProfileName();
+}
+
+// Outside an edit Save keeps the profile choice; it is offered once the user changed it.
+void internet::offerSaveOfChoice()
+{
+    if (m_proName->isHidden())
+        m_save->setEnabled(m_choiceTouched && choiceChanged());
 }
 
 void internet::browseState()
@@ -182,10 +242,12 @@ void internet::browseState()
     m_handPro->setChecked(true);
     m_autoPro->setEnabled(true);
     m_handPro->setEnabled(true);
-    for (QWidget* w : std::initializer_list<QWidget*>{m_dyn, m_static, m_apn, m_user, m_pass, m_save, m_redo})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_dyn, m_static, m_apn, m_user, m_pass, m_save, m_redo, m_auth, m_ip})
         w->setEnabled(false);
     m_editing = false;
     m_editedName.clear();
+    m_choiceTouched = false;
 }
 
 // Adding and editing enable the same fields; the APN field is typed only for a static APN.
@@ -198,6 +260,16 @@ void internet::editState()
     m_nameGB->show();
     m_apn->setEnabled(m_static->isChecked());
     m_lookup->setEnabled(m_dyn->isChecked());
+    setLoginFieldsForApn();
+}
+
+// A fixed APN takes the user name and password typed here; a dynamic one the login the provider database
+// gives for the APN it finds, which the lookup shows.
+void internet::setLoginFieldsForApn()
+{
+    const bool editing = !m_proName->isHidden();
+    m_user->setEnabled(editing && m_static->isChecked());
+    m_pass->setEnabled(editing && m_static->isChecked());
 }
 
 void internet::showProfile(const ConnectionProfile& profile)
@@ -206,7 +278,25 @@ void internet::showProfile(const ConnectionProfile& profile)
     m_pass->setText(profile.password);
     (profile.autoApn ? m_dyn : m_static)->setChecked(true);
     m_apn->setText(profile.apn);
-    m_lookupNote->clear();
+    const int auth = m_auth->findData(parseDialAuth(profile.authType));
+    m_auth->setCurrentIndex(auth);
+    m_ip->setCurrentIndex(std::max(0, m_ip->findData(parsePdpType(profile.ipType))));
+    // The stored login of a dynamic profile is not what a dial sends: say so where the fields stand.
+    if (profile.autoApn && !profile.name.isEmpty())
+        m_lookupNote->setText(langText(Lang::ProfileDynamicLogin));
+    else
+        m_lookupNote->clear();
+}
+
+// The profile a dial uses, chosen in the list with its fields.
+void internet::showChosenProfile()
+{
+    const ProfileStore store(m_file);
+    const int index = m_proList->findData(store.dialProfileName());
+    if (index < 0)
+        return;
+    m_proList->setCurrentIndex(index);
+    showProfile(store.profile(chosenName()));
 }
 
 QString internet::chosenName() const
@@ -221,7 +311,7 @@ void internet::fillProfileList()
     for (const ConnectionProfile& p : profiles)
         m_proList->addItem(p.isDefault ? p.name + kDefaultSuffix : p.name, p.name);
     if (!profiles.isEmpty())
-        showProfile(profiles.first());
+        showChosenProfile();
     else
         showProfile(ConnectionProfile{});
 }
@@ -230,6 +320,10 @@ void internet::on_proList_activated(const QString&)
 {
     if (m_proList->currentIndex() >= 0)
         showProfile(ProfileStore(m_file).profile(chosenName()));
+    if (m_proName->isHidden()) {
+        m_choiceTouched = true;
+        offerSaveOfChoice();
+    }
 }
 
 void internet::on_addBtn_clicked()
@@ -238,6 +332,9 @@ void internet::on_addBtn_clicked()
     m_dyn->setChecked(true);
     m_apn->setEnabled(false);
     m_lookup->setEnabled(true);
+    setLoginFieldsForApn();
+    m_auth->setCurrentIndex(m_auth->findData(int(DialAuthPapOrChap)));
+    m_ip->setCurrentIndex(0);
     m_apn->clear();
     m_user->clear();
     m_pass->clear();
@@ -266,12 +363,14 @@ void internet::on_staticRAD_clicked()
     m_apn->setEnabled(true);
     m_lookup->setEnabled(false);
     m_apnChoice->hide();
+    setLoginFieldsForApn();
 }
 
 void internet::on_dynRAD_clicked()
 {
     m_apn->setEnabled(false);
     m_lookup->setEnabled(m_proName->isVisible());
+    setLoginFieldsForApn();
 }
 
 void internet::on_redoBtn_clicked()
@@ -287,6 +386,8 @@ void internet::warn(const QString& text)
 
 void internet::on_saveBtn_clicked()
 {
+    if (m_proName->isHidden())
+        return saveChoice();
     const QString name = m_proName->text().trimmed();
     if (name.isEmpty()) {
         warn(QStringLiteral("请输入拨号名!"));
@@ -310,12 +411,8 @@ void internet::on_saveBtn_clicked()
     profile.password = m_pass->text();
     profile.autoApn = m_dyn->isChecked();
     profile.apn = m_apn->text().trimmed();
-    // The page does not edit the authentication type: an edit keeps the one the profile had.
-    if (m_editing) {
-        const QString kept = store.profile(m_editedName).authType;
-        if (!kept.isEmpty())
-            profile.authType = kept;
-    }
+    profile.authType = QString::number(m_auth->currentData().toInt());
+    profile.ipType = m_ip->currentData().toString();
     if (!store.save(profile, m_editing ? m_editedName : QString())) {
         warn(langText(Lang::ProfileWriteFailed).arg(store.lastError()));
         return;
@@ -323,7 +420,32 @@ void internet::on_saveBtn_clicked()
     browseState();
     fillProfileList();
     m_proList->setCurrentIndex(m_proList->findData(name));
-    on_proList_activated(m_proList->currentText());
+    showProfile(store.profile(name));
+}
+
+// Keeps the profile choice: the mode goes into the record (AppSetting.ini), and a profile chosen by hand
+// becomes the default one of Profile.ini, which is the profile a dial takes.
+void internet::saveChoice()
+{
+    const bool manual = m_handPro->isChecked();
+    ProfileStore store(m_file);
+    if (manual && m_proList->currentIndex() >= 0 && chosenName() != store.dialProfileName() &&
+        !store.setDefault(chosenName())) {
+        warn(langText(Lang::ProfileWriteFailed).arg(store.lastError()));
+        return;
+    }
+    if (m_settings) {
+        m_settings->autoPro = manual ? 1 : 0;
+        emit writeINI();
+    }
+    fillProfileList();
+    if (manual)
+        on_handRAD_clicked();
+    else
+        on_autoProRAD_clicked();
+    m_choiceTouched = false;
+    offerSaveOfChoice();
+    MessageBox::information(this, QStringLiteral("LinkDesk"), langText(Lang::SaveOK));
 }
 
 void internet::on_deleteBtn_clicked()
@@ -346,6 +468,7 @@ void internet::on_defaultBtn_clicked()
         warn(langText(Lang::ProfileWriteFailed).arg(store.lastError()));
     fillProfileList();
     m_proList->setCurrentIndex(m_proList->findData(name));
+    showProfile(store.profile(name));
 }
 
 void internet::on_apnLookupBtn_clicked()
@@ -431,15 +554,14 @@ void internet::lookupDone(int result, const QString& network, const QList<ApnEnt
     emit lookupFinished();
 }
 
-// Takes an APN of the lookup, and its credentials where the user typed none.
+// Takes an APN of the lookup with the login the database gives for it.
 void internet::applyApn(int index)
 {
     if (index < 0 || index >= m_found.size())
         return;
     const ApnEntry& e = m_found[index];
     m_apn->setText(e.apn);
-    if (m_user->text().isEmpty())
-        m_user->setText(e.user);
-    if (m_pass->text().isEmpty())
-        m_pass->setText(e.password);
+    // The login a dial sends with this APN, shown in the fields it would otherwise take from.
+    m_user->setText(e.user);
+    m_pass->setText(e.password);
 }

@@ -20,8 +20,10 @@ class internet : public SettingsPageWidget
 public:
     explicit internet(QWidget* parent = nullptr, const QString& profileFile = QStringLiteral("Profile.ini"));
 
+    // Shows the profile choice of the record (automatic or by hand) and the profile a dial uses.
     void load(AppSettings& settings) override;
-    // Lists the profiles of Profile.ini again; the first one fills the fields.
+    // Lists the profiles of Profile.ini again; the one a dial uses (the default, else the first) is chosen
+    // and fills the fields.
     void fillProfileList();
     // Whether an APN lookup is under way on the card thread.
     bool isLookingUp() const { return m_lookingUp; }
@@ -52,14 +54,21 @@ private:
     void browseState();
     void editState();
     void showProfile(const ConnectionProfile& profile);
+    void showChosenProfile();
+    void setLoginFieldsForApn();
+    void saveChoice();
+    bool choiceChanged() const;
+    void offerSaveOfChoice();
     QString chosenName() const;
     void lookupDone(int result, const QString& network, const QList<ApnEntry>& apns, const QString& dbError);
     void applyApn(int index);
     void warn(const QString& text);
 
     QString m_file;
+    AppSettings* m_settings = nullptr;
     bool m_editing = false;
-    QString m_editedName; // the group an edit replaces once saved
+    bool m_choiceTouched = false; // the user changed the profile choice since it was shown or kept
+    QString m_editedName;         // the group an edit replaces once saved
     bool m_lookingUp = false;
     QList<ApnEntry> m_found;
 
@@ -81,6 +90,10 @@ private:
     QLabel* m_passLab;
     QLineEdit* m_user;
     QLineEdit* m_pass;
+    QLabel* m_authLab;
+    QComboBox* m_auth;
+    QLabel* m_ipLab;
+    QComboBox* m_ip;
     QPushButton* m_add;
     QPushButton* m_delete;
     QPushButton* m_edit;

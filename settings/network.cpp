@@ -44,6 +44,25 @@ constexpr int kStateRole = Qt::UserRole + 2;
 constexpr int kHistoryLength = 10;
 const QString kHistoryKey = QStringLiteral("NetWork/History");
 
+// Why the card refused a registration, in the user's language. A network the SIM may not use answers
+// +CME ERROR 32 ("network not allowed, emergency calls only") or, on many cards, 3 ("operation not allowed");
+// 30 is no network service, 31 a network time-out (3GPP TS 27.007, 9.2).
+QString registrationFailure(int result)
+{
+    switch (result) {
+    case DEV_CME_EMERGENCY_ONLY:
+    case DEV_CME_NOT_ALLOWED:
+        return langText(Lang::NetRegForbidden);
+    case DEV_CME_NO_NETWORK:
+        return langText(Lang::NetRegNoService);
+    case DEV_CME_NETWORK_TIMEOUT:
+    case DEV_ERR_TIMEOUT:
+        return langText(Lang::NetRegTimeout);
+    default:
+        return devResultText(result, currentLangId());
+    }
+}
+
 } // namespace
 
 QStringList networkHistory()
@@ -237,7 +256,8 @@ void network::on_regBtn_clicked()
             [this](int rc) {
                 writeLog(rc == DEV_OK ? QStringLiteral("设置自动注册成功") : QStringLiteral("设置自动注册失败"));
                 setBusy(false);
-                box(rc == DEV_OK ? QStringLiteral("设置成功") : QStringLiteral("设置失败"));
+                box(rc == DEV_OK ? QStringLiteral("设置成功")
+                                 : QStringLiteral("设置失败") + u'\n' + registrationFailure(rc));
                 readRegistration();
             });
         return;
@@ -280,15 +300,17 @@ void network::on_regBtn_clicked()
                 writeLog(*freqResult == DEV_OK ? QStringLiteral("设置网络频点成功")
                                                : QStringLiteral("设置网络频点失败"));
             setBusy(false);
-            registered(rc == DEV_OK && *freqResult == DEV_OK, idText);
+            registered(rc != DEV_OK ? rc : *freqResult, idText);
             if (rc != DEV_OK)
-                m_regState->setText(devResultText(rc, currentLangId()));
+                m_regState->setText(registrationFailure(rc));
         });
 }
 
-// Both steps must have worked for "设置成功": a refused network with an accepted frequency is a failure.
-void network::registered(bool ok, const QString& id)
+// Both steps must have worked for "设置成功": a refused network with an accepted frequency is a failure, and
+// the box says why the step failed.
+void network::registered(int result, const QString& id)
 {
+    const bool ok = result == DEV_OK;
     if (ok) {
         QString name;
         for (const ScannedNetwork& n : std::as_const(m_lastScan)) {
@@ -297,7 +319,7 @@ void network::registered(bool ok, const QString& id)
         }
         rememberNetwork(id, name);
     }
-    box(ok ? QStringLiteral("设置成功") : QStringLiteral("设置失败"));
+    box(ok ? QStringLiteral("设置成功") : QStringLiteral("设置失败") + u'\n' + registrationFailure(result));
     if (ok)
         readRegistration();
     else

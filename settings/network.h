@@ -60,7 +60,8 @@ private:
     void setBusy(bool busy);
     void readRegistration();
     void showScan(int result, const QList<ScannedNetwork>& networks);
-    void registered(bool ok, const QString& id);
+    // `result`: the first failed step's DevCommand result, or DEV_OK.
+    void registered(int result, const QString& id);
     void rememberNetwork(const QString& numeric, const QString& name);
     QString stateText(int state) const;
     void box(const QString& text);

@@ -14,7 +14,32 @@ QString valueAnyCase(const QSettings& settings, const QString& key)
     return {};
 }
 
+// "1" as a number, as the profile page reads the flags.
+bool isOne(const QString& text)
+{
+    return text.trimmed().toInt() == 1;
+}
+
 } // namespace
+
+int parseDialAuth(const QString& text)
+{
+    bool ok = false;
+    const int code = text.trimmed().toInt(&ok);
+    if (ok && (code == DialAuthNone || code == DialAuthPap || code == DialAuthChap))
+        return code;
+    return DialAuthPapOrChap;
+}
+
+QString parsePdpType(const QString& text)
+{
+    const QString type = text.trimmed().toUpper();
+    for (const char* known : {PdpIpv6, PdpIpv4v6}) {
+        if (type == QLatin1String(known))
+            return type;
+    }
+    return QString::fromLatin1(PdpIpv4);
+}
 
 DialProfile readDefaultProfile(const QString& profileFile, AutoApnChoice* autoApn)
 {
@@ -23,7 +48,7 @@ DialProfile readDefaultProfile(const QString& profileFile, AutoApnChoice* autoAp
     QString chosen = groups.value(0);
     for (const QString& group : groups) {
         settings.beginGroup(group);
-        const bool isDefault = valueAnyCase(settings, QStringLiteral("default")) == QLatin1String("1");
+        const bool isDefault = isOne(valueAnyCase(settings, QStringLiteral("default")));
         settings.endGroup();
         if (isDefault) {
             chosen = group;
@@ -35,13 +60,16 @@ DialProfile readDefaultProfile(const QString& profileFile, AutoApnChoice* autoAp
         return profile;
     settings.beginGroup(chosen);
     profile.name = chosen;
-    profile.user = valueAnyCase(settings, QStringLiteral("user"));
-    profile.password = valueAnyCase(settings, QStringLiteral("password"));
-    profile.authType = valueAnyCase(settings, QStringLiteral("authType")).toInt();
-    // With automatic APN the card's stored context is kept; otherwise the profile's own APN is set.
-    const bool automatic = valueAnyCase(settings, QStringLiteral("autoApn")) == QLatin1String("1");
-    if (!automatic)
+    profile.authType = parseDialAuth(valueAnyCase(settings, QStringLiteral("authType")));
+    profile.pdpType = parsePdpType(valueAnyCase(settings, QStringLiteral("ipType")));
+    // With automatic APN the APN and its login come from the lookup (or the card's stored context);
+    // otherwise the profile's own APN, user name and password are used.
+    const bool automatic = isOne(valueAnyCase(settings, QStringLiteral("autoApn")));
+    if (!automatic) {
         profile.apn = valueAnyCase(settings, QStringLiteral("apn"));
+        profile.user = valueAnyCase(settings, QStringLiteral("user"));
+        profile.password = valueAnyCase(settings, QStringLiteral("password"));
+    }
     if (autoApn)
         *autoApn = {automatic, automatic ? valueAnyCase(settings, QStringLiteral("apn")) : QString()};
     settings.endGroup();

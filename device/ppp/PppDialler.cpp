@@ -144,11 +144,33 @@ QStringList PppDialler::arguments(const QString& modemPort, const QString& chat,
 // The protocols a profile limits the login to; without a limit pppd answers whichever the network asks.
 QByteArray PppDialler::authOptions(int authType)
 {
-    if (authType == 1)
+    switch (authType) {
+    case DialAuthNone:
+        return "refuse-pap\nrefuse-chap\nrefuse-mschap\nrefuse-mschap-v2\nrefuse-eap\n";
+    case DialAuthPap:
         return "refuse-chap\nrefuse-mschap\nrefuse-mschap-v2\nrefuse-eap\n";
-    if (authType == 2)
+    case DialAuthChap:
         return "refuse-pap\nrefuse-eap\n";
+    default:
+        return {};
+    }
+}
+
+QByteArray PppDialler::ipOptions(const QString& pdpType)
+{
+    if (pdpType == QLatin1String(PdpIpv6))
+        return "+ipv6\nnoip\n";
+    if (pdpType == QLatin1String(PdpIpv4v6))
+        return "+ipv6\n";
     return {};
+}
+
+QByteArray PppDialler::profileOptions(const DialProfile& profile)
+{
+    QByteArray text;
+    if (profile.authType != DialAuthNone && (!profile.user.isEmpty() || !profile.password.isEmpty()))
+        text = credentialsOptions(profile.user, profile.password);
+    return text + authOptions(profile.authType) + ipOptions(profile.pdpType);
 }
 
 bool PppDialler::writePrivateFile(const QString& path, const QByteArray& contents) const
@@ -187,9 +209,8 @@ DialFailure PppDialler::connectLink(const QString& modemPort, const DialProfile&
     QString options;
     if (!writePrivateFile(chat, chatScript().toUtf8()))
         return DialFailure::Other;
-    if (!profile.user.isEmpty() || !profile.password.isEmpty()) {
+    if (const QByteArray text = profileOptions(profile); !text.isEmpty()) {
         options = m_workDir->filePath(QStringLiteral("options"));
-        const QByteArray text = credentialsOptions(profile.user, profile.password) + authOptions(profile.authType);
         if (!writePrivateFile(options, text))
             return DialFailure::Other;
         m_optionsFile = options;

@@ -70,8 +70,14 @@ public:
     static bool usableCredential(const QString& text);
     // Why pppd ended: its exit status (pppd(8)), told apart by what it printed where the status is shared.
     static DialFailure failureFromExit(int exitCode, const QString& output);
-    // The pppd options of a profile's authentication type (1 PAP only, 2 CHAP only, else none).
+    // The pppd options of a profile's authentication type (DialAuth): the protocols it refuses.
     static QByteArray authOptions(int authType);
+    // The pppd options of a PDP type: IPv6 is negotiated only when asked for ("+ipv6"); an IPv6-only
+    // context has no IPv4 to negotiate ("noip").
+    static QByteArray ipOptions(const QString& pdpType);
+    // The whole options file of a dial: the credentials (unless the profile logs in with nothing), then the
+    // authentication and IP options. Empty when there is nothing to say.
+    static QByteArray profileOptions(const DialProfile& profile);
 
     // Abandons a dial in progress, from any thread: its pppd is sent SIGTERM (pppd then hangs the modem
     // up) and connectLink() answers Cancelled. With `endLink` a standing link's pppd is ended as well: the

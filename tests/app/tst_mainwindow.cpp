@@ -53,6 +53,7 @@ private slots:
     void frameTextsFollowTheLanguage();
     void languageChangesWhileTheWindowsStand();
     void settingsPageSaveIsWritten();
+    void storedPinIsRemovedAtStart();
     void maximiseIsSharedWithTheChildren();
     void childButtonsActOnTheMainWindow();
     void trayToggle();
@@ -237,6 +238,26 @@ void tst_mainwindow::settingsPageSaveIsWritten()
     MessageBox::setNextAnswer(QMessageBox::Ok);
     QTest::mouseClick(window.settingWindow()->findChild<QPushButton*>(QStringLiteral("GenealSaveBtn")), Qt::LeftButton);
     QCOMPARE(d_setINI(QStringLiteral("AppSetting.ini")).readValue("General", "MinStart"), QStringLiteral("2"));
+}
+
+// Earlier versions wrote the SIM's PIN into AppSetting.ini; the start takes it out of the file, whatever
+// the case of its key, and the PIN page opens with an empty field.
+void tst_mainwindow::storedPinIsRemovedAtStart()
+{
+    {
+        d_setINI store(QStringLiteral("AppSetting.ini"));
+        store.writeValue(QStringLiteral("PIN"), QStringLiteral("PinTxt"), QStringLiteral("4711"));
+        store.writeValue(QStringLiteral("PIN"), QStringLiteral("pintxt"), QStringLiteral("4711"));
+        store.writeValue(QStringLiteral("PIN"), QStringLiteral("PinID"), QStringLiteral("2"));
+        QVERIFY(store.sync());
+    }
+    d_mainWindow window;
+    QFile file(QStringLiteral("AppSetting.ini"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    QVERIFY(!text.contains("4711"));
+    QVERIFY(!text.toLower().contains("pintxt"));
+    QCOMPARE(d_setINI(QStringLiteral("AppSetting.ini")).readValue("PIN", "PinID"), QStringLiteral("2"));
 }
 
 void tst_mainwindow::maximiseIsSharedWithTheChildren()

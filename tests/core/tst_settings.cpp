@@ -20,6 +20,7 @@ private slots:
     void integers_data();
     void integers();
     void keysAreFoundInAnyCase();
+    void storedPinIsForgotten();
     void privateFilesKeepTheirModeThroughRewrites();
 
 private:
@@ -62,7 +63,6 @@ void tst_settings::defaultsOfAppSetting()
         {"NetWork/NetID", ""},
         {"NetWork/PINDIAN", ""},
         {"PIN/PinID", "0"},
-        {"PIN/PinTxt", ""},
         {"UPDATE/autoUpdate", "0"},
         {"UPDATE/dayUpdate", "0"},
         {"UPDATE/URLTxt", ""},
@@ -136,7 +136,7 @@ void tst_settings::saveThenLoadGivesWhatTheFileHolds()
     record.userDFPath = QStringLiteral("/home/user/数据/orbis_db.db3");
     record.LangID = 0;
     record.PinID = 3;
-    record.PinTxt = QStringLiteral("1234,5678");
+    record.autoPro = 1;
     record.autoUpdate = 1;
     record.dayUpdate = 15;
     record.URLTxt = QStringLiteral("ftp.example.com");
@@ -153,7 +153,8 @@ void tst_settings::saveThenLoadGivesWhatTheFileHolds()
 
     QSettings file(QStringLiteral("AppSetting.ini"), QSettings::IniFormat);
     QCOMPARE(file.value("General/userDFPath").toString(), record.userDFPath);
-    QCOMPARE(file.value("PIN/PinTxt").toString(), QStringLiteral("1234,5678"));
+    QVERIFY(!file.contains("PIN/PinTxt")); // a PIN has no place in the file
+    QCOMPARE(file.value("Internet/autoPro").toString(), QStringLiteral("1"));
     QCOMPARE(file.value("UPDATE/today").toString(), QStringLiteral("-7"));
     QCOMPARE(file.value("SMS/SMSDate").toString(), QStringLiteral("4"));
     QCOMPARE(file.value("Internet/autoCon").toString(), QStringLiteral("0"));
@@ -163,6 +164,7 @@ void tst_settings::saveThenLoadGivesWhatTheFileHolds()
     QCOMPARE(fresh.userDFPath, record.userDFPath);
     QCOMPARE(fresh.LangID, 0);
     QCOMPARE(fresh.PinID, 3);
+    QCOMPARE(fresh.autoPro, 1);
     QCOMPARE(fresh.dayUpdate, 15);
     QCOMPARE(fresh.today, -7);
     QCOMPARE(fresh.SMSServiceTxt, record.SMSServiceTxt);
@@ -209,6 +211,23 @@ void tst_settings::keysAreFoundInAnyCase()
     QCOMPARE(store.readValue("Kelmora", "password"), QStringLiteral("secret"));
     QCOMPARE(store.readValue("Kelmora", "autoapn"), QStringLiteral("1"));
     QCOMPARE(store.readValue("Kelmora", "missing"), QString());
+}
+
+void tst_settings::storedPinIsForgotten()
+{
+    {
+        d_setINI store(QStringLiteral("AppSetting.ini"));
+        store.writeDefaults(QDate(2012, 8, 31));
+        store.writeValue("PIN", "PinTxt", "1234");
+        store.writeValue("PIN", "PINTXT", "1234");
+        QVERIFY(store.sync());
+        QVERIFY(forgetStoredPin(store));
+        QVERIFY(!forgetStoredPin(store)); // nothing left the second time
+    }
+    QSettings file(QStringLiteral("AppSetting.ini"), QSettings::IniFormat);
+    QCOMPARE(file.childKeys(), QStringList{});
+    file.beginGroup("PIN");
+    QCOMPARE(file.childKeys(), QStringList{"PinID"});
 }
 
 void tst_settings::privateFilesKeepTheirModeThroughRewrites()

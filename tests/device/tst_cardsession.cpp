@@ -1,3 +1,4 @@
+#include "AppSettings.h"
 #include "CardFixture.h"
 #include "CardResults.h"
 #include "Dialler.h"
@@ -25,6 +26,8 @@ private slots:
     void deleteSimEntry_data();
     void deleteSimEntry();
     void dial();
+    void dialProfiles_data();
+    void dialProfiles();
     void settings_data();
     void settings();
     void unknownCommandsSendNothing();
@@ -327,6 +330,79 @@ void tst_cardsession::dial()
         QCOMPARE(dialler.requests.size(), 1);
     }
     setDialler(nullptr);
+    QFile::remove("Profile.ini");
+}
+
+// What reaches the card and the dialler for the default profile of Profile.ini. The default profile's
+// made-up login (marten / 480317) is stored with a dynamic APN: the provider database's login of the APN it
+// finds for the SIM is used instead, and none when the operator is not listed.
+void tst_cardsession::dialProfiles_data()
+{
+    QTest::addColumn<QStringList>("profile"); // autoApn, apn, authType, ipType ("-": key missing)
+    QTest::addColumn<Bytes>("script");        // after AT+CPIN?
+    QTest::addColumn<QStringList>("request"); // apn, user, password, authType, pdpType
+
+    const QByteArray dt = "262011234567890";
+    QTest::newRow("dynamic: the database's APN and login, not the stored one")
+        << QStringList{"1", "", "4", "-"}
+        << Bytes{"AT+CIMI", dt, "AT+CSCS=\"IRA\"", "", "AT+CGDCONT=1,\"IP\",\"internet.t-d1.de\"", ""}
+        << QStringList{"internet.t-d1.de", "", "t-d1", "4", "IP"};
+    QTest::newRow("dynamic: the chosen APN brings its own user")
+        << QStringList{"1", "internet.t-mobile", "4", "-"}
+        << Bytes{"AT+CIMI", dt, "AT+CSCS=\"IRA\"", "", "AT+CGDCONT=1,\"IP\",\"internet.t-mobile\"", ""}
+        << QStringList{"internet.t-mobile", "t-mobile", "tm", "4", "IP"};
+    QTest::newRow("dynamic, operator not listed: the card's context and no login")
+        << QStringList{"1", "", "4", "-"} << Bytes{"AT+CIMI", "699680123456789"} << QStringList{"", "", "", "4", "IP"};
+    QTest::newRow("dynamic, operator not listed, dual stack: only the PDP type is set")
+        << QStringList{"1", "", "4", "IPV4V6"}
+        << Bytes{"AT+CIMI", "699680123456789", "AT+CSCS=\"IRA\"", "", "AT+CGDCONT=1,\"IPV4V6\",\"\"", ""}
+        << QStringList{"", "", "", "4", "IPV4V6"};
+    QTest::newRow("static: the stored login, PAP only, IPv6")
+        << QStringList{"0", "corp.example", "1", "ipv6"}
+        << Bytes{"AT+CSCS=\"IRA\"", "", "AT+CGDCONT=1,\"IPV6\",\"corp.example\"", ""}
+        << QStringList{"corp.example", "marten", "480317", "1", "IPV6"};
+    QTest::newRow("static without authentication")
+        << QStringList{"0", "corp.example", "0", "IP"}
+        << Bytes{"AT+CSCS=\"IRA\"", "", "AT+CGDCONT=1,\"IP\",\"corp.example\"", ""}
+        << QStringList{"corp.example", "marten", "480317", "0", "IP"};
+    QTest::newRow("no authType written: PAP or CHAP")
+        << QStringList{"0", "corp.example", "-", "-"}
+        << Bytes{"AT+CSCS=\"IRA\"", "", "AT+CGDCONT=1,\"IP\",\"corp.example\"", ""}
+        << QStringList{"corp.example", "marten", "480317", "4", "IP"};
+}
+
+void tst_cardsession::dialProfiles()
+{
+    QFETCH(QStringList, profile);
+    QFETCH(Bytes, script);
+    QFETCH(QStringList, request);
+    QFile::remove("Profile.ini");
+    writeDefaultProfile("Profile.ini");
+    {
+        QSettings ini("Profile.ini", QSettings::IniFormat);
+        const char* keys[] = {"autoApn", "apn", "authType", "ipType"};
+        for (int i = 0; i < 4; ++i) {
+            const QString key = QStringLiteral("Kelmora/") + QLatin1String(keys[i]);
+            if (profile[i] == "-")
+                ini.remove(key);
+            else
+                ini.setValue(key, profile[i]);
+        }
+    }
+    const std::u16string number = u"*99#";
+    DevDialRecord connect{};
+    connect.operation = DEV_DIAL_CONNECT;
+    connect.number = reinterpret_cast<const DevChar*>(number.c_str());
+    RecordingDialler dialler;
+    setDialler(&dialler);
+    CardFixture card;
+    card.script(Bytes{"AT+CPIN?", "+CPIN: READY"} + script);
+    QCOMPARE(card.session.write(DEV_WRITE_DIAL, &connect, 0), DEV_OK);
+    setDialler(nullptr);
+    QVERIFY(card.fake.transcriptDone());
+    QCOMPARE(dialler.requests.size(), 1);
+    const DialRequest& r = dialler.requests[0];
+    QCOMPARE((QStringList{r.apn, r.user, r.password, QString::number(r.authType), r.pdpType}), request);
     QFile::remove("Profile.ini");
 }
 

@@ -22,6 +22,8 @@ class tst_ppp : public QObject
 private slots:
     void init();
     void defaultProfile();
+    void optionsFile_data();
+    void optionsFile();
     void dialAndHangUp();
     void failures_data();
     void failures();
@@ -75,18 +77,56 @@ void tst_ppp::defaultProfile()
     QCOMPARE(profile.apn, QStringLiteral("corp.example"));
     QCOMPARE(profile.password, QStringLiteral("pa ss\"word"));
     QSettings("Profile.ini", QSettings::IniFormat).setValue("Work/default", "0");
-    profile = readDefaultProfile("Profile.ini");
+    AutoApnChoice automatic;
+    profile = readDefaultProfile("Profile.ini", &automatic);
     QCOMPARE(profile.name, QStringLiteral("Kelmora")); // no default: the first profile
-    QCOMPARE(profile.password, QStringLiteral("480317"));
+    // A dynamic APN: the stored login is not used; the APN lookup brings the operator's.
+    QVERIFY(automatic.enabled);
+    QCOMPARE(automatic.preferred, QStringLiteral("ignored.when.auto"));
+    QCOMPARE(profile.user, QString());
+    QCOMPARE(profile.password, QString());
     QCOMPARE(profile.apn, QString());
     QCOMPARE(readDefaultProfile("absent.ini").name, QString());
-    QCOMPARE(profile.authType, 0); // none written: the network chooses
+    QCOMPARE(profile.authType, int(DialAuthPapOrChap)); // none written: the network chooses
+    QCOMPARE(profile.pdpType, QStringLiteral("IP"));
     QSettings("Profile.ini", QSettings::IniFormat).setValue("Kelmora/authType", "1");
+    QSettings("Profile.ini", QSettings::IniFormat).setValue("Kelmora/ipType", "ipv4v6");
     QCOMPARE(readDefaultProfile("Profile.ini").authType, 1);
-    QVERIFY(PppDialler::authOptions(1).contains("refuse-chap\n"));
-    QVERIFY(!PppDialler::authOptions(1).contains("refuse-pap"));
-    QVERIFY(PppDialler::authOptions(2).contains("refuse-pap\n"));
-    QCOMPARE(PppDialler::authOptions(4), QByteArray());
+    QCOMPARE(readDefaultProfile("Profile.ini").pdpType, QStringLiteral("IPV4V6"));
+    QSettings("Profile.ini", QSettings::IniFormat).setValue("Kelmora/autoApn", "0");
+    QCOMPARE(readDefaultProfile("Profile.ini").password, QStringLiteral("480317")); // a static APN's own login
+}
+
+// The options file pppd reads for a profile: credentials only when the profile logs in, the protocols
+// the authentication type refuses, IPv6 only when asked for.
+void tst_ppp::optionsFile_data()
+{
+    QTest::addColumn<int>("auth");
+    QTest::addColumn<QString>("pdp");
+    QTest::addColumn<QByteArray>("options"); // "-": no options file at all
+    const QByteArray login = "user \"u\"\npassword \"p\"\n";
+    QTest::newRow("PAP or CHAP, IPv4") << int(DialAuthPapOrChap) << "IP" << login;
+    QTest::newRow("PAP only") << int(DialAuthPap) << "IP"
+                              << login + "refuse-chap\nrefuse-mschap\nrefuse-mschap-v2\nrefuse-eap\n";
+    QTest::newRow("CHAP only") << int(DialAuthChap) << "IP" << login + "refuse-pap\nrefuse-eap\n";
+    QTest::newRow("none: no login sent, every protocol refused")
+        << int(DialAuthNone) << "IP"
+        << QByteArray("refuse-pap\nrefuse-chap\nrefuse-mschap\nrefuse-mschap-v2\nrefuse-eap\n");
+    QTest::newRow("IPv6 only") << int(DialAuthPapOrChap) << "IPV6" << login + "+ipv6\nnoip\n";
+    QTest::newRow("IPv4 and IPv6") << int(DialAuthPapOrChap) << "IPV4V6" << login + "+ipv6\n";
+}
+
+void tst_ppp::optionsFile()
+{
+    QFETCH(int, auth);
+    QFETCH(QString, pdp);
+    QFETCH(QByteArray, options);
+    PppDialler dialler(fakePppd());
+    QCOMPARE(dialler.connectLink(m_port, DialProfile{"P", "", "u", "p", auth, pdp}), DialFailure::None);
+    QFile file(m_dir->filePath("args.options"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), options);
+    QCOMPARE(dialler.hangUp(), DialFailure::None);
 }
 
 void tst_ppp::dialAndHangUp()

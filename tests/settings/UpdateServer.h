@@ -8,22 +8,26 @@
 
 // A real update server on loopback (update_server.py: pyftpdlib for FTP and implicit FTPS, Python's
 // http.server in TLS for HTTPS, paramiko for SFTP), serving the files a test puts into root(). The FTP, FTPS
-// and SFTP servers take the user "kov" with the password "528146".
+// and SFTP servers take the user "kov" with the password "528146"; FtpAnonymous takes anonymous users only,
+// FtpClosed nobody.
 class UpdateServer
 {
 public:
-    enum Kind { Ftp, Ftps, Https, Sftp };
+    enum Kind { Ftp, Ftps, Https, Sftp, FtpAnonymous, FtpClosed };
 
     // `certDir` holds cert.pem and key.pem for HTTPS and FTPS (see makeCertificate()), or for SFTP the public
     // keys (*.pub) that let "kov" in; `rate`, in bytes a second, slows the FTP and HTTPS servers.
     UpdateServer(Kind kind, const QString& root, const QString& certDir = {}, int rate = 0) : m_root(root)
     {
         QDir().mkpath(root);
-        const char* names[] = {"ftp", "ftps", "https", "sftp"};
+        const char* names[] = {"ftp", "ftps", "https", "sftp", "ftp-anonymous", "ftp-closed"};
         QStringList args{QStringLiteral(UPDATE_SERVER_SCRIPT), names[kind], root};
         if (kind == Ftp || kind == Sftp)
             args << "kov"
                  << "528146";
+        else if (kind == FtpAnonymous || kind == FtpClosed)
+            args << "-"
+                 << "-";
         else
             args << certDir + "/cert.pem" << certDir + "/key.pem";
         if (kind == Sftp && !certDir.isEmpty())

@@ -1,4 +1,5 @@
 #include "AppSettings.h"
+#include "DialProfile.h"
 #include "E2eCard.h"
 #include "LangTable.h"
 #include "MessageBox.h"
@@ -34,6 +35,10 @@ private slots:
     void editSameNameOverwrites();
     void editKeepsTheAuthenticationType();
     void deleteAndDefaultWithTwoDefaults();
+    void defaultConnectShowsTheChosenProfile();
+    void profileChoiceIsKeptAcrossARestart();
+    void authenticationAndIpType_data();
+    void authenticationAndIpType();
     void fileStaysPrivate();
     void lookupOffersAChoiceOfSeveralApns();
     void lookupSingleApnAndUnknownNetwork_data();
@@ -262,6 +267,125 @@ void tst_internet::deleteAndDefaultWithTwoDefaults()
     QCOMPARE(MessageBox::answeredBoxes(), QStringList{});
 }
 
+// "default connect" on a profile just added: the list marks it and the fields are its own.
+void tst_internet::defaultConnectShowsTheChosenProfile()
+{
+    click("handRAD");
+    click("addBtn");
+    QTRY_VERIFY(!m_page->isLookingUp());
+    click("staticRAD");
+    child<QLineEdit>("proNameTxt")->setText("Neu");
+    child<QLineEdit>("APNTxt")->setText("neu.example");
+    child<QLineEdit>("userTxt")->setText("nu");
+    child<QLineEdit>("passTxt")->setText("np");
+    click("saveBtn");
+    QCOMPARE(child<QComboBox>("proList")->currentText(), QStringLiteral("Neu"));
+    click("defaultBtn");
+    QCOMPARE(listed(), (QStringList{"Kelmora", "Neu(默认)"}));
+    QCOMPARE(child<QComboBox>("proList")->currentText(), QStringLiteral("Neu(默认)"));
+    QCOMPARE(child<QLineEdit>("userTxt")->text(), QStringLiteral("nu"));
+    QCOMPARE(child<QLineEdit>("passTxt")->text(), QStringLiteral("np"));
+    QCOMPARE(child<QLineEdit>("APNTxt")->text(), QStringLiteral("neu.example"));
+    QVERIFY(child<QRadioButton>("staticRAD")->isChecked());
+    QCOMPARE(readDefaultProfile(file()).name, QStringLiteral("Neu"));
+}
+
+// A profile chosen by hand is saved, is the one a dial takes, and after a restart the page shows that choice
+// and that profile; going back to the automatic choice is kept the same way.
+void tst_internet::profileChoiceIsKeptAcrossARestart()
+{
+    {
+        QSettings ini(file(), QSettings::IniFormat);
+        ini.setValue("Work/ProfileName", "Work");
+        ini.setValue("Work/user", "w");
+        ini.setValue("Work/autoApn", "0");
+        ini.setValue("Work/apn", "work.example");
+    }
+    m_page->load(m_settings);
+    QVERIFY(!child<QPushButton>("saveBtn")->isEnabled()); // nothing changed yet
+    click("handRAD");
+    choose("Work");
+    QVERIFY(child<QPushButton>("saveBtn")->isEnabled());
+    QSignalSpy written(m_page.get(), &SettingsPageWidget::writeINI);
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    click("saveBtn");
+    QCOMPARE(written.size(), 1);
+    QCOMPARE(lastAnsweredBox(), QStringLiteral("LinkDesk|Save OK"));
+    QCOMPARE(m_settings.autoPro, 1);
+    QCOMPARE(readDefaultProfile(file()).name, QStringLiteral("Work"));
+    QVERIFY(!child<QPushButton>("saveBtn")->isEnabled());
+
+    m_page = std::make_unique<internet>(nullptr, file()); // the program starts again
+    m_page->load(m_settings);
+    QVERIFY(child<QRadioButton>("handRAD")->isChecked());
+    QCOMPARE(child<QComboBox>("proList")->currentText(), QStringLiteral("Work(默认)"));
+    QCOMPARE(child<QLineEdit>("userTxt")->text(), QStringLiteral("w"));
+    QCOMPARE(child<QLineEdit>("APNTxt")->text(), QStringLiteral("work.example"));
+
+    click("autoProRAD");
+    QVERIFY(child<QPushButton>("saveBtn")->isEnabled());
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    click("saveBtn");
+    QCOMPARE(m_settings.autoPro, 0);
+    m_page = std::make_unique<internet>(nullptr, file());
+    m_page->load(m_settings);
+    QVERIFY(child<QRadioButton>("autoProRAD")->isChecked());
+    // The automatic choice shows the profile a dial takes: the default one, not the first listed.
+    QCOMPARE(child<QComboBox>("proList")->currentText(), QStringLiteral("Work(默认)"));
+    QCOMPARE(child<QLineEdit>("userTxt")->text(), QStringLiteral("w"));
+}
+
+void tst_internet::authenticationAndIpType_data()
+{
+    QTest::addColumn<int>("authIndex");
+    QTest::addColumn<int>("ipIndex");
+    QTest::addColumn<QString>("authType"); // as Profile.ini holds it
+    QTest::addColumn<QString>("ipType");
+    QTest::newRow("PAP, IPv4") << 0 << 0 << "1"
+                               << "IP";
+    QTest::newRow("CHAP, IPv6") << 1 << 1 << "2"
+                                << "IPV6";
+    QTest::newRow("PAP or CHAP, both") << 2 << 2 << "4"
+                                       << "IPV4V6";
+    QTest::newRow("none") << 3 << 0 << "0"
+                          << "IP";
+}
+
+void tst_internet::authenticationAndIpType()
+{
+    QFETCH(int, authIndex);
+    QFETCH(int, ipIndex);
+    QFETCH(QString, authType);
+    QFETCH(QString, ipType);
+    auto* auth = child<QComboBox>("authTypeCB");
+    auto* ip = child<QComboBox>("ipTypeCB");
+    QCOMPARE(auth->count(), 4);
+    QCOMPARE(ip->count(), 3);
+    QCOMPARE(auth->currentText(), QStringLiteral("PAP or CHAP")); // the default profile's "4"
+    QCOMPARE(ip->currentText(), QStringLiteral("IPv4"));
+    click("handRAD");
+    QVERIFY(!auth->isEnabled());
+    click("editBtn");
+    QVERIFY(auth->isEnabled() && ip->isEnabled());
+    // A dynamic APN brings its own login: the fields are for a fixed APN.
+    QVERIFY(!child<QLineEdit>("userTxt")->isEnabled());
+    click("staticRAD");
+    QVERIFY(child<QLineEdit>("userTxt")->isEnabled());
+    child<QLineEdit>("APNTxt")->setText("corp.example");
+    auth->setCurrentIndex(authIndex);
+    ip->setCurrentIndex(ipIndex);
+    click("saveBtn");
+    QSettings ini(file(), QSettings::IniFormat);
+    QCOMPARE(ini.value("Kelmora/authType").toString(), authType);
+    QCOMPARE(ini.value("Kelmora/ipType").toString(), ipType);
+    const DialProfile dial = readDefaultProfile(file());
+    QCOMPARE(QString::number(dial.authType), authType);
+    QCOMPARE(dial.pdpType, ipType);
+    QVERIFY(!auth->isEnabled());
+    QCOMPARE(auth->currentIndex(), authIndex);
+    QCOMPARE(ip->currentIndex(), ipIndex);
+}
+
 void tst_internet::fileStaysPrivate()
 {
     QFile::remove(file());
@@ -300,6 +424,12 @@ void tst_internet::lookupOffersAChoiceOfSeveralApns()
     emit choice->activated(1);
     QCOMPARE(child<QLineEdit>("APNTxt")->text(), QStringLiteral("internet.t-mobile"));
     QCOMPARE(child<QLineEdit>("userTxt")->text(), QStringLiteral("t-mobile"));
+    // Each APN takes its own login: the first one has a password and no user.
+    emit choice->activated(0);
+    QCOMPARE(child<QLineEdit>("userTxt")->text(), QString());
+    QCOMPARE(child<QLineEdit>("passTxt")->text(), QStringLiteral("t-d1"));
+    choice->setCurrentIndex(1);
+    emit choice->activated(1);
     child<QLineEdit>("proNameTxt")->setText("Telekom");
     click("saveBtn");
     const ConnectionProfile saved = ProfileStore(file()).profile("Telekom");

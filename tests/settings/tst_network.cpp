@@ -40,6 +40,8 @@ private slots:
     void manualRegistrationRefusedAcceptedAndBackToAutomatic();
     void badNetworkIdsAreRefused_data();
     void badNetworkIdsAreRefused();
+    void refusedRegistrationSaysWhy_data();
+    void refusedRegistrationSaysWhy();
 
 private:
     template <typename T> T* child(const char* name) { return requiredChild<T>(m_page.get(), name); }
@@ -135,7 +137,7 @@ void tst_network::manualRegistrationRefusedAcceptedAndBackToAutomatic()
     MessageBox::setNextAnswer(QMessageBox::Ok);
     click("regBtn");
     waitIdle();
-    QCOMPARE(lastBox(), QStringLiteral("网络设置|设置失败"));
+    QCOMPARE(lastBox(), "网络设置|设置失败\n" + langText(Lang::NetRegForbidden, LangEnglish));
 
     list->clicked(m_page->results()->index(1, 0));
     MessageBox::setNextAnswer(QMessageBox::Ok);
@@ -181,6 +183,55 @@ void tst_network::badNetworkIdsAreRefused()
     click("regBtn");
     QVERIFY(!m_page->isBusy()); // nothing went to the card
     QCOMPARE(MessageBox::answeredBoxes(), QStringList{box});
+}
+
+// A refused registration says why, in the user's language: a forbidden network, no network to register on,
+// a card that does not answer.
+void tst_network::refusedRegistrationSaysWhy_data()
+{
+    QTest::addColumn<QByteArray>("card");
+    QTest::addColumn<QString>("id"); // empty: automatic registration
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("lang");
+    QTest::addColumn<int>("reason"); // a Lang entry
+    const QByteArray onlyForbidden = "[card]\nimsi = 699680123456789\n[operator 69902]\nlong = Northwind\n"
+                                     "short = NWind\nstatus = forbidden\nact = 0\n";
+    QTest::newRow("forbidden network") << scenario(200) << "69902"
+                                       << "" << LangEnglish << int(Lang::NetRegForbidden);
+    QTest::newRow("forbidden network, in Simplified Chinese") << scenario(200) << "69902"
+                                                              << "" << LangSimplified << int(Lang::NetRegForbidden);
+    QTest::newRow("automatic with only a forbidden network around: no service")
+        << onlyForbidden << ""
+        << "" << LangTraditional << int(Lang::NetRegNoService);
+    QTest::newRow("the card does not answer: time-out") << scenario(200) << "69901"
+                                                        << "noreply" << LangEnglish << int(Lang::NetRegTimeout);
+}
+
+void tst_network::refusedRegistrationSaysWhy()
+{
+    QFETCH(QByteArray, card);
+    QFETCH(QString, id);
+    QFETCH(QString, fault);
+    QFETCH(int, lang);
+    QFETCH(int, reason);
+    m_settings.LangID = lang;
+    QVERIFY(m_card->start(card));
+    m_page = std::make_unique<network>();
+    m_page->load(m_settings);
+    waitIdle();
+    if (!id.isEmpty()) {
+        click("handRAD");
+        child<QLineEdit>("netIDTxt")->setText(id);
+    }
+    if (!fault.isEmpty()) {
+        qputenv("CARDSUITE_DEADLINE_SCALE", "0.01");
+        QVERIFY(m_card->sim().steer("fault " + fault));
+    }
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    click("regBtn");
+    waitIdle();
+    qunsetenv("CARDSUITE_DEADLINE_SCALE");
+    QCOMPARE(lastBox(), "网络设置|设置失败\n" + langText(static_cast<Lang>(reason), lang));
 }
 
 QTEST_MAIN(tst_network)

@@ -35,6 +35,9 @@ private slots:
     void malformedCodesAreRefusedBeforeTheCard_data();
     void malformedCodesAreRefusedBeforeTheCard();
     void noCodeIsEverLogged();
+    void newPinMustBeConfirmed_data();
+    void newPinMustBeConfirmed();
+    void lockStateIsShownAndCodesAreEmptied();
 
 private:
     template <typename T> T* child(const char* name) { return requiredChild<T>(m_page.get(), name); }
@@ -156,11 +159,14 @@ void tst_pin::pukLockedSimIsUnblocked()
     choose("PINpukRad");
     child<QLineEdit>("PUKcodeTxt")->setText("11111111");
     child<QLineEdit>("newPINcodeTxt")->setText("8264");
+    child<QLineEdit>("confirmPINcodeTxt")->setText("8264");
     MessageBox::setNextAnswer(QMessageBox::Ok);
     use();
     QVERIFY(lastBox().startsWith("PUK|失败"));
     QCOMPARE(child<QLabel>("pukTime")->text(), QStringLiteral("Last times of PUK:3"));
     child<QLineEdit>("PUKcodeTxt")->setText("50617283");
+    child<QLineEdit>("newPINcodeTxt")->setText("8264");
+    child<QLineEdit>("confirmPINcodeTxt")->setText("8264");
     MessageBox::setNextAnswer(QMessageBox::Ok);
     use();
     QCOMPARE(lastBox(), QStringLiteral("PUK|成功"));
@@ -178,7 +184,10 @@ void tst_pin::changeTakesTheOldAndTheNewPin()
     use();
     choose("PINmodifyRad");
     QVERIFY(child<QLineEdit>("newPINcodeTxt")->isEnabled());
+    QVERIFY(child<QLineEdit>("confirmPINcodeTxt")->isEnabled());
+    child<QLineEdit>("PINcodeTxt")->setText("7391");
     child<QLineEdit>("newPINcodeTxt")->setText("8264");
+    child<QLineEdit>("confirmPINcodeTxt")->setText("8264");
     MessageBox::setNextAnswer(QMessageBox::Ok);
     use();
     QCOMPARE(lastBox(), QStringLiteral("PIN修改|成功"));
@@ -237,7 +246,9 @@ void tst_pin::noCodeIsEverLogged()
         use();
     }
     choose("PINmodifyRad");
+    child<QLineEdit>("PINcodeTxt")->setText("7391");
     child<QLineEdit>("newPINcodeTxt")->setText("8264");
+    child<QLineEdit>("confirmPINcodeTxt")->setText("8264");
     MessageBox::setNextAnswer(QMessageBox::Ok);
     use();
     QFile log(m_card->filePath("logs.txt"));
@@ -246,6 +257,81 @@ void tst_pin::noCodeIsEverLogged()
     QVERIFY(text.contains("PIN operation"));
     for (const char* code : {"9517", "7391", "8264", "50617283"})
         QVERIFY2(!text.contains(code), code);
+}
+
+// A new PIN typed differently in its confirmation is refused before the card: no attempt is spent.
+void tst_pin::newPinMustBeConfirmed_data()
+{
+    QTest::addColumn<QByteArray>("sim");
+    QTest::addColumn<QByteArray>("radio");
+    QTest::addColumn<QString>("confirmation");
+    QTest::newRow("change, confirmation differs")
+        << QByteArray("pin_enabled = 1\n") << QByteArray("PINmodifyRad") << "8265";
+    QTest::newRow("change, confirmation empty") << QByteArray("pin_enabled = 1\n") << QByteArray("PINmodifyRad") << "";
+    QTest::newRow("unblock, confirmation differs")
+        << QByteArray("pin_enabled = 1\npin_attempts = 0\n") << QByteArray("PINpukRad") << "1234";
+}
+
+void tst_pin::newPinMustBeConfirmed()
+{
+    QFETCH(QByteArray, sim);
+    QFETCH(QByteArray, radio);
+    QFETCH(QString, confirmation);
+    open(sim);
+    const int pinLeft = m_page->pinAttempts();
+    const int pukLeft = m_page->pukAttempts();
+    choose(radio.constData());
+    child<QLineEdit>("PINcodeTxt")->setText("0000"); // wrong: a sent change would cost an attempt
+    child<QLineEdit>("PUKcodeTxt")->setText("11111111");
+    child<QLineEdit>("newPINcodeTxt")->setText("8264");
+    child<QLineEdit>("confirmPINcodeTxt")->setText(confirmation);
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    use();
+    QCOMPARE(MessageBox::answeredBoxes(), QStringList{"PIN|" + langText(Lang::PinConfirmMismatch, LangEnglish)});
+    m_page->refresh();
+    waitIdle();
+    QCOMPARE(m_page->pinAttempts(), pinLeft);
+    QCOMPARE(m_page->pukAttempts(), pukLeft);
+}
+
+// The page says whether the PIN lock is on, and no code stays in a field once its operation ran; the
+// record keeps the operation only, and the page opens with empty fields.
+void tst_pin::lockStateIsShownAndCodesAreEmptied()
+{
+    m_settings.PinID = 1;
+    open("pin_enabled = 0\n");
+    QVERIFY(child<QRadioButton>("PINenableRad")->isChecked());
+    QCOMPARE(child<QLineEdit>("PINcodeTxt")->text(), QString());
+    QCOMPARE(child<QLabel>("pinLockLab")->text(), langText(Lang::PinLockOff, LangEnglish));
+    child<QLineEdit>("PINcodeTxt")->setText("7391");
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    use();
+    QCOMPARE(lastBox(), QStringLiteral("PIN启用|成功"));
+    QCOMPARE(child<QLabel>("pinLockLab")->text(), langText(Lang::PinLockOn, LangEnglish));
+    QCOMPARE(child<QLineEdit>("PINcodeTxt")->text(), QString());
+
+    choose("PINmodifyRad");
+    child<QLineEdit>("PINcodeTxt")->setText("7391");
+    child<QLineEdit>("newPINcodeTxt")->setText("8264");
+    child<QLineEdit>("confirmPINcodeTxt")->setText("8264");
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    use();
+    QCOMPARE(lastBox(), QStringLiteral("PIN修改|成功"));
+    for (const char* field : {"PINcodeTxt", "PUKcodeTxt", "newPINcodeTxt", "confirmPINcodeTxt"})
+        QVERIFY2(child<QLineEdit>(field)->text().isEmpty(), field);
+    QCOMPARE(m_settings.PinID, 3);
+
+    // A wrong PIN three times: the SIM waits for its PUK, and the page says so.
+    choose("PINdisableRad");
+    for (int left = 3; left > 0; --left) {
+        child<QLineEdit>("PINcodeTxt")->setText("0000");
+        if (left == 1)
+            MessageBox::setNextAnswer(QMessageBox::Yes); // the last attempt is asked for
+        MessageBox::setNextAnswer(QMessageBox::Ok);
+        use();
+    }
+    QCOMPARE(m_page->pinState(), 3);
+    QCOMPARE(child<QLabel>("pinLockLab")->text(), langText(Lang::PinLockBlocked, LangEnglish));
 }
 
 QTEST_MAIN(tst_pin)

@@ -67,6 +67,11 @@ private slots:
     void updateRuns();
     void failuresAreReported_data();
     void failuresAreReported();
+    void ftpLogins_data();
+    void ftpLogins();
+    void questionNamesBothVersions_data();
+    void questionNamesBothVersions();
+    void debugLinesStayOffTheTerminal();
     void sftpHostListedUnderAHashedName();
     void sftpLogsInWithTheUsersKey_data();
     void sftpLogsInWithTheUsersKey();
@@ -95,9 +100,11 @@ private:
     std::unique_ptr<UpdateServer> m_ftps;
     std::unique_ptr<UpdateServer> m_https;
     std::unique_ptr<UpdateServer> m_sftp;
-    QTemporaryDir m_ssh;          // the user's SSH folder
-    QTemporaryDir m_keys;         // key pairs; the public ones let "kov" into the SFTP server
-    QTemporaryDir m_strangerKeys; // a key pair the SFTP server does not know
+    std::unique_ptr<UpdateServer> m_ftpAnonymous; // anonymous users only
+    std::unique_ptr<UpdateServer> m_ftpClosed;    // nobody
+    QTemporaryDir m_ssh;                          // the user's SSH folder
+    QTemporaryDir m_keys;                         // key pairs; the public ones let "kov" into the SFTP server
+    QTemporaryDir m_strangerKeys;                 // a key pair the SFTP server does not know
     std::unique_ptr<QTemporaryDir> m_home;
     AppSettings m_settings;
     std::unique_ptr<Update> m_page;
@@ -116,7 +123,11 @@ void tst_update::initTestCase()
     QVERIFY(UpdateServer::makeSshKey("ecdsa", m_keys.filePath("id_ecdsa")));
     QVERIFY(UpdateServer::makeSshKey("rsa", m_strangerKeys.filePath("id_rsa")));
     m_sftp = std::make_unique<UpdateServer>(UpdateServer::Sftp, m_serverDir.filePath("root"), m_keys.path());
+    m_ftpAnonymous = std::make_unique<UpdateServer>(UpdateServer::FtpAnonymous, m_serverDir.filePath("root"));
+    m_ftpClosed = std::make_unique<UpdateServer>(UpdateServer::FtpClosed, m_serverDir.filePath("root"));
     QVERIFY(m_ftp->port() > 0);
+    QVERIFY(m_ftpAnonymous->port() > 0);
+    QVERIFY(m_ftpClosed->port() > 0);
     QVERIFY(m_ftps->port() > 0);
     QVERIFY(m_https->port() > 0);
     QVERIFY(m_sftp->port() > 0);
@@ -374,7 +385,7 @@ void tst_update::failuresAreReported_data()
     QTest::addColumn<QString>("knownHosts"); // as writeKnownHosts() takes it
 
     const QString unverified = "The server could not prove who it is";
-    const QString refused = "The server refused the user name or password.";
+    const QString refused = "The server refused the login of user kov.";
     const QString missing = "The server has no file version.ini.";
     QTest::newRow("refused login") << "ftp://kov:wrong@127.0.0.1:%1/" << true << true << refused << "ours";
     QTest::newRow("missing version.ini") << "127.0.0.1:%1" << false << true << missing << "ours";
@@ -442,6 +453,77 @@ void tst_update::failuresAreReported()
     QVERIFY(requiredChild<QPushButton>(m_page.get(), "updateNowBtn")->isEnabled());
 }
 
+// A bare address names no user: the updater's account is tried, and where the server refuses it an anonymous
+// login. An address with its own user is taken as it is. The failure says which logins were refused.
+void tst_update::ftpLogins_data()
+{
+    QTest::addColumn<QString>("server"); // "account", "anonymous" or "closed"
+    QTest::addColumn<bool>("ownUser");   // the address names kov:528146
+    QTest::addColumn<QString>("said");
+    const QString latest = "This is the latest version";
+    QTest::newRow("server for the updater's account") << "account" << false << latest;
+    QTest::newRow("anonymous server: anonymous after the account was refused") << "anonymous" << false << latest;
+    QTest::newRow("anonymous server, the address's own user: no anonymous try")
+        << "anonymous" << true << "The server refused the login of user kov.";
+    QTest::newRow("server that takes nobody: both logins named")
+        << "closed" << false << "The server refused both the updater's login (user kov) and an anonymous login.";
+}
+
+void tst_update::ftpLogins()
+{
+    QFETCH(QString, server);
+    QFETCH(bool, ownUser);
+    QFETCH(QString, said);
+    serveRelease("1.2.0", "x", {});
+    writeOldIni("1.2.0");
+    const UpdateServer* chosen = server == "account"     ? m_ftp.get()
+                                 : server == "anonymous" ? m_ftpAnonymous.get()
+                                                         : m_ftpClosed.get();
+    const QString host = QStringLiteral("127.0.0.1:%1").arg(chosen->port());
+    runUpdate(ownUser ? "ftp://kov:528146@" + host + "/" : host, "Ok");
+    QVERIFY2(lastAnsweredBox().contains(said), qPrintable(lastAnsweredBox()));
+}
+
+// The question before a download names the installed version and the one the server offers.
+void tst_update::questionNamesBothVersions_data()
+{
+    QTest::addColumn<QString>("installed");
+    QTest::addColumn<QString>("question");
+    QTest::newRow("old.ini names the installed version")
+        << "1.2.0"
+        << "Installed version: 1.2.0\nOffered version: 1.3.0\nUpdate to the new version?";
+    QTest::newRow("no old.ini") << "none"
+                                << "Installed version: unknown\nOffered version: 1.3.0\nUpdate to the new version?";
+}
+
+void tst_update::questionNamesBothVersions()
+{
+    QFETCH(QString, installed);
+    QFETCH(QString, question);
+    serveRelease("1.3.0", "x", {});
+    writeOldIni(installed);
+    runUpdate(ftpAddress(), "No");
+    QCOMPARE(lastAnsweredBox(), "Update|" + question);
+}
+
+// The steps of a run are debug lines of their own category, off unless asked for: nothing reaches the
+// terminal the program runs in.
+void tst_update::debugLinesStayOffTheTerminal()
+{
+    static QStringList printed;
+    printed.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtDebugMsg)
+                printed << text;
+        });
+    serveRelease("1.2.0", "x", {});
+    writeOldIni("1.2.0");
+    runUpdate(ftpAddress(), "Ok");
+    qInstallMessageHandler(previous);
+    QCOMPARE(printed, QStringList{});
+}
+
 void tst_update::sftpHostListedUnderAHashedName()
 {
     // Debian's ssh hashes the names it adds to known_hosts.
@@ -457,7 +539,7 @@ void tst_update::sftpLogsInWithTheUsersKey_data()
     QTest::addColumn<QStringList>("files"); // what the user's SSH folder holds beside known_hosts
     QTest::addColumn<QString>("said");
     const QString latest = "This is the latest version";
-    const QString refused = "The server refused the user name or password.";
+    const QString refused = "The server refused the login of user kov.";
     QTest::newRow("ed25519 key") << QStringList{"id_ed25519", "id_ed25519.pub"} << latest;
     QTest::newRow("ecdsa key without its public half") << QStringList{"id_ecdsa"} << latest;
     // The first key found is the one offered: ed25519 before ecdsa before rsa.

@@ -3,6 +3,8 @@
     update_server.py ftp ROOT USER PASSWORD [BYTES_PER_SECOND]
     update_server.py https ROOT CERT KEY [BYTES_PER_SECOND]
     update_server.py ftps ROOT CERT KEY
+    update_server.py ftp-anonymous ROOT - -
+    update_server.py ftp-closed ROOT - -
     update_server.py sftp ROOT USER PASSWORD [KEY_FOLDER]
 
 The port is printed on the first line of standard output once the server listens; an SFTP server prints its
@@ -11,7 +13,8 @@ AAAA..."), so that a reader never sees the port without the key. The SFTP server
 also lets USER in with any public key of KEY_FOLDER/*.pub, read at each login. A rate (FTP and HTTPS) sends
 files no faster than that many bytes a second. The server runs until it is killed. The FTPS server speaks TLS from the
 first byte (implicit FTPS, what ftps:// addresses mean), with the data connections in TLS too, and takes the
-user "kov" with the password "528146".
+user "kov" with the password "528146". The "ftp-anonymous" server takes anonymous users only (any password), the
+"ftp-closed" one nobody at all.
 """
 import http.server
 import os
@@ -22,7 +25,7 @@ import threading
 import time
 
 
-def serve_ftp(root, user, password, rate=0, tls=None):
+def serve_ftp(root, user, password, rate=0, tls=None, anonymous=False):
     from pyftpdlib.authorizers import DummyAuthorizer
     from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
     from pyftpdlib.servers import FTPServer
@@ -30,7 +33,10 @@ def serve_ftp(root, user, password, rate=0, tls=None):
 
     logging.disable(logging.CRITICAL)
     authorizer = DummyAuthorizer()
-    authorizer.add_user(user, password, root, perm="elr")
+    if anonymous:
+        authorizer.add_anonymous(root)
+    elif user:
+        authorizer.add_user(user, password, root, perm="elr")
     handler = FTPHandler
     if tls:
         from pyftpdlib.handlers import TLS_DTPHandler, TLS_FTPHandler
@@ -180,6 +186,10 @@ if __name__ == "__main__":
     extra = sys.argv[5] if len(sys.argv) > 5 else ""
     if kind == "sftp":
         serve_sftp(root, a, b, extra)
+    elif kind == "ftp-anonymous":
+        serve_ftp(root, None, None, anonymous=True)
+    elif kind == "ftp-closed":
+        serve_ftp(root, None, None)
     elif kind == "ftps":
         serve_ftp(root, "kov", "528146", tls=(a, b))
     else:
