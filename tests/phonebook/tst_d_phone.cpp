@@ -41,6 +41,7 @@ private slots:
     void listShowsTheStoreAtOnce();
     void deleteAsksFirst_data();
     void deleteAsksFirst();
+    void namesInBoxesArePlainText();
     void searchMatchesAnywhere_data();
     void searchMatchesAnywhere();
     void importClosesAndShowsTheResultOnTop();
@@ -497,6 +498,27 @@ void tst_d_phone::deleteAsksFirst()
              qPrintable(question));
     QVERIFY2(question.endsWith(listed), qPrintable(question));
     QCOMPARE(m_phone->store().contactCount(), left);
+}
+
+// A name that looks like markup is shown as the characters it is.
+void tst_d_phone::namesInBoxesArePlainText()
+{
+    const QString name = QStringLiteral("<b>Bold</b><img src=x>");
+    QVERIFY(m_phone->store().addContact({0, name, QStringLiteral("1"), {}, {}, {}, {}}, {}));
+    clickNode(tree()->topLevelItem(0));
+    clickRow(0);
+    bool seen = false;
+    QTimer::singleShot(0, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        QCOMPARE(box->textFormat(), Qt::PlainText);
+        QVERIFY(box->text().endsWith(name));
+        seen = true;
+        box->button(QMessageBox::No)->click();
+    });
+    QTest::mouseClick(child<QPushButton>("deleteBtn"), Qt::LeftButton);
+    QVERIFY(seen);
+    QCOMPARE(m_phone->store().contactCount(), 1);
 }
 
 void tst_d_phone::searchMatchesAnywhere_data()
