@@ -21,6 +21,7 @@ d_newGroup::d_newGroup(QWidget* parent, PhoneBookStore& store, const QString& na
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("titleLab"));
     m_title->setStyleSheet(QStringLiteral("font-weight:bold"));
+    m_title->setTextFormat(Qt::PlainText);
     column->addWidget(m_title);
     auto* row = new QHBoxLayout;
     auto* label = new QLabel(QStringLiteral("组名:"), this);

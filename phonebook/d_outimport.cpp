@@ -104,6 +104,7 @@ d_outimport::d_outimport(QWidget* parent, const QString& databasePath)
     auto* bottom = new QHBoxLayout;
     m_status = new QLabel(QStringLiteral("正在导入数据库..."), this);
     m_status->setObjectName(QStringLiteral("status"));
+    m_status->setTextFormat(Qt::PlainText);
     m_status->hide();
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("progressBar"));
