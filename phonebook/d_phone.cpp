@@ -518,6 +518,11 @@ void d_phone::on_addBtn_clicked()
 
 void d_phone::addNumber(const QString& number)
 {
+    // A number kept from a message goes into the phone book, whatever node was shown last.
+    if (m_tableShowsSim) {
+        m_node = Node::Local;
+        refresh();
+    }
     on_addBtn_clicked();
     m_numberTxt->setText(number);
     m_nameTxt->setFocus();
