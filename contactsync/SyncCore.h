@@ -117,6 +117,9 @@ public:
 // there is none to read.
 std::unique_ptr<SyncApplication> createSyncApplication(int* error);
 
+// Whether the caller asked the read under way to stop (SyncSetCancel on Linux; never on Windows).
+bool syncCancelled();
+
 // The field codes the reader accepts; any other leaves its slot empty.
 bool isAcceptedFieldCode(int code);
 

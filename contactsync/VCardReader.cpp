@@ -82,17 +82,22 @@ bool isQuotedPrintable(QByteArrayView head)
 
 // Physical lines joined into logical ones: folding and quoted-printable soft breaks undone. A line that
 // needed no joining is a view into the input; a joined one lives in a buffer of the reader, so each view
-// holds until the next call.
+// holds until the next call. Each byte is looked at a fixed number of times: the ':' that ends a line's
+// name and parameters is searched for only in the part appended last, so a long line folded a hundred
+// thousand times costs no more than the same line unfolded.
 class LogicalLines
 {
 public:
-    explicit LogicalLines(QByteArrayView bytes) : m_bytes(bytes) {}
+    LogicalLines(QByteArrayView bytes, const std::function<bool()>& cancelled) : m_bytes(bytes), m_cancelled(cancelled)
+    {
+    }
 
+    // False at the end of the input, and once `cancelled` said so.
     bool next(QByteArrayView* line)
     {
         for (;;) {
-            if (m_pos > m_bytes.size()) {
-                if (m_current.isEmpty())
+            if (m_pos > m_bytes.size() || isCancelled()) {
+                if (m_current.isEmpty() || m_stopped)
                     return false;
                 *line = m_current;
                 m_current = {};
@@ -107,6 +112,8 @@ public:
             } else {
                 const QByteArrayView finished = m_current;
                 m_current = physical;
+                m_colon = physical.indexOf(':');
+                m_quotedPrintable = m_colon > 0 && isQuotedPrintable(physical.first(m_colon));
                 updateSoftBreak();
                 if (!finished.isEmpty()) {
                     *line = finished;
@@ -118,7 +125,19 @@ public:
         }
     }
 
+    bool stopped() const { return m_stopped; }
+
 private:
+    // Asked once every few thousand physical lines: cheap enough, and soon enough to stop in milliseconds.
+    bool isCancelled()
+    {
+        if (!m_stopped && m_cancelled && ++m_sinceAsked >= 4096) {
+            m_sinceAsked = 0;
+            m_stopped = m_cancelled();
+        }
+        return m_stopped;
+    }
+
     // Lines end in LF or CRLF; the piece after the last line break is a line too.
     QByteArrayView nextPhysical()
     {
@@ -141,23 +160,35 @@ private:
             m_joined = m_current.toByteArray();
         else
             m_joined.truncate(m_current.size());
+        const qsizetype before = m_joined.size();
         m_joined.append(more);
         m_current = m_joined;
+        if (m_colon < 0) {
+            const qsizetype colon = more.indexOf(':');
+            if (colon >= 0) {
+                m_colon = before + colon;
+                m_quotedPrintable = m_colon > 0 && isQuotedPrintable(m_current.first(m_colon));
+            }
+        }
     }
 
     void updateSoftBreak()
     {
-        const qsizetype colon = m_current.indexOf(':');
-        m_softBreak = colon > 0 && m_current.endsWith('=') && isQuotedPrintable(m_current.first(colon));
+        m_softBreak = m_quotedPrintable && m_current.endsWith('=');
         if (m_softBreak)
             m_current.chop(1);
     }
 
     QByteArrayView m_bytes;
+    const std::function<bool()>& m_cancelled;
     qsizetype m_pos = 0;
     QByteArrayView m_current;
     QByteArray m_joined;
+    qsizetype m_colon = -1;         // the first ':' of the current line, or -1
+    bool m_quotedPrintable = false; // the current line's parameters say QUOTED-PRINTABLE
     bool m_softBreak = false;
+    bool m_stopped = false;
+    int m_sinceAsked = 0;
 };
 
 QByteArrayView withoutGroup(QByteArrayView name)
@@ -355,13 +386,13 @@ QByteArray asUtf8(const QByteArray& bytes)
 
 } // namespace
 
-QList<VCard> parseVCards(const QByteArray& input)
+QList<VCard> parseVCards(const QByteArray& input, const std::function<bool()>& cancelled)
 {
     QList<VCard> cards;
     int depth = 0; // inside nested cards (2.1 AGENT) nothing is taken
     VCard card;
     const QByteArray bytes = asUtf8(input);
-    LogicalLines lines(bytes);
+    LogicalLines lines(bytes, cancelled);
     QByteArrayView line;
     while (lines.next(&line)) {
         const auto raw = splitLine(line);
@@ -387,7 +418,7 @@ QList<VCard> parseVCards(const QByteArray& input)
         else if (!isSkipped(raw->name))
             card.properties.append(decodeProperty(*raw, card.version != "2.1"));
     }
-    if (depth > 0)
+    if (depth > 0 && !lines.stopped())
         cards.append(std::move(card));
     return cards;
 }

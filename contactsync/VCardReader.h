@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // One property line of a vCard, decoded: its value bytes have been through quoted-printable and the
@@ -40,8 +41,10 @@ struct VCard {
 // (folding); a quoted-printable value ending in "=" continues on the next line. CHARSET names any encoding
 // ICU knows (GB2312, GBK, Big5, ...); without one the bytes are UTF-8. A file in UTF-16 with a byte-order mark
 // is read too. Escapes: \n \N (3.0 and 4.0), \, \; \\. Nested cards (2.1 AGENT) and binary values such as
-// PHOTO are skipped.
-QList<VCard> parseVCards(const QByteArray& bytes);
+// PHOTO are skipped. The time taken grows with the size of the input alone, whatever its lines look like.
+// `cancelled` is asked every few thousand lines; when it answers true the reading stops with the cards
+// read so far.
+QList<VCard> parseVCards(const QByteArray& bytes, const std::function<bool()>& cancelled = {});
 
 // The date of a BDAY or ANNIVERSARY value: 1980-05-01, 19800501, 1980-05-01T10:00:00Z, or --0501 (4.0, no
 // year given: the year reads as 1900).

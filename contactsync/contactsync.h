@@ -58,7 +58,8 @@ enum {
     SYNC_ERR_UNREADABLE = 3,     /* it exists but cannot be read */
     SYNC_ERR_TOO_LARGE = 4,      /* a file is larger than the reader accepts */
     SYNC_ERR_NOT_VCARD = 5,      /* nothing in it is a vCard */
-    SYNC_ERR_NOT_SUPPORTED = 6   /* the operation is not offered */
+    SYNC_ERR_NOT_SUPPORTED = 6,  /* the operation is not offered */
+    SYNC_ERR_CANCELLED = 7       /* the caller's cancel flag stopped the read (SyncSetCancel) */
 };
 
 /* map: six pairs; the second integer of pair i is the field code for slot i, the first is not used. */
@@ -72,6 +73,10 @@ CONTACTSYNC_EXPORT void CONTACTSYNC_CALL SyncRelease(SyncRecord* records, int32_
 #if !defined(_WIN32)
 /* The address book to read: a .vcf file or a folder of them (UTF-16, zero-terminated); null forgets it. */
 CONTACTSYNC_EXPORT void CONTACTSYNC_CALL SyncSetSource(const SyncChar* path);
+/* A flag of the caller that stops a read under way: while *flag is non-zero (written atomically by any
+ * thread) SyncFromOutlook stops within a few milliseconds, hands back nothing and SyncLastError answers
+ * SYNC_ERR_CANCELLED. Null forgets the flag; the flag must live until then. */
+CONTACTSYNC_EXPORT void CONTACTSYNC_CALL SyncSetCancel(const int32_t* flag);
 #endif
 /* SYNC_OK, or why the last SyncFromOutlook found no address book (on Windows SYNC_ERR_NO_SOURCE: Outlook
  * could not be started). */

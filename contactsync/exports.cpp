@@ -32,6 +32,13 @@ int CONTACTSYNC_CALL SyncFromOutlook(SyncRecord** records, int32_t* count)
         const auto application = createSyncApplication(&error);
         syncRead(application.get(), g_map, &array, &n);
     }
+    if (syncCancelled()) {
+        // What was read before the stop is no address book: nothing is handed out.
+        syncRelease(array, n);
+        array = nullptr;
+        n = 0;
+        error = SYNC_ERR_CANCELLED;
+    }
     g_lastError = error;
     if (records)
         *records = array;

@@ -8,10 +8,16 @@
 #include <QFileInfo>
 #include <QMutex>
 
+#include <atomic>
+
 namespace {
 
 QMutex g_sourceLock;
 QString g_source;
+std::atomic<const int32_t*> g_cancel{nullptr};
+
+// Files are read in parts of this size, so a stop is seen between two of them.
+constexpr qint64 ReadChunk = 4 * 1024 * 1024;
 
 // Larger files are refused rather than read into memory: an address book of 100,000 cards with photos
 // stays below this.
@@ -31,7 +37,7 @@ public:
     int count() const override { return static_cast<int>(m_items.size()); }
     Next next(const SyncContactItem** item) override
     {
-        if (m_next >= m_items.size())
+        if (m_next >= m_items.size() || syncCancelled())
             return Next::Failed;
         *item = &m_items[m_next++];
         return Next::Contact;
@@ -85,10 +91,21 @@ int readFile(const QString& path, QList<VCard>* cards)
         return SYNC_ERR_UNREADABLE;
     if (file.size() > MaxFileBytes)
         return SYNC_ERR_TOO_LARGE;
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes;
+    bytes.reserve(file.size());
+    while (!file.atEnd() && !syncCancelled()) {
+        const QByteArray part = file.read(ReadChunk);
+        if (part.isEmpty() && file.error() != QFileDevice::NoError)
+            return SYNC_ERR_UNREADABLE;
+        if (part.isEmpty())
+            break;
+        if (bytes.size() + part.size() > MaxFileBytes)
+            return SYNC_ERR_TOO_LARGE; // grew while being read
+        bytes.append(part);
+    }
     if (file.error() != QFileDevice::NoError)
         return SYNC_ERR_UNREADABLE;
-    cards->append(parseVCards(bytes));
+    cards->append(parseVCards(bytes, syncCancelled));
     return SYNC_OK;
 }
 
@@ -117,6 +134,18 @@ QStringList sourceFiles(const QString& source, int* error)
 
 } // namespace
 
+void CONTACTSYNC_CALL SyncSetCancel(const int32_t* flag)
+{
+    g_cancel.store(flag);
+}
+
+bool syncCancelled()
+{
+    const int32_t* flag = g_cancel.load();
+    // The caller writes its flag from another thread; read it as the atomic it is written as.
+    return flag && std::atomic_ref<int32_t>(*const_cast<int32_t*>(flag)).load(std::memory_order_relaxed) != 0;
+}
+
 void CONTACTSYNC_CALL SyncSetSource(const SyncChar* path)
 {
     QMutexLocker lock(&g_sourceLock);
@@ -142,6 +171,10 @@ std::unique_ptr<SyncApplication> createSyncApplication(int* error)
     for (const QString& file : files) {
         if ((*error = readFile(file, &cards)) != SYNC_OK)
             return nullptr;
+        if (syncCancelled()) {
+            *error = SYNC_ERR_CANCELLED;
+            return nullptr;
+        }
     }
     if (cards.isEmpty()) {
         *error = SYNC_ERR_NOT_VCARD;

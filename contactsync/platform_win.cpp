@@ -260,6 +260,11 @@ IDispatch* startOutlook()
 
 } // namespace
 
+bool syncCancelled()
+{
+    return false;
+}
+
 std::unique_ptr<SyncApplication> createSyncApplication(int* error)
 {
     auto apartment = std::make_unique<ComApartment>();

@@ -441,6 +441,23 @@ constexpr Entry kTable[] = {
     {{"The server refused the login of user %1.", "服務器拒絕了用戶 %1 的登錄。", "服务器拒绝了用户 %1 的登录。"}},
     // UpdateLoginRefusedBoth
     {{"The server refused both the updater's login (user %1) and an anonymous login.", "服務器既拒絕了升級程序的登錄（用戶 %1），也拒絕了匿名登錄。", "服务器既拒绝了升级程序的登录（用户 %1），也拒绝了匿名登录。"}},
+    // phone book
+    // ContactsDeleteAsk
+    {{"Delete %1 contact(s) from the phone book for good?\n%2", "要從電話簿中永久刪除 %1 個聯絡人嗎？\n%2", "要从电话簿中永久删除 %1 个联系人吗？\n%2"}},
+    // ContactsMoreNames
+    {{"... and %1 more", "……以及另外 %1 個", "……以及另外 %1 个"}},
+    // Ungrouped
+    {{"No group", "未分組", "未分组"}},
+    // SimFull
+    {{"The SIM is full (%1 places). Delete an entry on the SIM first.", "SIM卡已滿（%1 個位置）。請先刪除SIM卡上的一個條目。", "SIM卡已满（%1 个位置）。请先删除SIM卡上的一个条目。"}},
+    // SimBusy
+    {{"The SIM is still busy. Try again in a moment.", "SIM卡正忙，請稍後再試。", "SIM卡正忙，请稍后再试。"}},
+    // SimNameTooLong
+    {{"The SIM keeps names of at most %1 characters. Save the name as \"%2\"?", "SIM卡的姓名最多只能保存 %1 個字符。是否將姓名保存為「%2」？", "SIM卡的姓名最多只能保存 %1 个字符。是否将姓名保存为“%2”？"}},
+    // ImportFromAddressBook
+    {{"Import from an address book file (vCard)", "從通訊錄文件（vCard）導入", "从通讯录文件（vCard）导入"}},
+    // ReloadContacts
+    {{"Read the contacts and the SIM again", "重新讀取聯絡人和SIM卡", "重新读取联系人和SIM卡"}},
 };
 // clang-format on
 

@@ -288,6 +288,15 @@ enum class Lang : int {
     UpdateNoInstalledVersion,
     UpdateLoginRefusedUser, // %1 the user
     UpdateLoginRefusedBoth, // %1 the updater's user
+    // phone book
+    ContactsDeleteAsk,     // %1 how many, %2 their names
+    ContactsMoreNames,     // %1 how many names are not listed
+    Ungrouped,             // the choice of no group, and the picker's node of contacts in no group
+    SimFull,               // %1 the SIM's number of places
+    SimBusy,               // a SIM command is under way
+    SimNameTooLong,        // %1 the length, %2 the name
+    ImportFromAddressBook, // tool tip of the import button
+    ReloadContacts,        // tool tip of the reload button
     Count_,
 };
 

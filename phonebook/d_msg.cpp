@@ -1,5 +1,6 @@
 #include "d_msg.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -14,6 +15,7 @@ QLabel* label(QWidget* parent, const char* name, const QString& text)
 {
     auto* l = new QLabel(text, parent);
     l->setObjectName(QLatin1String(name));
+    l->setTextFormat(Qt::PlainText);
     return l;
 }
 
@@ -25,6 +27,14 @@ d_msg::d_msg(QWidget* parent) : QWidget(parent, Qt::FramelessWindowHint)
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(300, 200);
     setAutoFillBackground(true);
+    // Shown inside a window whose palette holds its dark background picture: the box takes the ordinary
+    // colours instead, each role set explicitly so that none is inherited from that window.
+    QPalette colours;
+    const QPalette standard = QApplication::palette();
+    for (const auto role : {QPalette::Window, QPalette::WindowText, QPalette::Base, QPalette::Text, QPalette::Button,
+                            QPalette::ButtonText, QPalette::Light, QPalette::Mid, QPalette::Dark})
+        colours.setBrush(role, standard.brush(role));
+    setPalette(colours);
     m_groupBox = new QGroupBox(this);
     m_groupBox->setObjectName(QStringLiteral("groupBox"));
     m_groupBox->setGeometry(0, 0, 300, 200);

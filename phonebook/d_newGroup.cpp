@@ -1,5 +1,6 @@
 #include "d_newGroup.h"
 
+#include "DialogStyle.h"
 #include "MessageBox.h"
 #include "PhoneBookStore.h"
 
@@ -15,11 +16,12 @@ d_newGroup::d_newGroup(QWidget* parent, PhoneBookStore& store, const QString& na
 {
     setObjectName(QStringLiteral("d_newGroup"));
     setFixedSize(300, 130);
-    setStyleSheet(QStringLiteral("QDialog{border:1px solid gray;}"));
+    setStyleSheet(phoneDialogStyle());
     auto* column = new QVBoxLayout(this);
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("titleLab"));
     m_title->setStyleSheet(QStringLiteral("font-weight:bold"));
+    m_title->setTextFormat(Qt::PlainText);
     column->addWidget(m_title);
     auto* row = new QHBoxLayout;
     auto* label = new QLabel(QStringLiteral("组名:"), this);

@@ -1,10 +1,10 @@
 #include "d_outimport.h"
 
 #include "ContactImport.h"
+#include "DialogStyle.h"
 #include "LangTable.h"
 #include "MessageBox.h"
 #include "contactsync.h"
-#include "d_msg.h"
 #include "d_setINI.h"
 
 #include <QCoreApplication>
@@ -22,6 +22,8 @@
 #include <QTableWidget>
 #include <QThread>
 #include <QVBoxLayout>
+
+#include <atomic>
 
 namespace {
 
@@ -56,12 +58,12 @@ QPushButton* button(QWidget* parent, const char* name, const QString& text)
 
 } // namespace
 
-d_outimport::d_outimport(QWidget* parent, QWidget* resultParent, const QString& databasePath)
-    : QDialog(parent, Qt::FramelessWindowHint), m_resultParent(resultParent), m_databasePath(databasePath)
+d_outimport::d_outimport(QWidget* parent, const QString& databasePath)
+    : QDialog(parent, Qt::FramelessWindowHint), m_databasePath(databasePath)
 {
     setObjectName(QStringLiteral("d_outimport"));
     setFixedSize(520, 430);
-    setStyleSheet(QStringLiteral("QDialog{border:1px solid gray;}"));
+    setStyleSheet(phoneDialogStyle());
     auto* column = new QVBoxLayout(this);
     auto* group = new QGroupBox(QStringLiteral("字段映射"), this);
     group->setObjectName(QStringLiteral("groupBox"));
@@ -102,6 +104,7 @@ d_outimport::d_outimport(QWidget* parent, QWidget* resultParent, const QString& 
     auto* bottom = new QHBoxLayout;
     m_status = new QLabel(QStringLiteral("正在导入数据库..."), this);
     m_status->setObjectName(QStringLiteral("status"));
+    m_status->setTextFormat(Qt::PlainText);
     m_status->hide();
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("progressBar"));
@@ -123,10 +126,20 @@ d_outimport::d_outimport(QWidget* parent, QWidget* resultParent, const QString& 
     connect(m_browse, &QPushButton::clicked, this, &d_outimport::on_browseBtn_clicked);
 }
 
+// Closing under a running import stops it first; the reader answers the stop within milliseconds.
 d_outimport::~d_outimport()
 {
-    if (m_worker)
+    if (m_worker) {
+        stopImport();
         m_worker->wait();
+        delete m_worker;
+    }
+}
+
+void d_outimport::stopImport()
+{
+    if (m_cancel)
+        std::atomic_ref<int32_t>(*m_cancel).store(1, std::memory_order_relaxed);
 }
 
 void d_outimport::buildTables()
@@ -159,18 +172,17 @@ void d_outimport::on_outBtn_clicked()
 
 void d_outimport::on_cancelBtn_clicked()
 {
-    if (isImporting())
-        return;
+    stopImport();
     if (parentWidget())
         parentWidget()->close();
     close();
 }
 
-// Escape must not close the dialog under a running import.
+// Escape (or closing) during an import stops it: nothing of it is kept.
 void d_outimport::reject()
 {
-    if (!isImporting())
-        QDialog::reject();
+    stopImport();
+    QDialog::reject();
 }
 
 void d_outimport::on_browseBtn_clicked()
@@ -187,8 +199,9 @@ void d_outimport::setBusy(bool busy)
     m_status->setVisible(busy);
     m_progress->setVisible(busy);
     m_progress->setRange(0, 0); // busy until the reader has the cards and the inserts begin
+    // Cancel stays: it stops the import.
     for (QWidget* w : std::initializer_list<QWidget*>{m_outValueList, m_pcValueList, m_buttons[0], m_buttons[1],
-                                                      m_buttons[2], m_buttons[3], m_source, m_browse})
+                                                      m_buttons[2], m_source, m_browse})
         w->setEnabled(!busy);
 }
 
@@ -210,16 +223,19 @@ void d_outimport::on_OKBtn_clicked()
     setBusy(true);
     QPointer<d_outimport> self(this);
     auto outcome = std::make_shared<ImportOutcome>();
+    auto cancel = std::make_shared<int32_t>(0);
+    m_cancel = cancel;
     const QString database = m_databasePath;
-    m_worker = QThread::create([self, outcome, database, source, codes] {
-        *outcome = importFromAddressBook(database, source, codes, [self](int done, int total) {
+    m_worker = QThread::create([self, outcome, cancel, database, source, codes] {
+        const auto progress = [self](int done, int total) {
             QMetaObject::invokeMethod(qApp, [self, done, total] {
                 if (self) {
                     self->m_progress->setRange(0, total);
                     self->m_progress->setValue(done);
                 }
             });
-        });
+        };
+        *outcome = importFromAddressBook(database, source, codes, progress, cancel.get());
     });
     connect(m_worker, &QThread::finished, this, [this, outcome] {
         m_worker->deleteLater();
@@ -259,17 +275,10 @@ bool d_outimport::reportSourceError(int error)
 void d_outimport::finished(const ImportOutcome& outcome)
 {
     setBusy(false);
-    if (reportSourceError(outcome.sourceError))
-        return;
-    auto* result = new d_msg(m_resultParent);
-    result->setCounts(outcome.counts.failed, outcome.counts.succeeded, outcome.counts.total);
-    result->move(250, 150);
-    result->show();
-    result->raise();
-    if (!outcome.databaseError.isEmpty())
-        MessageBox::information(this, QStringLiteral("提示"),
-                                langText(Lang::ImportDatabaseFailed).arg(outcome.databaseError));
-    emit imported();
+    if (outcome.cancelled || reportSourceError(outcome.sourceError))
+        return; // a wrong address book leaves the dialog open to choose another
+    m_outcome = outcome;
+    accept();
 }
 
 void d_outimport::mousePressEvent(QMouseEvent* event)

@@ -1,30 +1,32 @@
 #pragma once
 
+#include "ContactImport.h"
+
 #include <QDialog>
+
+#include <memory>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QTableWidget;
-struct ImportOutcome;
-
 // The import from an address book: the field mapping (left the address book's fields, right which of
 // them each phone-book field reads), the address book to read (a vCard file or folder, remembered), and
-// the import itself, which runs off the GUI thread and reports its counts in a result dialog.
+// the import itself, which runs off the GUI thread. When the contacts are in, the dialog closes and the
+// caller shows the counts; Cancel or Escape during the import stops it (nothing is inserted) and closes.
 class d_outimport : public QDialog
 {
     Q_OBJECT
 public:
-    // `resultParent` is the window the result dialog is shown over; `databasePath` the phone book.
-    d_outimport(QWidget* parent, QWidget* resultParent, const QString& databasePath);
+    // `databasePath` is the phone book the contacts go into.
+    d_outimport(QWidget* parent, const QString& databasePath);
     ~d_outimport() override;
 
     bool isImporting() const { return m_worker != nullptr; }
-
-signals:
-    // The phone book changed: the window rebuilds its view.
-    void imported();
+    // What the import did, once it ran to its end; empty before, and after a cancel.
+    const std::optional<ImportOutcome>& outcome() const { return m_outcome; }
 
 public slots:
     void on_inBtn_clicked();
@@ -44,9 +46,12 @@ private:
     void setBusy(bool busy);
     void finished(const ImportOutcome& outcome);
     bool reportSourceError(int error);
+    void stopImport();
 
-    QWidget* m_resultParent;
     QString m_databasePath;
+    std::optional<ImportOutcome> m_outcome;
+    // Set by the GUI thread to stop the import; read by it through std::atomic_ref. Shared with the worker.
+    std::shared_ptr<int32_t> m_cancel;
     QTableWidget* m_pcValueList;
     QTableWidget* m_outValueList;
     QPushButton* m_buttons[4]; // inBtn, outBtn, OKBtn, cancelBtn

@@ -6,6 +6,7 @@
 #include "CardApi.h"
 #include "CardThread.h"
 #include "ContactCsv.h"
+#include "ContactImport.h"
 #include "DevResultText.h"
 #include "Log.h"
 #include "MessageBox.h"
@@ -17,6 +18,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -42,17 +44,14 @@ const QIcon& userIcon()
 const char* const kHeaderStyle = "QHeaderView::section {background-color:qlineargradient(spread:pad,"
                                  "x1:0, y1:1, x2:1, y2:0, stop:0 rgba(0, 0, 0, 0),"
                                  " stop:1 rgba(0, 0, 0, 0));padding-left: 4px;border: 0px solid #6c6c6c;}";
-const char* const kUngrouped = "未分组";
 constexpr int IdRole = Qt::UserRole + 1;
+constexpr int NameRole = Qt::UserRole + 2; // a group node's name: the text before "(" may be part of it
+// Names listed in the question before a delete; more are counted.
+constexpr int ListedNames = 10;
 constexpr int TreeWidth = 170;
 constexpr int PanelWidth = 210;
 // Two rows: the buttons, then the search field with its button (one row left the field no room).
 constexpr int HeadHeight = 66;
-
-QString ungrouped()
-{
-    return QString::fromUtf8(kUngrouped);
-}
 
 int langId()
 {
@@ -78,7 +77,7 @@ d_phone::d_phone(QWidget* parent, const QString& databasePath)
     buildPanel();
     layoutContent(false);
     setPanelMode(PanelMode::View);
-    refresh(0);
+    refresh();
     m_edit->setEnabled(false);
     m_delete->setEnabled(false);
     m_csv->setEnabled(false);
@@ -121,8 +120,8 @@ void d_phone::buildHead()
     m_add = addButton(m_head, "addBtn", Lang::AddContact, langText(Lang::Add2));
     m_edit = addButton(m_head, "editBtn", Lang::EditContact, langText(Lang::Edit));
     m_delete = addButton(m_head, "deleteBtn", Lang::DeleteContact, langText(Lang::Delete));
-    m_resh = addButton(m_head, "reshBtn", Lang::SynchronizationContact, QStringLiteral("↻"));
-    m_import = addButton(m_head, "outimportBtn", Lang::ImportFromOutlook, QStringLiteral("⇩"));
+    m_resh = addButton(m_head, "reshBtn", Lang::ReloadContacts, QStringLiteral("↻"));
+    m_import = addButton(m_head, "outimportBtn", Lang::ImportFromAddressBook, QStringLiteral("⇩"));
     m_csv = addButton(m_head, "outCSVBtn", Lang::OutputToLocal, QStringLiteral("CSV"));
     m_serchBox = new QLineEdit(m_head);
     m_serchBox->setObjectName(QStringLiteral("serchBox"));
@@ -235,7 +234,10 @@ bool d_phone::openStore()
 
 QString d_phone::nodeName(const QTreeWidgetItem* item) const
 {
-    return item ? item->text(0).section(QLatin1Char('('), 0, 0) : QString();
+    if (!item)
+        return QString();
+    const QVariant name = item->data(0, NameRole);
+    return name.isValid() ? name.toString() : item->text(0).section(QLatin1Char('('), 0, 0);
 }
 
 bool d_phone::isLocalNode(const QTreeWidgetItem* item) const
@@ -248,30 +250,26 @@ bool d_phone::isSimNode(const QTreeWidgetItem* item)
     return item && !item->parent() && item->text(0).startsWith(QLatin1String("SIM"));
 }
 
-int d_phone::currentTreeRow() const
-{
-    const QModelIndex index = m_tree->currentIndex();
-    return index.isValid() ? index.row() : 0;
-}
-
-void d_phone::refresh(int row)
+void d_phone::refresh()
 {
     m_tree->clear();
     m_table->clear();
-    auto* local = new QTreeWidgetItem;
     if (!openStore()) {
         prepareTable(0);
         return;
     }
+    auto* local = new QTreeWidgetItem;
+    QTreeWidgetItem* current = local;
     const QList<ContactGroup> groups = m_store.groups();
     const QHash<qint64, int> counts = m_store.memberCounts();
-    std::optional<qint64> shown;
-    for (int i = 0; i < groups.size(); ++i) {
+    for (const ContactGroup& group : groups) {
         auto* child = new QTreeWidgetItem(local);
-        child->setText(0, QStringLiteral("%1(%2)").arg(groups[i].name).arg(counts.value(groups[i].id)));
+        child->setText(0, QStringLiteral("%1(%2)").arg(group.name).arg(counts.value(group.id)));
+        child->setData(0, IdRole, group.id);
+        child->setData(0, NameRole, group.name);
         child->setIcon(0, userIcon());
-        if (i == row)
-            shown = groups[i].id;
+        if (m_node == Node::Group && group.id == m_nodeGroup)
+            current = child;
     }
     local->setText(0, QStringLiteral("%1(%2)").arg(langText(Lang::Local)).arg(m_store.contactCount()));
     local->setIcon(0, QIcon(m_localExpanded ? QStringLiteral(":extend") : QStringLiteral(":shink")));
@@ -279,13 +277,33 @@ void d_phone::refresh(int row)
     local->setForeground(0, Qt::white);
     m_tree->addTopLevelItem(local);
     local->setExpanded(true);
-    m_tree->setCurrentItem(local);
     if (m_simShown) {
         auto* sim = new QTreeWidgetItem(m_tree);
         sim->setText(0, QStringLiteral("SIM(%1)").arg(m_sim.entries.size()));
         sim->setIcon(0, QIcon(m_simExpanded ? QStringLiteral(":extend") : QStringLiteral(":shink")));
+        if (m_node == Node::Sim)
+            current = sim;
     }
-    fillTable(shown ? m_store.groupContacts(*shown) : QList<Contact>{});
+    if (current == local)
+        m_node = Node::Local; // the group or the SIM that was shown is gone
+    m_tree->setCurrentItem(current);
+    showNode();
+}
+
+// The table lists what the store (or the SIM) holds for the node shown.
+void d_phone::showNode()
+{
+    switch (m_node) {
+    case Node::Sim:
+        fillSimTable();
+        break;
+    case Node::Group:
+        fillTable(openStore() ? m_store.groupContacts(m_nodeGroup) : QList<Contact>{});
+        break;
+    case Node::Local:
+        fillTable(openStore() ? m_store.contacts() : QList<Contact>{});
+        break;
+    }
 }
 
 void d_phone::prepareTable(int rows)
@@ -363,16 +381,22 @@ void d_phone::updateButtons()
         writeLog(QStringLiteral("checkstate = 2"));
     for (QPushButton* b : {m_edit, m_delete, m_csv})
         b->setEnabled(any && m_add->isEnabled());
+    // A SIM entry is written whole at its place; the panel edits contacts of the phone book only.
+    if (m_tableShowsSim)
+        m_edit->setEnabled(false);
 }
 
 void d_phone::d_resh()
 {
-    refresh(currentTreeRow());
+    refresh();
 }
 
+// Reads the phone book and, with a card there, the SIM again.
 void d_phone::on_reshBtn_clicked()
 {
     d_resh();
+    if (m_simShown && !m_simBusy)
+        readSim();
 }
 
 void d_phone::on_leftPanel_clicked(const QModelIndex& index)
@@ -383,13 +407,14 @@ void d_phone::on_leftPanel_clicked(const QModelIndex& index)
         return;
     if (isSimNode(item)) {
         writeLog(QStringLiteral("leftpanel == SIM %1").arg(m_sim.entries.size()));
-        fillSimTable();
+        m_node = Node::Sim;
     } else if (isLocalNode(item)) {
-        fillTable(openStore() ? m_store.contacts() : QList<Contact>{});
+        m_node = Node::Local;
     } else {
-        const auto id = openStore() ? m_store.groupIdByName(nodeName(item)) : std::nullopt;
-        fillTable(id ? m_store.groupContacts(*id) : QList<Contact>{});
+        m_node = Node::Group;
+        m_nodeGroup = item->data(0, IdRole).toLongLong();
     }
+    showNode();
     updateButtons();
 }
 
@@ -409,6 +434,7 @@ void d_phone::on_centerWidget_clicked(const QModelIndex& index)
         for (QLineEdit* e : {m_phoneTxt, m_homeTxt, m_emailTxt})
             e->clear();
         m_group->clear();
+        m_shownGroup = -1;
         m_editingId = 0;
     } else if (const auto contact = openStore() ? m_store.contactById(rowId(row)) : std::nullopt) {
         m_editingId = contact->id;
@@ -417,8 +443,8 @@ void d_phone::on_centerWidget_clicked(const QModelIndex& index)
         m_phoneTxt->setText(contact->office);
         m_homeTxt->setText(contact->home);
         m_emailTxt->setText(contact->email);
-        m_group->clear();
-        m_group->addItems(m_store.groupNamesOfContact(contact->id));
+        const QList<qint64> groups = m_store.groupIdsOfContact(contact->id);
+        fillGroupChoice(groups.isEmpty() ? std::nullopt : std::optional<qint64>(groups.first()));
     }
     updateButtons();
 }
@@ -440,13 +466,33 @@ void d_phone::setPanelMode(PanelMode mode)
         return;
     for (QLineEdit* e : {m_nameTxt, m_numberTxt, m_phoneTxt, m_homeTxt, m_emailTxt})
         e->clear();
+    fillGroupChoice(std::nullopt);
+    // A SIM entry holds a name and a number, nothing else.
+    if (m_addingToSim) {
+        for (QWidget* w : std::initializer_list<QWidget*>{m_phoneTxt, m_homeTxt, m_emailTxt, m_phoneLab, m_homeLab,
+                                                          m_emailLab, m_group, m_groupLab})
+            w->hide();
+    }
+}
+
+// Every group, then the choice of none; `selected` (or none) is chosen.
+void d_phone::fillGroupChoice(std::optional<qint64> selected)
+{
     m_group->clear();
     if (openStore()) {
         for (const ContactGroup& g : m_store.groups())
             m_group->addItem(g.name, g.id);
     }
-    m_group->addItem(ungrouped());
-    m_group->setCurrentIndex(m_group->count() - 1);
+    m_group->addItem(langText(Lang::Ungrouped));
+    const int index = selected ? m_group->findData(*selected) : -1;
+    m_group->setCurrentIndex(index >= 0 ? index : m_group->count() - 1);
+    m_shownGroup = m_group->currentIndex();
+}
+
+std::optional<qint64> d_phone::chosenGroup() const
+{
+    const QVariant id = m_group->currentData();
+    return id.isValid() ? std::optional<qint64>(id.toLongLong()) : std::nullopt;
 }
 
 void d_phone::setBrowseEnabled(bool enabled)
@@ -459,6 +505,12 @@ void d_phone::setBrowseEnabled(bool enabled)
 void d_phone::on_addBtn_clicked()
 {
     m_editing = false;
+    // Under the SIM node a new entry goes onto the SIM.
+    m_addingToSim = m_tableShowsSim;
+    if (m_addingToSim && m_simBusy)
+        return void(MessageBox::information(this, QStringLiteral("提示"), langText(Lang::SimBusy)));
+    if (m_addingToSim && m_sim.capacity > 0 && m_sim.entries.size() >= m_sim.capacity)
+        return void(MessageBox::information(this, QStringLiteral("提示"), langText(Lang::SimFull).arg(m_sim.capacity)));
     setPanelMode(PanelMode::Edit);
     setPanelMode(PanelMode::New);
     setBrowseEnabled(false);
@@ -466,6 +518,11 @@ void d_phone::on_addBtn_clicked()
 
 void d_phone::addNumber(const QString& number)
 {
+    // A number kept from a message goes into the phone book, whatever node was shown last.
+    if (m_tableShowsSim) {
+        m_node = Node::Local;
+        refresh();
+    }
     on_addBtn_clicked();
     m_numberTxt->setText(number);
     m_nameTxt->setFocus();
@@ -474,12 +531,14 @@ void d_phone::addNumber(const QString& number)
 void d_phone::on_editBtn_clicked()
 {
     m_editing = true;
+    m_addingToSim = false;
     setPanelMode(PanelMode::Edit);
     setBrowseEnabled(false);
 }
 
 void d_phone::on_cancelBtn_clicked()
 {
+    m_addingToSim = false;
     setPanelMode(PanelMode::View);
     setBrowseEnabled(true);
     updateButtons();
@@ -491,6 +550,8 @@ void d_phone::on_saveBtn_clicked()
         return info(this, "警告", "姓名为空！");
     if (m_numberTxt->text().isEmpty())
         return info(this, "警告", "移动电话为空！");
+    if (!m_editing && m_addingToSim)
+        return saveToSim();
     if (!openStore()) {
         MessageBox::information(this, QStringLiteral("提示"),
                                 langText(Lang::PhoneBookUnavailable).arg(m_store.lastError()));
@@ -499,28 +560,82 @@ void d_phone::on_saveBtn_clicked()
     const Contact contact{
         m_editingId, m_nameTxt->text(), m_numberTxt->text(), m_phoneTxt->text(), m_homeTxt->text(), m_emailTxt->text(),
         {}};
+    // The group is the one chosen by its id (ids need not run 1, 2, 3 in list order), if it still exists.
+    const auto groupId = chosenGroup();
+    const bool groupThere = !groupId || m_store.groupById(*groupId);
     if (!m_editing) {
         if (m_store.nameExists(contact.name))
             return info(this, "提示", "该记录已存在！");
-        // The group is found by its name: ids need not run 1, 2, 3 in list order.
-        const QString groupName = m_group->currentText();
-        const auto groupId = groupName == ungrouped() ? std::nullopt : m_store.groupIdByName(groupName);
-        const bool ok = (groupName == ungrouped() || groupId) && m_store.addContact(contact, groupId);
+        const bool ok = groupThere && m_store.addContact(contact, groupId);
         ok ? info(this, "恭喜", "新建成功！") : info(this, "提示", "新建失败！");
     } else {
-        m_store.updateContact(contact) ? info(this, "恭喜", "修改成功！") : info(this, "提示", "修改失败！");
+        // A contact in several groups keeps them unless another group is chosen for it.
+        const bool regroup = m_group->currentIndex() != m_shownGroup;
+        const bool ok = m_store.updateContact(contact) &&
+                        (!regroup || (groupThere && m_store.setContactGroup(contact.id, groupId)));
+        ok ? info(this, "恭喜", "修改成功！") : info(this, "提示", "修改失败！");
     }
-    refresh(currentTreeRow());
+    refresh();
     setPanelMode(PanelMode::View);
     setBrowseEnabled(true);
     updateButtons();
 }
 
+// A new entry onto the SIM: a name the SIM cannot keep whole is cut only when the user agrees. The panel
+// waits for the card; a refused entry stays in the panel to be corrected.
+void d_phone::saveToSim()
+{
+    QString name = m_nameTxt->text();
+    const QString kept = simName(name, m_sim.nameLength);
+    if (kept != name) {
+        const auto answer = MessageBox::information(this, QStringLiteral("警告"),
+                                                    langText(Lang::SimNameTooLong).arg(m_sim.nameLength).arg(kept),
+                                                    QMessageBox::Yes | QMessageBox::No);
+        if (answer != QMessageBox::Yes)
+            return;
+        name = kept;
+    }
+    if (m_simBusy)
+        return void(MessageBox::information(this, QStringLiteral("提示"), langText(Lang::SimBusy)));
+    m_panel->setEnabled(false);
+    const QString number = m_numberTxt->text();
+    runOnCard([name, number] { return writeSimEntry(cardApi(), name, number); },
+              [this](int rc) {
+                  m_panel->setEnabled(true);
+                  if (rc != 0) {
+                      MessageBox::information(this, QStringLiteral("提示"),
+                                              langText(Lang::SimWriteFailed).arg(devResultText(rc, langId())));
+                      return;
+                  }
+                  info(this, "恭喜", "新建成功！");
+                  m_addingToSim = false;
+                  setPanelMode(PanelMode::View);
+                  setBrowseEnabled(true);
+                  readSim();
+              });
+}
+
 // ---- Delete, search, select all ----
+
+// The names of the ticked rows, then how many more, asked about before anything is deleted.
+bool d_phone::confirmDelete(const QList<int>& rows)
+{
+    QStringList names;
+    for (const int row : rows.first(std::min<qsizetype>(rows.size(), ListedNames)))
+        names.append(rowName(row));
+    if (rows.size() > ListedNames)
+        names.append(langText(Lang::ContactsMoreNames).arg(rows.size() - ListedNames));
+    const QString question =
+        langText(Lang::ContactsDeleteAsk).arg(QString::number(rows.size()), names.join(QLatin1Char('\n')));
+    return MessageBox::information(this, QStringLiteral("警告"), question, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
+}
 
 void d_phone::on_deleteBtn_clicked()
 {
     const QList<int> rows = checkedRows();
+    if (rows.isEmpty() || !confirmDelete(rows))
+        return;
     if (m_tableShowsSim) {
         QList<int> positions;
         for (const int row : rows)
@@ -547,7 +662,7 @@ void d_phone::on_deleteBtn_clicked()
     int succeeded = 0;
     for (const int row : rows)
         succeeded += m_store.deleteContact(rowId(row)) ? 1 : 0;
-    refresh(currentTreeRow());
+    refresh();
     showResult(static_cast<int>(rows.size()) - succeeded, succeeded, static_cast<int>(rows.size()));
 }
 
@@ -631,7 +746,8 @@ void d_phone::on_leftPanel_itemDoubleClicked(QTreeWidgetItem* item, int)
     if (isLocalNode(item)) {
         m_localExpanded = !m_localExpanded;
         item->setIcon(0, QIcon(m_localExpanded ? QStringLiteral(":extend") : QStringLiteral(":shink")));
-        fillTable(openStore() ? m_store.contacts() : QList<Contact>{});
+        m_node = Node::Local;
+        showNode();
     } else if (isSimNode(item)) {
         m_simExpanded = !m_simExpanded;
         item->setIcon(0, QIcon(m_simExpanded ? QStringLiteral(":extend") : QStringLiteral(":shink")));
@@ -660,7 +776,7 @@ void d_phone::d_newG()
     if (!openStore())
         return;
     runGroupDialog(d_newGroup::NewGroup, QString(), QStringLiteral("新建组"), nullptr);
-    refresh(currentTreeRow());
+    refresh();
 }
 
 void d_phone::d_editG()
@@ -668,7 +784,7 @@ void d_phone::d_editG()
     if (!openStore())
         return;
     runGroupDialog(d_newGroup::Rename, nodeName(m_tree->currentItem()), QStringLiteral("编辑组"), nullptr);
-    refresh(currentTreeRow());
+    refresh();
 }
 
 void d_phone::d_delteG()
@@ -680,7 +796,7 @@ void d_phone::d_delteG()
     if (answer != QMessageBox::Yes || !openStore())
         return;
     m_store.deleteGroup(name) ? info(this, "恭喜", "删除成功！") : info(this, "提示", "删除失败！");
-    refresh(currentTreeRow());
+    refresh();
 }
 
 void d_phone::d_copyTo()
@@ -725,7 +841,7 @@ void d_phone::copyOrMove(const QString& name, bool move)
         const bool ok = (!move && m_store.isMember(id, *groupId)) || m_store.addMembership(id, *groupId);
         succeeded += ok ? 1 : 0;
     }
-    refresh(currentTreeRow());
+    refresh();
     showResult(static_cast<int>(rows.size()) - succeeded, succeeded, static_cast<int>(rows.size()));
 }
 
@@ -752,9 +868,7 @@ void d_phone::setCardPresent(bool present)
         readSim();
         return;
     }
-    if (m_tableShowsSim)
-        prepareTable(0);
-    refresh(currentTreeRow());
+    refresh();
 }
 
 void d_phone::readSim()
@@ -768,10 +882,7 @@ void d_phone::readSim()
                       return;
                   }
                   m_sim = *book;
-                  const bool showingSim = m_tableShowsSim;
-                  refresh(currentTreeRow());
-                  if (showingSim)
-                      fillSimTable();
+                  refresh();
                   emit simUpdated(true);
               });
 }
@@ -838,7 +949,7 @@ void d_phone::copyFromSim(qint64 groupId, bool move)
         if (ok && move)
             positions.append(static_cast<int>(rowId(row)));
     }
-    refresh(currentTreeRow());
+    refresh();
     showResult(static_cast<int>(rows.size()) - succeeded, succeeded, static_cast<int>(rows.size()));
     if (positions.isEmpty())
         return;
@@ -854,25 +965,37 @@ void d_phone::copyFromSim(qint64 groupId, bool move)
 
 // ---- Import and export ----
 
+// The import dialog closes when the contacts are in; the window then lists them and shows the counts on
+// top of itself.
 void d_phone::on_outimportBtn_clicked()
 {
     auto* veil = new unableWidget(this);
     veil->setAttribute(Qt::WA_DeleteOnClose);
     veil->show();
-    auto* dialog = new d_outimport(veil, this, m_databasePath);
-    connect(dialog, &d_outimport::imported, this, &d_phone::d_resh);
+    auto* dialog = new d_outimport(veil, m_databasePath);
     dialog->move(150, 50);
     dialog->exec();
+    const std::optional<ImportOutcome> outcome = dialog->outcome();
     delete dialog;
     veil->close();
+    refresh();
+    if (!outcome)
+        return;
+    showResult(outcome->counts.failed, outcome->counts.succeeded, outcome->counts.total);
+    if (!outcome->databaseError.isEmpty())
+        MessageBox::information(this, QStringLiteral("提示"),
+                                langText(Lang::ImportDatabaseFailed).arg(outcome->databaseError));
 }
 
 void d_phone::on_outCSVBtn_clicked()
 {
-    const QString path =
+    QString path =
         QFileDialog::getSaveFileName(this, QStringLiteral("导出CSV"), QDir::homePath(), QStringLiteral("Excel(*.csv)"));
     if (path.isEmpty())
         return;
+    // A name typed without an extension gets the one the filter offers, so the file opens as a table.
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QLatin1String(".csv");
     QList<Contact> contacts;
     const QList<int> rows = checkedRows();
     for (const int row : rows) {

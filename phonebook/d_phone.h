@@ -7,6 +7,8 @@
 
 #include <QModelIndex>
 
+#include <optional>
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -80,7 +82,13 @@ private:
     void buildPanel();
     void buildHead();
     QPushButton* addButton(QWidget* parent, const char* name, Lang tip, const QString& text);
-    void refresh(int row);
+    // Rebuilds the tree from the store and lists the node shown before (Local when it is gone).
+    void refresh();
+    void showNode();
+    void fillGroupChoice(std::optional<qint64> selected);
+    std::optional<qint64> chosenGroup() const;
+    bool confirmDelete(const QList<int>& rows);
+    void saveToSim();
     void fillTable(const QList<Contact>& contacts);
     void fillSimTable();
     void prepareTable(int rows);
@@ -90,7 +98,6 @@ private:
     QList<int> checkedRows() const;
     qint64 rowId(int row) const;
     QString rowName(int row) const;
-    int currentTreeRow() const;
     QString nodeName(const QTreeWidgetItem* item) const;
     bool isLocalNode(const QTreeWidgetItem* item) const;
     static bool isSimNode(const QTreeWidgetItem* item);
@@ -101,6 +108,9 @@ private:
     void copyToSim(bool move);
     void copyFromSim(qint64 groupId, bool move);
     void runOnCard(std::function<int()> job, std::function<void(int)> done);
+
+    // The tree node whose contacts the table lists; kept across a rebuild of the tree.
+    enum class Node { Local, Group, Sim };
 
     PhoneBookStore m_store;
     QString m_databasePath;
@@ -117,6 +127,10 @@ private:
     QMenu* m_tableMenu = nullptr;
     int m_shownRows = 0;
     bool m_editing = false;
+    bool m_addingToSim = false;
+    Node m_node = Node::Local;
+    qint64 m_nodeGroup = 0;
+    int m_shownGroup = -1; // the entry of `group` the clicked contact was shown with
     qint64 m_editingId = 0;
     bool m_selectAll = true;
     bool m_localExpanded = true;

@@ -105,8 +105,9 @@ Dlg_SendMsg::~Dlg_SendMsg()
 SeleContect* Dlg_SendMsg::picker()
 {
     if (!m_picker) {
-        m_book = new PhoneBookStore;
-        m_picker = new SeleContect(*m_book, this);
+        // The phone book of the message store's file: the data folder the user chose.
+        m_book = new PhoneBookStore(m_store->path());
+        m_picker = new SeleContect(*m_book, this, m_simPresent);
         connect(m_picker, &SeleContect::sendAllPhone, this, &Dlg_SendMsg::getPersonList);
     }
     return m_picker;

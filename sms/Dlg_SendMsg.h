@@ -37,6 +37,8 @@ public:
     int wordCount() const { return m_wordCount; }
     QStringList recipients() const { return m_recipients; }
     bool isSending() const;
+    // A card is there: the picker lists the SIM's entries too.
+    void setSimPresent(bool present) { m_simPresent = present; }
     SeleContect* picker();
 
 public slots:
@@ -83,4 +85,5 @@ private:
     SeleContect* m_picker = nullptr;
     SmsSender* m_sender;
     qint64 m_draftId = 0;
+    bool m_simPresent = false;
 };

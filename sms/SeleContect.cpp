@@ -1,9 +1,15 @@
 #include "SeleContect.h"
 
+#include "CardApi.h"
+#include "CardThread.h"
 #include "LangTable.h"
+#include "Log.h"
 #include "MessageBox.h"
 #include "PhoneBookStore.h"
+#include "SimPhoneBook.h"
 #include "treeModel.h"
+
+#include <QScreen>
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -13,7 +19,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-SeleContect::SeleContect(PhoneBookStore& store, QWidget* parent) : QDialog(parent)
+SeleContect::SeleContect(PhoneBookStore& store, QWidget* parent, bool readSim) : QDialog(parent)
 {
     setObjectName(QStringLiteral("SeleContect"));
     resize(519, 385);
@@ -49,7 +55,44 @@ SeleContect::SeleContect(PhoneBookStore& store, QWidget* parent) : QDialog(paren
     connect(m_tree, &QTreeView::clicked, this, &SeleContect::on_treeView_clicked);
     connect(okButton, &QPushButton::clicked, this, &SeleContect::on_pbOK_clicked);
     connect(cancelButton, &QPushButton::clicked, this, &SeleContect::on_pbCanel_clicked);
-    move(500, 280);
+    if (!readSim)
+        return;
+    auto book = std::make_shared<SimBook>();
+    CardThread::instance().run(
+        this, [book] { return readSimBook(cardApi(), book.get()); },
+        [this, book](int result) {
+            if (result != 0) {
+                writeLog(QStringLiteral("contact picker: SIM phone book read failed %1").arg(result));
+                emit simRead(false);
+                return;
+            }
+            m_model->setSimEntries(book->entries);
+            m_tree->setColumnHidden(1, true);
+            m_tree->expandAll();
+            emit simRead(true);
+        });
+}
+
+// Over the middle of the main window (the outermost one it belongs to, whatever dialog opened it), and never
+// past the edges of its screen.
+void SeleContect::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    const QWidget* owner = parentWidget();
+    while (owner && owner->parentWidget())
+        owner = owner->parentWidget();
+    QRect area = owner ? owner->frameGeometry() : QRect();
+    if (const QScreen* screen = owner ? owner->screen() : this->screen()) {
+        const QRect available = screen->availableGeometry();
+        area = area.isValid() ? area.intersected(available) : available;
+        QRect placed(QPoint(), frameGeometry().size());
+        placed.moveCenter(area.center());
+        placed.moveRight(std::min(placed.right(), available.right()));
+        placed.moveBottom(std::min(placed.bottom(), available.bottom()));
+        placed.moveLeft(std::max(placed.left(), available.left()));
+        placed.moveTop(std::max(placed.top(), available.top()));
+        move(placed.topLeft());
+    }
 }
 
 SeleContect::~SeleContect() = default;

@@ -423,6 +423,7 @@ void smsManage::sendSms()
 QString smsManage::runDialog(Action which)
 {
     Dlg_SendMsg dialog(this, m_local, &m_store);
+    dialog.setSimPresent(m_simBranch);
     connect(&dialog, &Dlg_SendMsg::storeChanged, this, &smsManage::afterChange);
     if (which == Reply)
         dialog.setReceivers({m_lbPhone->text()});

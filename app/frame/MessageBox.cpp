@@ -22,7 +22,12 @@ QMessageBox::StandardButton MessageBox::information(QWidget* parent, const QStri
     // The program is ending: a box would hold it up, and nobody is there to read it.
     if (quitRequested())
         return QMessageBox::NoButton;
-    return QMessageBox::information(parent, title, text, buttons);
+    // Boxes quote names, numbers, paths and the card's answers: shown as the text they are, never read as
+    // rich text (a contact called "<img src=...>" stays those characters).
+    QMessageBox box(QMessageBox::Information, title, text, buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    const int answer = box.exec();
+    return answer == -1 ? QMessageBox::NoButton : static_cast<QMessageBox::StandardButton>(answer);
 }
 
 void MessageBox::setNextAnswer(QMessageBox::StandardButton answer)

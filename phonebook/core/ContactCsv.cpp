@@ -4,9 +4,17 @@
 
 namespace {
 
+// Spreadsheets run a cell that begins with one of these as a formula (and some a tab or CR before one).
+bool startsLikeFormula(const QString& text)
+{
+    return !text.isEmpty() && QStringLiteral("=+-@\t\r").contains(text.front());
+}
+
 QByteArray field(const QString& text)
 {
-    QByteArray bytes = text.toUtf8();
+    // A leading apostrophe makes the cell text: a number "+4477..." then shows as written, and
+    // "=HYPERLINK(...)" in a name is never run.
+    QByteArray bytes = startsLikeFormula(text) ? "'" + text.toUtf8() : text.toUtf8();
     if (!bytes.contains(',') && !bytes.contains('"') && !bytes.contains('\n') && !bytes.contains('\r'))
         return bytes;
     bytes.replace('"', "\"\"");

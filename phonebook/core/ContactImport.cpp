@@ -2,6 +2,8 @@
 
 #include "contactsync.h"
 
+#include <atomic>
+
 const std::array<ImportField, 6> ImportFields{{{"姓名", SYNC_FIELD_FULL_NAME},
                                                {"移动电话", SYNC_FIELD_MOBILE},
                                                {"办公电话", SYNC_FIELD_BUSINESS_PHONE},
@@ -43,8 +45,11 @@ QList<ImportRecord> takeRecords(SyncRecord* records, int32_t count)
 } // namespace
 
 ImportOutcome importFromAddressBook(const QString& databasePath, const QString& source, const std::array<int, 6>& codes,
-                                    const std::function<void(int, int)>& progress)
+                                    const std::function<void(int, int)>& progress, int32_t* cancel)
 {
+    const auto cancelled = [cancel] {
+        return cancel && std::atomic_ref<int32_t>(*cancel).load(std::memory_order_relaxed) != 0;
+    };
     ImportOutcome outcome;
     int32_t map[6][2] = {};
     for (std::size_t i = 0; i < codes.size(); ++i)
@@ -53,9 +58,16 @@ ImportOutcome importFromAddressBook(const QString& databasePath, const QString& 
     SyncResMap(map);
     SyncRecord* records = nullptr;
     int32_t count = 0;
+    SyncSetCancel(cancel);
     SyncFromOutlook(&records, &count);
+    SyncSetCancel(nullptr);
     outcome.sourceError = SyncLastError();
     const QList<ImportRecord> list = takeRecords(records, count);
+    if (cancelled() || outcome.sourceError == SYNC_ERR_CANCELLED) {
+        outcome.cancelled = true;
+        outcome.sourceError = SYNC_OK;
+        return outcome;
+    }
     if (list.isEmpty())
         return outcome;
     PhoneBookStore store(databasePath);
@@ -64,10 +76,18 @@ ImportOutcome importFromAddressBook(const QString& databasePath, const QString& 
         return outcome;
     }
     const int total = static_cast<int>(list.size());
-    outcome.counts = store.importRecords(list, [&](int done) {
-        if (progress)
-            progress(done, total);
-    });
+    outcome.counts = store.importRecords(
+        list,
+        [&](int done) {
+            if (progress)
+                progress(done, total);
+        },
+        cancelled);
+    // A stop that came after the commit changes nothing: the contacts are in.
+    if (outcome.counts.total == 0 && cancelled()) {
+        outcome.cancelled = true;
+        return outcome;
+    }
     if (outcome.counts.failed > 0)
         outcome.databaseError = store.lastError();
     return outcome;

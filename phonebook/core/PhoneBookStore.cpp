@@ -1,5 +1,7 @@
 #include "PhoneBookStore.h"
 
+#include "ContactSearch.h"
+
 #include <QAtomicInt>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -49,19 +51,6 @@ QString identifier(const QString& name)
     QString quoted = name;
     quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
-// A LIKE pattern matching texts that begin with `text`, with its own % and _ taken literally.
-QString prefixPattern(const QString& text)
-{
-    QString pattern;
-    pattern.reserve(text.size() + 1);
-    for (const QChar c : text) {
-        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('\\'))
-            pattern += QLatin1Char('\\');
-        pattern += c;
-    }
-    return pattern + QLatin1Char('%');
 }
 
 struct ColumnInfo {
@@ -286,6 +275,17 @@ QList<Contact> PhoneBookStore::groupContacts(qint64 groupId)
     return readContacts(query);
 }
 
+// A membership of a group that no longer exists counts as none.
+QList<Contact> PhoneBookStore::ungroupedContacts()
+{
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    query.prepare(QStringLiteral("select * from contacts where cast(id as integer) not in (select "
+                                 "cast(contactsgroup.contacts_id as integer) from contactsgroup, \"groups\" where "
+                                 "cast(contactsgroup.groups_id as integer) = cast(\"groups\".id as integer))"));
+    return readContacts(query);
+}
+
 std::optional<qint64> PhoneBookStore::groupIdByName(const QString& name)
 {
     QSqlQuery query(database());
@@ -375,14 +375,26 @@ bool PhoneBookStore::groupExists(const QString& name)
 
 QList<Contact> PhoneBookStore::search(const QString& text)
 {
-    QSqlQuery query(database());
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral("select * from contacts where name like ? escape '\\' "
-                                 "or mobile like ? escape '\\' order by rowid"));
-    const QString pattern = prefixPattern(text);
-    query.addBindValue(pattern);
-    query.addBindValue(pattern);
-    return readContacts(query);
+    // Matching anywhere, with numbers compared by their digits, is no LIKE pattern: every contact is read
+    // and tested here (10,000 contacts take a few milliseconds).
+    const ContactSearch search(text);
+    QList<Contact> found = contacts();
+    found.removeIf([&search](const Contact& c) { return !search.matches(c.name, c.mobile); });
+    return found;
+}
+
+bool PhoneBookStore::setContactGroup(qint64 contactId, std::optional<qint64> groupId)
+{
+    QSqlDatabase db = database();
+    if (!db.transaction()) {
+        m_error = db.lastError().text();
+        return false;
+    }
+    const bool ok = dropMemberships(contactId) && (!groupId || addMembership(contactId, *groupId));
+    if (ok && db.commit())
+        return true;
+    db.rollback();
+    return false;
 }
 
 bool PhoneBookStore::addContact(const Contact& contact, std::optional<qint64> groupId, qint64* newId)
@@ -522,7 +534,8 @@ bool PhoneBookStore::deleteGroup(const QString& name)
     return false;
 }
 
-ImportCounts PhoneBookStore::importRecords(const QList<ImportRecord>& records, const std::function<void(int)>& progress)
+ImportCounts PhoneBookStore::importRecords(const QList<ImportRecord>& records, const std::function<void(int)>& progress,
+                                           const std::function<bool()>& cancelled)
 {
     ImportCounts counts;
     QSqlDatabase db = database();
@@ -556,9 +569,16 @@ ImportCounts PhoneBookStore::importRecords(const QList<ImportRecord>& records, c
     }
     static const char16_t empty[] = u"";
     int done = 0;
+    bool stopped = false;
     for (const ImportRecord& record : records) {
-        if (progress && ++done % 256 == 0)
-            progress(done);
+        if (++done % 256 == 0) {
+            if (cancelled && cancelled()) {
+                stopped = true;
+                break;
+            }
+            if (progress)
+                progress(done);
+        }
         if (std::all_of(record.begin(), record.end(), [](const QString& t) { return t.isEmpty(); }))
             continue;
         ++counts.total;
@@ -583,6 +603,10 @@ ImportCounts PhoneBookStore::importRecords(const QList<ImportRecord>& records, c
         }
     }
     sqlite3_finalize(insert);
+    if (stopped || (cancelled && cancelled())) {
+        QSqlQuery(db).exec(QStringLiteral("rollback"));
+        return {};
+    }
     QSqlQuery commit(db);
     commit.prepare(QStringLiteral("commit"));
     if (!exec(commit)) {

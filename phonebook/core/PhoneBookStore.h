@@ -68,6 +68,8 @@ public:
     bool isOpen() const { return m_open; }
     // The last failure, as SQLite or the store put it; empty after a success.
     QString lastError() const { return m_error; }
+    // The database file, as given.
+    QString path() const { return m_path; }
     // The connection, for the other users of Derudiz.db3 on the same thread (the message store).
     QSqlDatabase database() const;
 
@@ -77,6 +79,7 @@ public:
     int contactCount();                           // every contact
     QList<Contact> contacts();                    // every contact, in table order
     QList<Contact> groupContacts(qint64 groupId); // the members of a group
+    QList<Contact> ungroupedContacts();           // the contacts that are in no group, in table order
     std::optional<qint64> groupIdByName(const QString& name);
     std::optional<ContactGroup> groupById(qint64 id);
     std::optional<Contact> contactByName(const QString& name); // the first of that name
@@ -86,8 +89,8 @@ public:
     bool nameExists(const QString& name);
     bool isMember(qint64 contactId, qint64 groupId);
     bool groupExists(const QString& name);
-    // Contacts whose name or mobile number begins with `text` (letter case of ASCII ignored); an empty
-    // text lists every contact.
+    // Contacts whose name or mobile number holds `text` anywhere, as ContactSearch compares them; an empty
+    // text lists every contact. In table order.
     QList<Contact> search(const QString& text);
 
     // ---- Writing; each answers whether the statement succeeded ----
@@ -100,6 +103,8 @@ public:
     bool deleteContact(qint64 contactId);
     bool addMembership(qint64 contactId, qint64 groupId);
     bool dropMemberships(qint64 contactId);
+    // The contact leaves every group and joins `groupId` (or stays in none), in one transaction.
+    bool setContactGroup(qint64 contactId, std::optional<qint64> groupId);
     bool createGroup(const QString& name);
     bool renameGroup(const QString& oldName, const QString& newName);
     // Deletes the memberships of the group of that name, then the group; false when there is no such group.
@@ -107,8 +112,10 @@ public:
 
     // Inserts every record that has a text in any slot, in one transaction, each under the next free number;
     // names are not checked against existing contacts and no membership is written. `progress` is told the
-    // number of records handled so far (every few hundred and at the end).
-    ImportCounts importRecords(const QList<ImportRecord>& records, const std::function<void(int done)>& progress = {});
+    // number of records handled so far (every few hundred and at the end). When `cancelled` answers true
+    // (asked as often) nothing is inserted and the counts are all 0.
+    ImportCounts importRecords(const QList<ImportRecord>& records, const std::function<void(int done)>& progress = {},
+                               const std::function<bool()>& cancelled = {});
 
 private:
     bool exec(class QSqlQuery& query);

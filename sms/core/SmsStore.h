@@ -73,6 +73,8 @@ public:
     bool open();
     bool isOpen() const { return m_open; }
     QString lastError() const { return m_error; }
+    // The database file, as given.
+    QString path() const { return m_book.path(); }
     // True when open() added the columns after the fifth to an existing table.
     bool upgraded() const { return m_upgraded; }
 

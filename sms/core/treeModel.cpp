@@ -1,7 +1,9 @@
 #include "treeModel.h"
 
 #include "CheckedList.h"
+#include "LangTable.h"
 #include "PhoneBookStore.h"
+#include "SimPhoneBook.h"
 
 StandardItem::StandardItem(const QString& text, const QString& value, bool checked)
     : QStandardItem(text), m_value(new QStandardItem(value))
@@ -20,14 +22,44 @@ treeModel::treeModel(PhoneBookStore& store, QObject* parent, bool* ok) : QStanda
         return;
     for (const ContactGroup& group : store.groups())
         m_groups.insert(group.id, group.name); // a repeated id keeps the last name
-    for (auto it = m_groups.cbegin(); it != m_groups.cend(); ++it) {
-        auto* groupItem = new StandardItem(it.value(), QString(), true);
-        m_root->appendRow({groupItem, groupItem->valueItem()});
-        for (const Contact& contact : store.groupContacts(it.key())) {
-            auto* contactItem = new StandardItem(contact.name, contact.mobile, true);
-            groupItem->appendRow({contactItem, contactItem->valueItem()});
-        }
+    const auto rows = [](const QList<Contact>& contacts) {
+        QList<std::pair<QString, QString>> list;
+        for (const Contact& c : contacts)
+            list.append({c.name, c.mobile});
+        return list;
+    };
+    for (auto it = m_groups.cbegin(); it != m_groups.cend(); ++it)
+        addNode(it.value(), rows(store.groupContacts(it.key())));
+    // Contacts in no group are recipients too.
+    const QList<Contact> ungrouped = store.ungroupedContacts();
+    if (!ungrouped.isEmpty())
+        addNode(langText(Lang::Ungrouped), rows(ungrouped));
+}
+
+void treeModel::addNode(const QString& text, const QList<std::pair<QString, QString>>& contacts)
+{
+    auto* node = new StandardItem(text, QString(), true);
+    m_root->appendRow({node, node->valueItem()});
+    for (const auto& [name, number] : contacts) {
+        auto* contactItem = new StandardItem(name, number, true);
+        node->appendRow({contactItem, contactItem->valueItem()});
     }
+}
+
+void treeModel::setSimEntries(const QList<SimEntry>& entries)
+{
+    if (m_sim) {
+        // Ticks under the old node go with it.
+        const QModelIndex old = m_sim->index();
+        checkedList.removeIf([&old](const QPersistentModelIndex& i) { return i == old || i.parent() == old; });
+        m_root->removeRow(m_sim->row());
+        m_sim = nullptr;
+    }
+    QList<std::pair<QString, QString>> list;
+    for (const SimEntry& e : entries)
+        list.append({e.name, e.number});
+    addNode(QStringLiteral("SIM"), list);
+    m_sim = m_root->child(m_root->rowCount() - 1);
 }
 
 treeModel::~treeModel() = default;

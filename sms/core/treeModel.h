@@ -7,6 +7,7 @@
 #include <QStandardItemModel>
 
 class PhoneBookStore;
+struct SimEntry;
 
 // A tree item with a value: its text shows in column 0, the value sits in a plain item of column 1 of the
 // same row.
@@ -21,9 +22,10 @@ private:
     QStandardItem* m_value;
 };
 
-// The phone book's groups with their contacts under them, for picking recipients: a contact's value is
-// its mobile number, a group's is empty. Ticks live in the checked list as in the message list; ticking a
-// group ticks its contacts.
+// The phone book for picking recipients: its groups with their contacts under them, then a node of the
+// contacts in no group, then (once read) a "SIM" node with the SIM's entries. A contact's value is its
+// number, a node's is empty. Ticks live in the checked list as in the message list; ticking a node ticks
+// the contacts under it.
 class treeModel : public QStandardItemModel
 {
 public:
@@ -38,10 +40,15 @@ public:
 
     // The value text of the item at `index` (column 0).
     QString value(const QModelIndex& index) const;
+    // Puts the SIM's entries under a last node "SIM", replacing the one there was.
+    void setSimEntries(const QList<SimEntry>& entries);
 
     QList<QPersistentModelIndex> checkedList;
 
 private:
+    void addNode(const QString& text, const QList<std::pair<QString, QString>>& contacts);
+
     QStandardItem* m_root;
+    QStandardItem* m_sim = nullptr;
     QMap<qint64, QString> m_groups;
 };

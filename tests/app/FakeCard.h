@@ -44,6 +44,16 @@ public:
                 *static_cast<int*>(b) = static_cast<int>(listed.size());
             }
         }
+        if (cmd == DEV_READ_SIM_PHONEBOOK_INFO && readResult == DEV_OK)
+            *static_cast<DevPhonebookInfoRecord*>(a) = {1, 250, 20, 14};
+        if (cmd == DEV_READ_SIM_PHONEBOOK && readResult == DEV_OK) {
+            simListed.clear();
+            for (int i = 0; i < simEntries.size(); ++i)
+                simListed.push_back({i + 1, reinterpret_cast<const DevChar*>(simEntries[i].second.utf16()),
+                                     reinterpret_cast<const DevChar*>(simEntries[i].first.utf16())});
+            *static_cast<DevPhonebookRecord**>(a) = simListed.empty() ? nullptr : simListed.data();
+            *static_cast<int*>(b) = static_cast<int>(simListed.size());
+        }
         if (cmd == DEV_READ_NOTIFICATIONS && readResult == DEV_OK) {
             *static_cast<DevNotificationRecord*>(a) = {newMessageNotes, 0, -1, -1};
             newMessageNotes = 0;
@@ -147,6 +157,8 @@ public:
     QByteArray pukAttempts = "10";
     int pinResult = DEV_OK;         // what DEV_SET_PIN answers
     QList<QByteArray> codesEntered; // every code the card was given
+    QList<std::pair<QString, QString>> simEntries; // the SIM phone book: name, number
+    std::vector<DevPhonebookRecord> simListed;     // the array the last SIM read handed out
     QList<int> reads;
     QList<int> writes;
     QList<int> writeLengths;

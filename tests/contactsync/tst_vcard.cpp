@@ -14,6 +14,7 @@ private slots:
     void fields();
     void damagedInput_data();
     void damagedInput();
+    void stopsWhenCancelled();
 };
 
 namespace {
@@ -153,6 +154,12 @@ void tst_vcard::damagedInput_data()
     QTest::newRow("undeclared GBK bytes") << QByteArray("BEGIN:VCARD\nFN:\xd5\xc5\xc8\xfd\nEND:VCARD") << 1 << "张三";
     QTest::newRow("unterminated quoted parameter")
         << QByteArray("BEGIN:VCARD\nFN;TYPE=\"x:Name\nEND:VCARD") << 1 << QString();
+    QTest::newRow("folded name whose ':' comes after the folds")
+        << QByteArray("BEGIN:VCARD\nF\n N\n ;CHARSET=UTF-8\n :Fol\n ded\nEND:VCARD") << 1 << "Folded";
+    QTest::newRow("folded QP name whose ':' comes after the folds")
+        << QByteArray("BEGIN:VCARD\nFN;QUOTED-PRI\n NTABLE\n :A=\nB\nEND:VCARD") << 1 << "AB";
+    QTest::newRow("a folded line that never gets its ':' is skipped")
+        << QByteArray("BEGIN:VCARD\nFN:Kept\nNOTE\n x\n y\nEND:VCARD") << 1 << "Kept";
     QTest::newRow("trailing backslash") << QByteArray("BEGIN:VCARD\nVERSION:3.0\nFN:A\\\nEND:VCARD") << 1 << "A\\";
 }
 
@@ -165,6 +172,20 @@ void tst_vcard::damagedInput()
     QCOMPARE(read.size(), cards);
     if (cards > 0)
         QCOMPARE(fromSyncText(variantText(vcardField(read.first(), 5))), name);
+}
+
+// The reader asks whether to go on while it reads, and stops when told: a long file is not read to its end.
+void tst_vcard::stopsWhenCancelled()
+{
+    QByteArray bytes;
+    for (int i = 0; i < 20000; ++i)
+        bytes += "BEGIN:VCARD\nFN:Card " + QByteArray::number(i) + "\nEND:VCARD\n";
+    int asked = 0;
+    QCOMPARE(parseVCards(bytes, [&asked] { return ++asked > 1; }).size() < 20000, true);
+    QCOMPARE(asked, 2);
+    asked = 0;
+    QCOMPARE(parseVCards(bytes, [&asked] { return ++asked < 0; }).size(), 20000);
+    QVERIFY(asked > 0);
 }
 
 QTEST_GUILESS_MAIN(tst_vcard)

@@ -1,8 +1,14 @@
 #include "CardSimProcess.h"
 #include "MessageBox.h"
 #include "d_msg.h"
+#include "d_newGroup.h"
+#include "d_outimport.h"
 #include "d_phone.h"
 #include "devcommand.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QTimer>
 
 #include <QComboBox>
 #include <QLabel>
@@ -28,6 +34,21 @@ private slots:
     void copyAndMoveCounts();
     void searchAndRefresh();
     void simNodeReadsDeletesAndCopies();
+    void addUnderTheSimNode_data();
+    void addUnderTheSimNode();
+    void groupChoiceOffersEveryGroup_data();
+    void groupChoiceOffersEveryGroup();
+    void listShowsTheStoreAtOnce();
+    void deleteAsksFirst_data();
+    void deleteAsksFirst();
+    void namesInBoxesArePlainText();
+    void searchMatchesAnywhere_data();
+    void searchMatchesAnywhere();
+    void importClosesAndShowsTheResultOnTop();
+    void cancelStopsAnImportUnderWay();
+    void dialogsAreNotDimmed();
+    void toolTipsSayWhatTheButtonsDo();
+    void csvExportAddsTheExtension();
 
 private:
     template <typename T> T* child(const char* name)
@@ -49,9 +70,17 @@ private:
     void typeContact(const QString& name, const QString& number, const QString& group);
     QString lastBox() { return MessageBox::answeredBoxes().value(MessageBox::answeredBoxes().size() - 1); }
     QStringList tableNames();
+    // cardsim with `scenario`, the window told a card is there; false when the SIM was not read.
+    bool startSim(CardSimProcess& sim, const QByteArray& scenario);
+    QSignalSpy* simSpy() { return m_simSpy.get(); }
+    QString resultCount(const char* label)
+    {
+        return d_msg::last() ? d_msg::last()->findChild<QLabel*>(QLatin1String(label))->text() : QString();
+    }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<d_phone> m_phone;
+    std::unique_ptr<QSignalSpy> m_simSpy;
 };
 
 void tst_d_phone::init()
@@ -64,8 +93,33 @@ void tst_d_phone::init()
 
 void tst_d_phone::cleanup()
 {
+    if (m_phone && m_phone->isSimShown())
+        m_phone->setCardPresent(false);
+    m_simSpy.reset();
     m_phone.reset();
     DevReleaseCard();
+    qunsetenv("CARDSUITE_CONTROL_PORT");
+    qunsetenv("CARDSUITE_MODEM_PORT");
+}
+
+bool tst_d_phone::startSim(CardSimProcess& sim, const QByteArray& scenario)
+{
+    const QString path = m_dir->filePath(QStringLiteral("card.scn"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(scenario) != scenario.size())
+        return false;
+    file.close();
+    QString error;
+    if (!sim.start(path, {}, &error)) {
+        qWarning("%s", qPrintable(error));
+        return false;
+    }
+    qputenv("CARDSUITE_CONTROL_PORT", sim.controlPort().toLocal8Bit());
+    qputenv("CARDSUITE_MODEM_PORT", sim.modemPort().toLocal8Bit());
+    DevReleaseCard();
+    m_simSpy = std::make_unique<QSignalSpy>(m_phone.get(), &d_phone::simUpdated);
+    m_phone->setCardPresent(true);
+    return m_simSpy->wait(20000) && m_simSpy->last().value(0).toBool();
 }
 
 void tst_d_phone::typeContact(const QString& name, const QString& number, const QString& group)
@@ -164,6 +218,7 @@ void tst_d_phone::deleteCountsAndSelectAll()
 
     clickRow(0);
     clickRow(2);
+    MessageBox::setNextAnswer(QMessageBox::Yes);
     QTest::mouseClick(child<QPushButton>("deleteBtn"), Qt::LeftButton);
     QVERIFY(d_msg::last());
     QCOMPARE(d_msg::last()->findChild<QLabel*>(QStringLiteral("sumDataLab"))->text(), QStringLiteral("2"));
@@ -213,11 +268,11 @@ void tst_d_phone::searchAndRefresh()
     QCOMPARE(tableNames(), QStringList{QStringLiteral("Bob")});
     QCOMPARE(table()->rowCount(), 2);
 
-    // The refresh makes "Local" current and lists the group at the row it was given.
+    // The refresh keeps the node that was shown, and lists it.
     clickNode(groupNode(1));
     QCOMPARE(tree()->currentIndex().row(), 1);
     m_phone->d_resh();
-    QCOMPARE(tree()->currentItem(), tree()->topLevelItem(0));
+    QCOMPARE(tree()->currentItem(), groupNode(1));
     QCOMPARE(tableNames(), QStringList{QStringLiteral("Alice")});
     clickNode(groupNode(0));
     QCOMPARE(tableNames(), QStringList{});
@@ -254,6 +309,7 @@ void tst_d_phone::simNodeReadsDeletesAndCopies()
     QVERIFY(m_phone->showsSim());
     QCOMPARE(tableNames(), (QStringList{QStringLiteral("Service"), QStringLiteral("Third")}));
     clickRow(1);
+    MessageBox::setNextAnswer(QMessageBox::Yes);
     MessageBox::setNextAnswer(QMessageBox::Ok);
     QTest::mouseClick(child<QPushButton>("deleteBtn"), Qt::LeftButton);
     QVERIFY(updated.wait(20000));
@@ -266,8 +322,7 @@ void tst_d_phone::simNodeReadsDeletesAndCopies()
     QVERIFY(m_phone->store().addContact({0, longName, QStringLiteral("13900000000"), {}, {}, {}, {}}, {}));
     clickNode(tree()->topLevelItem(0));
     clickRow(0);
-    MessageBox::setNextAnswer(QMessageBox::Yes);
-    MessageBox::setNextAnswer(QMessageBox::Ok);
+    MessageBox::setNextAnswer(QMessageBox::Yes); // the only box: the counts come in the result dialog
     m_phone->d_copyNext(QStringLiteral("SIM"));
     QVERIFY(updated.wait(20000));
     QVERIFY(MessageBox::answeredBoxes().join(QLatin1Char('\n')).contains(QStringLiteral("Bartholomew")));
@@ -286,6 +341,346 @@ void tst_d_phone::simNodeReadsDeletesAndCopies()
     QCOMPARE(tree()->topLevelItemCount(), 1);
     qunsetenv("CARDSUITE_CONTROL_PORT");
     qunsetenv("CARDSUITE_MODEM_PORT");
+}
+
+// Under the SIM node a new entry goes onto the SIM (name and number only, the name cut to what the SIM keeps
+// when the user agrees), never into the local phone book.
+void tst_d_phone::addUnderTheSimNode_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("cutAnswer");   // QMessageBox::StandardButton, NoButton when no box is expected
+    QTest::addColumn<QString>("written"); // empty: nothing written, the panel stays open
+    QTest::newRow("a name that fits") << QStringLiteral("Dora") << int(QMessageBox::NoButton) << QStringLiteral("Dora");
+    QTest::newRow("a long name, cut when agreed")
+        << QStringLiteral("Bartholomew Fitzgerald") << int(QMessageBox::Yes) << QStringLiteral("Bartholomew Fi");
+    QTest::newRow("a long name, kept back when refused")
+        << QStringLiteral("Bartholomew Fitzgerald") << int(QMessageBox::No) << QString();
+}
+
+void tst_d_phone::addUnderTheSimNode()
+{
+    QFETCH(QString, name);
+    QFETCH(int, cutAnswer);
+    QFETCH(QString, written);
+    QVERIFY(m_phone->store().addContact({0, QStringLiteral("Local one"), QStringLiteral("1"), {}, {}, {}, {}}, {}));
+    CardSimProcess sim;
+    QVERIFY(startSim(sim, "[sim]\npin_enabled = 0\n[contact 1]\nnumber = 10086\nname = Service\n"));
+    clickNode(tree()->topLevelItem(1));
+    QTest::mouseClick(child<QPushButton>("addBtn"), Qt::LeftButton);
+    QVERIFY(!child<QPushButton>("saveBtn")->isHidden());
+    for (const char* extra : {"phoneTxt", "homeTxt", "emailTxt", "group"})
+        QVERIFY2(child<QWidget>(extra)->isHidden(), extra); // a SIM entry cannot hold them
+    child<QLineEdit>("nameTxt")->setText(name);
+    child<QLineEdit>("numberTxt")->setText(QStringLiteral("13900000001"));
+    if (cutAnswer != QMessageBox::NoButton)
+        MessageBox::setNextAnswer(QMessageBox::StandardButton(cutAnswer));
+    if (!written.isEmpty())
+        MessageBox::setNextAnswer(QMessageBox::Ok);
+    QTest::mouseClick(child<QPushButton>("saveBtn"), Qt::LeftButton);
+    if (written.isEmpty()) {
+        QVERIFY(lastBox().contains(QStringLiteral("14")));
+        QVERIFY(!child<QPushButton>("saveBtn")->isHidden()); // still editing
+        QCOMPARE(m_phone->simBook().entries.size(), 1);
+        return;
+    }
+    QVERIFY(simSpy()->wait(20000));
+    QCOMPARE(lastBox(), QStringLiteral("恭喜|新建成功！"));
+    QCOMPARE(m_phone->simBook().entries.size(), 2);
+    QCOMPARE(m_phone->simBook().entries[1].name, written);
+    QCOMPARE(m_phone->simBook().entries[1].number, QStringLiteral("13900000001"));
+    QCOMPARE(m_phone->store().contactCount(), 1); // nothing local
+    QVERIFY(m_phone->showsSim());
+    QCOMPARE(tableNames(), (QStringList{QStringLiteral("Service"), written}));
+    QCOMPARE(table()->rowCount(), 3); // the two entries and the one empty last row
+    QCOMPARE(tree()->topLevelItem(0)->text(0), QStringLiteral("本地(1)"));
+    QCOMPARE(tree()->topLevelItem(1)->text(0), QStringLiteral("SIM(2)"));
+    QVERIFY(child<QPushButton>("saveBtn")->isHidden());
+}
+
+// The group list of a clicked contact holds every group and "no group", with its own chosen; another choice
+// saved moves it.
+void tst_d_phone::groupChoiceOffersEveryGroup_data()
+{
+    QTest::addColumn<QString>("from"); // empty: in no group
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QStringList>("groupsAfter");
+    QTest::newRow("no group into G2") << QString() << QStringLiteral("G2") << QStringList{"G2"};
+    QTest::newRow("G1 into G2") << QStringLiteral("G1") << QStringLiteral("G2") << QStringList{"G2"};
+    QTest::newRow("G1 out of every group") << QStringLiteral("G1") << QStringLiteral("未分组") << QStringList{};
+    QTest::newRow("G1 left as it was") << QStringLiteral("G1") << QStringLiteral("G1") << QStringList{"G1"};
+}
+
+void tst_d_phone::groupChoiceOffersEveryGroup()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QStringList, groupsAfter);
+    PhoneBookStore& store = m_phone->store();
+    QVERIFY(store.createGroup(QStringLiteral("G1")));
+    QVERIFY(store.createGroup(QStringLiteral("G2")));
+    qint64 id = 0;
+    const auto group = from.isEmpty() ? std::nullopt : store.groupIdByName(from);
+    QVERIFY(store.addContact({0, QStringLiteral("Ann"), QStringLiteral("1"), {}, {}, {}, {}}, group, &id));
+    m_phone->d_resh();
+    clickNode(tree()->topLevelItem(0));
+    clickRow(0);
+    auto* choice = child<QComboBox>("group");
+    QStringList offered;
+    for (int i = 0; i < choice->count(); ++i)
+        offered.append(choice->itemText(i));
+    QCOMPARE(offered, (QStringList{"G1", "G2", "未分组"}));
+    QCOMPARE(choice->currentText(), from.isEmpty() ? QStringLiteral("未分组") : from);
+
+    QTest::mouseClick(child<QPushButton>("editBtn"), Qt::LeftButton);
+    QVERIFY(choice->isEnabled());
+    choice->setCurrentIndex(choice->findText(to));
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    QTest::mouseClick(child<QPushButton>("saveBtn"), Qt::LeftButton);
+    QCOMPARE(lastBox(), QStringLiteral("恭喜|修改成功！"));
+    QCOMPARE(store.groupNamesOfContact(id), groupsAfter);
+}
+
+// The table lists the store's contacts when the window opens, after an add and after a new group, without
+// another click on "Local".
+void tst_d_phone::listShowsTheStoreAtOnce()
+{
+    const QString db = m_dir->filePath(QStringLiteral("Derudiz.db3"));
+    m_phone->store().createGroup(QStringLiteral("Family"));
+    m_phone->store().addContact({0, QStringLiteral("Grouped"), QStringLiteral("1"), {}, {}, {}, {}}, 1);
+    m_phone->store().addContact({0, QStringLiteral("Alone"), QStringLiteral("2"), {}, {}, {}, {}}, {});
+    m_phone = std::make_unique<d_phone>(nullptr, db); // the window opening on that phone book
+    QCOMPARE(tree()->currentItem(), tree()->topLevelItem(0));
+    QCOMPARE(tableNames(), (QStringList{"Grouped", "Alone"}));
+
+    typeContact(QStringLiteral("New"), QStringLiteral("3"), QStringLiteral("未分组"));
+    QCOMPARE(tableNames(), (QStringList{"Grouped", "Alone", "New"}));
+
+    QTimer::singleShot(0, this, [] {
+        auto* dialog = qobject_cast<d_newGroup*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        dialog->findChild<QLineEdit*>(QStringLiteral("groupName"))->setText(QStringLiteral("Work"));
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("addBtn")), Qt::LeftButton);
+    });
+    m_phone->d_newG();
+    QCOMPARE(tree()->topLevelItem(0)->childCount(), 2);
+    QCOMPARE(tableNames(), (QStringList{"Grouped", "Alone", "New"}));
+}
+
+// Nothing is deleted before the user said Yes to a question that counts and names the ticked contacts.
+void tst_d_phone::deleteAsksFirst_data()
+{
+    QTest::addColumn<int>("ticked");
+    QTest::addColumn<int>("answer"); // QMessageBox::StandardButton
+    QTest::addColumn<int>("left");
+    QTest::addColumn<QString>("listed"); // the end of the question
+    QTest::newRow("two, refused") << 2 << int(QMessageBox::No) << 12 << QStringLiteral("\nC0\nC1");
+    QTest::newRow("two, agreed") << 2 << int(QMessageBox::Yes) << 10 << QStringLiteral("\nC0\nC1");
+    QTest::newRow("twelve: ten named, two counted")
+        << 12 << int(QMessageBox::Yes) << 0 << QStringLiteral("\nC8\nC9\n……以及另外 2 个");
+}
+
+void tst_d_phone::deleteAsksFirst()
+{
+    QFETCH(int, ticked);
+    QFETCH(int, answer);
+    QFETCH(int, left);
+    QFETCH(QString, listed);
+    for (int i = 0; i < 12; ++i)
+        QVERIFY(
+            m_phone->store().addContact({0, QStringLiteral("C%1").arg(i), QStringLiteral("1"), {}, {}, {}, {}}, {}));
+    clickNode(tree()->topLevelItem(0));
+    for (int row = 0; row < ticked; ++row)
+        clickRow(row);
+    MessageBox::setNextAnswer(QMessageBox::StandardButton(answer));
+    QTest::mouseClick(child<QPushButton>("deleteBtn"), Qt::LeftButton);
+    const QString question = MessageBox::answeredBoxes().value(0);
+    QVERIFY2(question.startsWith(QStringLiteral("警告|要从电话簿中永久删除 %1 个联系人吗？").arg(ticked)),
+             qPrintable(question));
+    QVERIFY2(question.endsWith(listed), qPrintable(question));
+    QCOMPARE(m_phone->store().contactCount(), left);
+}
+
+// A name that looks like markup is shown as the characters it is.
+void tst_d_phone::namesInBoxesArePlainText()
+{
+    const QString name = QStringLiteral("<b>Bold</b><img src=x>");
+    QVERIFY(m_phone->store().addContact({0, name, QStringLiteral("1"), {}, {}, {}, {}}, {}));
+    clickNode(tree()->topLevelItem(0));
+    clickRow(0);
+    bool seen = false;
+    QTimer::singleShot(0, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        QCOMPARE(box->textFormat(), Qt::PlainText);
+        QVERIFY(box->text().endsWith(name));
+        seen = true;
+        box->button(QMessageBox::No)->click();
+    });
+    QTest::mouseClick(child<QPushButton>("deleteBtn"), Qt::LeftButton);
+    QVERIFY(seen);
+    QCOMPARE(m_phone->store().contactCount(), 1);
+}
+
+void tst_d_phone::searchMatchesAnywhere_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("a word inside the name") << QStringLiteral("Mary") << QStringList{"Mary Lee", "Lee Mary"};
+    QTest::newRow("letter case and spaces") << QStringLiteral("leemary") << QStringList{"Lee Mary"};
+    QTest::newRow("digits inside an international number") << QStringLiteral("4477") << QStringList{"Mary Lee"};
+    QTest::newRow("written with spaces") << QStringLiteral("7700 900") << QStringList{"Mary Lee", "Lee Mary"};
+    QTest::newRow("national form finds the international one")
+        << QStringLiteral("07700 900123") << QStringList{"Mary Lee"};
+    QTest::newRow("international form finds the national one")
+        << QStringLiteral("+44 7700 900456") << QStringList{"Lee Mary"};
+}
+
+void tst_d_phone::searchMatchesAnywhere()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, names);
+    QVERIFY(m_phone->store().addContact(
+        {0, QStringLiteral("Mary Lee"), QStringLiteral("+447700900123"), {}, {}, {}, {}}, {}));
+    QVERIFY(m_phone->store().addContact({0, QStringLiteral("Lee Mary"), QStringLiteral("07700 900456"), {}, {}, {}, {}},
+                                        {}));
+    QVERIFY(m_phone->store().addContact({0, QStringLiteral("Bob"), QStringLiteral("13912345678"), {}, {}, {}, {}}, {}));
+    child<QLineEdit>("serchBox")->setText(text);
+    QTest::mouseClick(child<QPushButton>("serchBtn"), Qt::LeftButton);
+    QCOMPARE(tableNames(), names);
+}
+
+namespace {
+
+QString writeVCards(const QString& path, int cards)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    QByteArray bytes;
+    for (int i = 0; i < cards; ++i)
+        bytes +=
+            QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Card %1\r\nTEL;TYPE=CELL:+44770090%2\r\nEND:VCARD\r\n")
+                .arg(i)
+                .arg(i, 4, 10, QLatin1Char('0'))
+                .toUtf8();
+    file.write(bytes);
+    return path;
+}
+
+} // namespace
+
+// After the import the dialog is gone, the new contacts are listed and the counts show on top of the window
+// in the ordinary colours (not the window's dark background picture).
+void tst_d_phone::importClosesAndShowsTheResultOnTop()
+{
+    const QString vcf = writeVCards(m_dir->filePath(QStringLiteral("book.vcf")), 3);
+    m_phone->show();
+    bool answered = false;
+    QTimer::singleShot(0, this, [&] {
+        auto* dialog = qobject_cast<d_outimport*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        dialog->findChild<QLineEdit*>(QStringLiteral("sourceTxt"))->setText(vcf);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("OKBtn")), Qt::LeftButton);
+        answered = true;
+    });
+    QTest::mouseClick(child<QPushButton>("outimportBtn"), Qt::LeftButton);
+    QVERIFY(answered);
+    QVERIFY(!m_phone->findChild<d_outimport*>());
+    QCOMPARE(tableNames(), (QStringList{"Card 0", "Card 1", "Card 2"}));
+    d_msg* result = d_msg::last();
+    QVERIFY(result);
+    QCOMPARE(resultCount("sucDataLab"), QStringLiteral("3"));
+    QVERIFY(result->isVisible());
+    QCOMPARE(result->parentWidget(), m_phone.get());
+    const QWidget* onTop = m_phone->childAt(result->geometry().center());
+    QVERIFY(onTop == result || result->isAncestorOf(onTop));
+    const QPalette colours = result->palette();
+    QVERIFY(colours.window().texture().isNull());
+    QCOMPARE(colours.color(QPalette::Window), QApplication::palette().color(QPalette::Window));
+    QCOMPARE(colours.color(QPalette::WindowText), QApplication::palette().color(QPalette::WindowText));
+    for (QLabel* label : result->findChildren<QLabel*>())
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+}
+
+// Cancel while the address book is being read: the dialog closes, nothing is inserted.
+void tst_d_phone::cancelStopsAnImportUnderWay()
+{
+    const QString vcf = writeVCards(m_dir->filePath(QStringLiteral("big.vcf")), 200000);
+    QTimer::singleShot(0, this, [&] {
+        auto* dialog = qobject_cast<d_outimport*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        dialog->findChild<QLineEdit*>(QStringLiteral("sourceTxt"))->setText(vcf);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("OKBtn")), Qt::LeftButton);
+        QVERIFY(dialog->isImporting());
+        auto* cancel = dialog->findChild<QPushButton*>(QStringLiteral("cancelBtn"));
+        QVERIFY(cancel->isEnabled());
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    QTest::mouseClick(child<QPushButton>("outimportBtn"), Qt::LeftButton);
+    QVERIFY(!m_phone->findChild<d_outimport*>());
+    QCOMPARE(m_phone->store().contactCount(), 0);
+    QCOMPARE(m_phone->shownRows(), 0);
+}
+
+// The group and import dialogs are drawn in their own opaque colours, not through the grey veil behind them.
+void tst_d_phone::dialogsAreNotDimmed()
+{
+    QColor groupBackground, importBackground;
+    QTimer::singleShot(0, this, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        groupBackground = dialog->grab().toImage().pixelColor(dialog->width() / 2, dialog->height() - 4);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("pushButton_2")), Qt::LeftButton);
+    });
+    m_phone->d_newG();
+    QTimer::singleShot(0, this, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        importBackground = dialog->grab().toImage().pixelColor(dialog->width() / 2, dialog->height() - 4);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("cancelBtn")), Qt::LeftButton);
+    });
+    QTest::mouseClick(child<QPushButton>("outimportBtn"), Qt::LeftButton);
+    for (const QColor& c : {groupBackground, importBackground}) {
+        QVERIFY2(c.isValid() && c.alpha() == 255 && c.lightness() > 220, qPrintable(c.name(QColor::HexArgb)));
+    }
+}
+
+// The two tool buttons are described by what they do here; the reload reads the SIM again too.
+void tst_d_phone::toolTipsSayWhatTheButtonsDo()
+{
+    QCOMPARE(child<QPushButton>("outimportBtn")->toolTip(), langText(Lang::ImportFromAddressBook));
+    QCOMPARE(child<QPushButton>("reshBtn")->toolTip(), langText(Lang::ReloadContacts));
+    CardSimProcess sim;
+    QVERIFY(startSim(sim, "[sim]\npin_enabled = 0\n[contact 1]\nnumber = 10086\nname = Service\n"));
+    const int reads = simSpy()->size();
+    QTest::mouseClick(child<QPushButton>("reshBtn"), Qt::LeftButton);
+    QVERIFY(m_phone->isSimBusy());
+    QVERIFY(simSpy()->wait(20000));
+    QCOMPARE(simSpy()->size(), reads + 1);
+    QCOMPARE(tree()->topLevelItem(1)->text(0), QStringLiteral("SIM(1)"));
+}
+
+// A file name typed without an extension is saved as .csv; cells a spreadsheet would run are neutralised.
+void tst_d_phone::csvExportAddsTheExtension()
+{
+    QVERIFY(m_phone->store().addContact(
+        {0, QStringLiteral("=HYPERLINK(1)"), QStringLiteral("+447700900123"), {}, {}, {}, {}}, {}));
+    clickNode(tree()->topLevelItem(0));
+    clickRow(0);
+    const QString typed = m_dir->filePath(QStringLiteral("contacts"));
+    QTimer::singleShot(0, this, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        dialog->selectFile(typed);
+        static_cast<QDialog*>(dialog)->accept(); // as the Save button does
+    });
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    QTest::mouseClick(child<QPushButton>("outCSVBtn"), Qt::LeftButton);
+    QCOMPARE(lastBox(), QStringLiteral("恭喜|导出成功！"));
+    QVERIFY(!QFile::exists(typed));
+    QFile file(typed + QStringLiteral(".csv"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll().split('\n').value(1), QByteArray("'=HYPERLINK(1),'+447700900123,,,,"));
 }
 
 QTEST_MAIN(tst_d_phone)

@@ -13,6 +13,9 @@ private slots:
     void csvOfAPlainContactIsExact();
     void csvQuotesOnlyWhatWouldShiftTheColumns();
     void csvWriteFailureKeepsTheOldFile();
+    void csvCellsASpreadsheetWouldRun_data();
+    void csvCellsASpreadsheetWouldRun();
+    void importStoppedByItsFlagInsertsNothing();
     void fieldCodes_data();
     void fieldCodes();
     void importFromAFolderOfVCards();
@@ -101,6 +104,42 @@ void tst_phonebookcore::csvWriteFailureKeepsTheOldFile()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), contactsCsv({}));
+}
+
+void tst_phonebookcore::csvCellsASpreadsheetWouldRun_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("cell");
+    QTest::newRow("formula") << QStringLiteral("=HYPERLINK(\"http://x\")")
+                             << QByteArray("\"'=HYPERLINK(\"\"http://x\"\")\"");
+    QTest::newRow("international number") << QStringLiteral("+447700900123") << QByteArray("'+447700900123");
+    QTest::newRow("minus") << QStringLiteral("-2+3") << QByteArray("'-2+3");
+    QTest::newRow("at") << QStringLiteral("@SUM(A1)") << QByteArray("'@SUM(A1)");
+    QTest::newRow("tab before a formula") << QStringLiteral("\t=1") << QByteArray("'\t=1");
+    QTest::newRow("an = later in the text stays") << QStringLiteral("a=b") << QByteArray("a=b");
+    QTest::newRow("a plain number stays") << QStringLiteral("07700900123") << QByteArray("07700900123");
+}
+
+void tst_phonebookcore::csvCellsASpreadsheetWouldRun()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, cell);
+    const Contact c{1, text, text, {}, {}, {}, {}};
+    QCOMPARE(contactsCsv({c}).split('\n').value(1), cell + ',' + cell + ",,,,");
+}
+
+void tst_phonebookcore::importStoppedByItsFlagInsertsNothing()
+{
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("Derudiz.db3"));
+    int32_t cancel = 1;
+    const ImportOutcome outcome =
+        importFromAddressBook(db, QStringLiteral(DATA_DIR), {5, 104, 116, 102, 1000, 4086}, {}, &cancel);
+    QVERIFY(outcome.cancelled);
+    QCOMPARE(outcome.counts.total, 0);
+    PhoneBookStore store(db);
+    QVERIFY(store.open());
+    QCOMPARE(store.contactCount(), 0);
 }
 
 void tst_phonebookcore::fieldCodes_data()

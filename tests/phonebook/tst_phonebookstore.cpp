@@ -198,7 +198,12 @@ void tst_phonebookstore::search_data()
     QTest::newRow("empty text lists everyone") << QString() << QStringList{"Alice", "alfred", "Bob", "50%", "张三"};
     QTest::newRow("name prefix ignores ASCII case") << QStringLiteral("AL") << QStringList{"Alice", "alfred"};
     QTest::newRow("number prefix") << QStringLiteral("139") << QStringList{"Bob"};
-    QTest::newRow("inside the name is no match") << QStringLiteral("lice") << QStringList{};
+    QTest::newRow("inside the name") << QStringLiteral("lice") << QStringList{"Alice"};
+    QTest::newRow("inside the name, any case") << QStringLiteral("LFR") << QStringList{"alfred"};
+    QTest::newRow("inside the number") << QStringLiteral("2345") << QStringList{"Bob"};
+    QTest::newRow("number typed with spaces") << QStringLiteral("139 1234") << QStringList{"Bob"};
+    QTest::newRow("number with the country code") << QStringLiteral("+86 139 1234") << QStringList{"Bob"};
+    QTest::newRow("Chinese inside the name") << QStringLiteral("三") << QStringList{"张三"};
     QTest::newRow("percent is a plain character") << QStringLiteral("5%") << QStringList{};
     QTest::newRow("percent matches itself") << QStringLiteral("50%") << QStringList{"50%"};
     QTest::newRow("underscore is a plain character") << QStringLiteral("A_") << QStringList{};

@@ -83,6 +83,8 @@ private slots:
     void sendLandsInTheSendBox();
     void draftIsSavedAndGoneAfterSending();
     void pickerTicksGroupsAndJoinsNumbers();
+    void pickerListsEveryContactAndTheSim();
+    void pickerOpensOverTheMainWindow();
 
 private:
     QString dbPath() const { return m_dir->filePath(QStringLiteral("Derudiz.db3")); }
@@ -544,6 +546,63 @@ void tst_smsmanage::pickerTicksGroupsAndJoinsNumbers()
     QSignalSpy phones(&picker, &SeleContect::sendAllPhone);
     picker.on_pbOK_clicked();
     QCOMPARE(phones.value(0).value(0).toString(), QStringLiteral("111;111"));
+}
+
+// Contacts in no group and the SIM's entries are recipients too.
+void tst_smsmanage::pickerListsEveryContactAndTheSim()
+{
+    PhoneBookStore book(dbPath());
+    QVERIFY(book.open());
+    QVERIFY(book.createGroup(QStringLiteral("Work")));
+    QVERIFY(book.addContact({0, QStringLiteral("Ann"), QStringLiteral("111"), {}, {}, {}, {}},
+                            book.groupIdByName(QStringLiteral("Work"))));
+    for (const char* name : {"Bob", "Cid", "Dan", "Eve", "Fay"})
+        QVERIFY(
+            book.addContact({0, QLatin1String(name), QStringLiteral("2") + QLatin1String(name), {}, {}, {}, {}}, {}));
+    FakeCard card;
+    card.simEntries = {{QStringLiteral("Service"), QStringLiteral("10086")}};
+    SeleContect picker(book, nullptr, true);
+    QSignalSpy read(&picker, &SeleContect::simRead);
+    QVERIFY(read.wait(5000));
+    QCOMPARE(read.value(0).value(0).toBool(), true);
+    treeModel* model = picker.model();
+    QStringList nodes;
+    for (int row = 0; row < model->rowCount(); ++row)
+        nodes.append(model->index(row, 0).data().toString() +
+                     QStringLiteral("(%1)").arg(model->rowCount(model->index(row, 0))));
+    QCOMPARE(nodes, (QStringList{"Work(1)", "No group(5)", "SIM(1)"}));
+
+    const QModelIndex sim = model->index(2, 0);
+    model->setData(sim, Qt::Checked, Qt::CheckStateRole);
+    model->setData(model->index(0, 0, model->index(1, 0)), Qt::Checked, Qt::CheckStateRole);
+    picker.on_treeView_clicked(sim);
+    QSignalSpy phones(&picker, &SeleContect::sendAllPhone);
+    picker.on_pbOK_clicked();
+    QCOMPARE(phones.value(0).value(0).toString(), QStringLiteral("10086;2Bob"));
+}
+
+// The picker shows over the middle of the main window, not at a fixed place of the screen.
+void tst_smsmanage::pickerOpensOverTheMainWindow()
+{
+    PhoneBookStore book(dbPath());
+    QVERIFY(book.open());
+    QWidget main;
+    main.setGeometry(20, 30, 760, 534); // inside the 800 x 800 offscreen screen
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    Dlg_SendMsg compose(&main, nullptr, nullptr);
+    compose.show();
+    SeleContect* picker = compose.picker();
+    picker->show();
+    QVERIFY(QTest::qWaitForWindowExposed(picker));
+    QVERIFY2(main.frameGeometry().contains(picker->frameGeometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                                    .arg(picker->x())
+                                                                                    .arg(picker->y())
+                                                                                    .arg(picker->width())
+                                                                                    .arg(picker->height())));
+    QVERIFY((picker->frameGeometry().center() - main.frameGeometry().center()).manhattanLength() <= 2);
+    picker->close();
+    compose.close();
 }
 
 QTEST_MAIN(tst_smsmanage)
