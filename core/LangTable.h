@@ -264,6 +264,12 @@ enum class Lang : int {
     PinPromptWrong,  // %1 attempts left
     PinPromptFailed, // %1 the reason
     PinPromptOk,
+    // messages
+    SmsAllFolders,
+    SmsFolder,
+    SmsSearchHint,
+    SmsNotANumber,   // %1 the refused recipients
+    SmsExportFailed, // %1 the file, %2 the reason
     Count_,
 };
 
