@@ -56,7 +56,7 @@ int main()
                     {"AT+CMEE=1", "OK"},
                     {"AT+CNMI=2,1,0,0,0", "OK"},
                     {"AT+CMGF=0", "OK"},
-                    {"AT+CMGL=4", fullStorage()}});
+                    {"AT+CMGL=4,1", fullStorage()}});
     CardSession session(card, {});
     DevMessageRecord* records = nullptr;
     int count = 0;

@@ -458,6 +458,17 @@ constexpr Entry kTable[] = {
     {{"Import from an address book file (vCard)", "從通訊錄文件（vCard）導入", "从通讯录文件（vCard）导入"}},
     // ReloadContacts
     {{"Read the contacts and the SIM again", "重新讀取聯絡人和SIM卡", "重新读取联系人和SIM卡"}},
+    // messages
+    // SmsAllFolders
+    {{"All folders", "所有資料夾", "所有文件夹"}},
+    // SmsFolder
+    {{"Folder", "資料夾", "文件夹"}},
+    // SmsSearchHint
+    {{"Text, number or name", "內容、號碼或姓名", "内容、号码或姓名"}},
+    // SmsNotANumber
+    {{"Not a phone number: %1. Correct or remove it, then send again.", "不是電話號碼：%1。請更正或刪除後再發送。", "不是电话号码：%1。请更正或删除后再发送。"}},
+    // SmsExportFailed
+    {{"The export %1 could not be written: %2. A file of that name that was there before is unchanged.", "無法寫入導出檔案 %1：%2。原有的同名檔案未被改動。", "无法写入导出文件 %1：%2。原有的同名文件未被改动。"}},
 };
 // clang-format on
 

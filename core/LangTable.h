@@ -297,6 +297,12 @@ enum class Lang : int {
     SimNameTooLong,        // %1 the length, %2 the name
     ImportFromAddressBook, // tool tip of the import button
     ReloadContacts,        // tool tip of the reload button
+    // messages
+    SmsAllFolders,
+    SmsFolder,
+    SmsSearchHint,
+    SmsNotANumber,   // %1 the refused recipients
+    SmsExportFailed, // %1 the file, %2 the reason
     Count_,
 };
 

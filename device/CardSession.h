@@ -98,6 +98,7 @@ private:
     bool m_epsDomain = true;    // the card takes +CEREG (LTE)
     QByteArray m_charset;
     bool m_pduMode = false;
+    bool m_listKeepsStatus = true; // until the card refuses +CMGL=<stat>,1
     QString m_manufacturer;
     bool m_reportsOn = false;
     int m_validity = -1;

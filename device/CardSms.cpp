@@ -109,6 +109,20 @@ void fillRecords(const QList<StoredMessage>& messages)
     }
 }
 
+// A refusal of the command's form, not of the card's state: a bare ERROR, or operation not allowed / not
+// supported / invalid parameter (+CMS 302, 303, 304; +CME 3, 4, 50). "Invalid memory index" (+CMS 321) is
+// an empty store and time-outs are faults of the card; neither is a refused mode.
+bool refusesListMode(const AtReply& reply)
+{
+    if (reply.status == AtStatus::Error)
+        return true;
+    if (reply.status == AtStatus::CmsError)
+        return reply.code == 302 || reply.code == 303 || reply.code == 304;
+    if (reply.status == AtStatus::CmeError)
+        return reply.code == 3 || reply.code == 4 || reply.code == 50;
+    return false;
+}
+
 } // namespace
 
 // PDU mode once per session: the port is this session's alone while it is open, so the mode stays.
@@ -126,7 +140,14 @@ int CardSession::readMessages(DevMessageRecord** records, int* count)
     *count = 0;
     if (const int rc = usePduMode())
         return rc;
-    const AtReply list = at("AT+CMGL=4", AtDeadline::List);
+    // "+CMGL=<stat>,1" lists without marking unread messages read (mode 1 of many cards' +CMGL; the
+    // 3GPP form takes <stat> alone): a message that could not be stored yet stays unread on the card.
+    // A card that does not know the mode refuses it; it is asked the plain way from then on.
+    AtReply list = at(m_listKeepsStatus ? "AT+CMGL=4,1" : "AT+CMGL=4", AtDeadline::List);
+    if (m_listKeepsStatus && refusesListMode(list)) {
+        m_listKeepsStatus = false;
+        list = at("AT+CMGL=4", AtDeadline::List);
+    }
     // Many cards answer the list of an empty store (also right after its last message was deleted) with
     // "invalid memory index" instead of a bare OK: no messages, not a failure.
     const bool emptyStore = list.status == AtStatus::CmsError && list.result() == DEV_CMS_INVALID_MEMORY_INDEX;

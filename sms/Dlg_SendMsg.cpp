@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTextEdit>
 
 namespace {
@@ -37,6 +38,14 @@ template <typename W> W* place(QWidget* parent, const char* name, const QRect& g
 }
 
 } // namespace
+
+// A number the card can address (3GPP TS 23.040 9.1.2.5): up to 20 semi-octets of 0-9, * and #, after an
+// optional "+" for an international number.
+bool isRecipientNumber(const QString& number)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\+?[0-9*#]{1,20}$"));
+    return pattern.match(number).hasMatch();
+}
 
 Dlg_SendMsg::Dlg_SendMsg(QWidget* parent, StandardTableModel* model, SmsStore* store)
     : QDialog(parent), m_model(model), m_store(store)
@@ -194,6 +203,19 @@ void Dlg_SendMsg::SendMsg()
         MessageBox::information(this, QStringLiteral("提示'"), langText(Lang::SmsNoRecipient));
         return;
     }
+    // Refused before anything is sent, each named: a word is no number, and the card would store it as sent.
+    QStringList invalid;
+    for (QString& number : numbers) {
+        number = number.trimmed();
+        if (!isRecipientNumber(number))
+            invalid.append(number);
+    }
+    if (!invalid.isEmpty()) {
+        // A reply may answer a sender that named itself in markup: the box shows it as written.
+        const QString text = langText(Lang::SmsNotANumber).arg(invalid.join(QStringLiteral("; ")));
+        MessageBox::information(this, QStringLiteral("提示'"), QStringLiteral("<p>%1</p>").arg(text.toHtmlEscaped()));
+        return;
+    }
     m_recipients = numbers;
     m_send->setEnabled(false);
     m_save->setEnabled(false);
@@ -219,6 +241,8 @@ void Dlg_SendMsg::sendFinished(int failed, int firstFailure)
     if (failed == 0) {
         writeLog(QStringLiteral("sendMessage Ok"));
         removeDraft();
+        // Sent: the dialog goes, so the same text is not sent twice by a second click.
+        accept();
         return;
     }
     // The message is in the send box as failed either way; the draft stays until a send succeeds.

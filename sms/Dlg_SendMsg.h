@@ -15,6 +15,9 @@ class SmsStore;
 class StandardTableModel;
 struct SmsRecord;
 
+// Whether the card can send to `number` as typed (no blanks, at most 20 digits, "+" only in front).
+bool isRecipientNumber(const QString& number);
+
 // Writes and sends a message: recipients typed (";" between them) or picked from the phone book, the
 // text with a live count of characters and parts, Send, Save (a draft) and Cancel. Sending runs on the
 // card thread; every message lands in the send box as sent or failed, and a failure is said with its

@@ -8,18 +8,23 @@
 #include "LangTable.h"
 #include "Log.h"
 #include "MessageBox.h"
+#include "PhoneBookStore.h"
 #include "ProcessState.h"
 #include "ProxyModel.h"
+#include "SafeSave.h"
 #include "SmsCodes.h"
 #include "SmsReceiver.h"
 #include "StandardTableModel.h"
 #include "devcommand.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCompleter>
 #include <QCursor>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -27,7 +32,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSet>
 #include <QStyle>
 #include <QTableView>
@@ -68,13 +72,17 @@ const ActionEntry kActions[smsManage::ActionCount] = {
     {"simAcn", "SIM卡", false, Lang::Name, QStyle::SP_DriveHDIcon},
 };
 
-// RFC 4180: a field holding a comma, a quote or a line break is quoted, its quotes doubled.
-QString csvField(const QString& text)
+// RFC 4180: a field holding a comma, a quote or a line break is quoted, its quotes doubled. A spreadsheet
+// runs a cell that starts with =, +, - or @ as a formula (a sender can write "=HYPERLINK(...)"), so such
+// a cell starts with ' to be read as text.
+QString csvField(QString text)
 {
+    if (text.startsWith(u'=') || text.startsWith(u'+') || text.startsWith(u'-') || text.startsWith(u'@'))
+        text.prepend(u'\'');
     if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\r')) &&
         !text.contains(QLatin1Char('\n')))
         return text;
-    QString quoted = text;
+    QString quoted = std::move(text);
     quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
@@ -103,6 +111,9 @@ smsManage::smsManage(QWidget* parent, const QString& storePath, SmsReceiver* rec
         if (savingEnabled())
             MessageBox::information(nullptr, QStringLiteral("错误"), QStringLiteral("连接数据库失败"), QMessageBox::Ok);
     }
+    loadNames();
+    m_local->setContactNames(&m_names);
+    m_card->setContactNames(&m_names);
     m_filter = new ProxyModel(this);
     m_filter->setSourceModel(m_local);
     m_filter->setBox(QStringLiteral("0"));
@@ -180,15 +191,21 @@ void smsManage::buildForm()
     m_picture = new QLabel(m_groupBox);
     m_picture->setObjectName(QStringLiteral("label"));
     m_picture->setPixmap(QIcon(QStringLiteral(":/images/user.png")).pixmap(64, 64));
+    // What a message, its sender or the card says is shown as it is, never as rich text: a sender could
+    // show pictures, hide text or make a page of tables that takes the window minutes to lay out.
     m_lbPhone = new QLabel(m_groupBox);
     m_lbPhone->setObjectName(QStringLiteral("lbPhone"));
+    m_lbPhone->setTextFormat(Qt::PlainText);
+    m_lbPhone->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_lbSmsText = new QLabel(m_groupBox);
     m_lbSmsText->setObjectName(QStringLiteral("lbSmsText"));
+    m_lbSmsText->setTextFormat(Qt::PlainText);
     m_lbSmsText->setWordWrap(true);
     m_lbSmsText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_lbSmsText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_lbDateTime = new QLabel(m_groupBox);
     m_lbDateTime->setObjectName(QStringLiteral("lbDateTime"));
+    m_lbDateTime->setTextFormat(Qt::PlainText);
     m_lbDateTime->setWordWrap(true);
     m_replayBtn = new QPushButton(langText(Lang::Replay), m_groupBox);
     m_replayBtn->setObjectName(QStringLiteral("replayBtn"));
@@ -241,6 +258,21 @@ void smsManage::buildActions()
                     [this, i, target] { moveChecked(target == 0, i == 1 || i == 3, i >= 2); });
         }
     }
+    // Moves between the local folders; the report box holds only what the card reports.
+    for (int i = 0; i < 2; ++i) {
+        m_subMenus[i]->addSeparator();
+        for (int box = 0; box < SmsBox::Count; ++box) {
+            if (box == SmsBox::Report)
+                continue;
+            auto* entry = new QAction(langText(kFolderTitles[box]), this);
+            entry->setObjectName(
+                QStringLiteral("moveTo%1Acn%2").arg(i == 0 ? QString() : QStringLiteral("All")).arg(box));
+            m_folderActions[i][box] = entry;
+            m_subMenus[i]->addAction(entry);
+            connect(entry, &QAction::triggered, this, [this, i, box] { moveToFolder(box, i == 1); });
+        }
+        connect(m_subMenus[i], &QMenu::aboutToShow, this, [this, i] { updateFolderEntries(i); });
+    }
 }
 
 void smsManage::buildToolBars()
@@ -252,11 +284,15 @@ void smsManage::buildToolBars()
     m_find = new QLineEdit(m_upper);
     m_find->setObjectName(QStringLiteral("findTxt"));
     m_find->setAccessibleName(langText(Lang::Serch2));
+    m_find->setPlaceholderText(langText(Lang::SmsSearchHint));
+    m_allFolders = new QCheckBox(langText(Lang::SmsAllFolders), m_upper);
+    m_allFolders->setObjectName(QStringLiteral("allFoldersChk"));
     m_upper->addAction(m_actions[New]);
     m_upper->addAction(m_actions[Delete]);
     m_upper->addSeparator();
     m_upper->addWidget(m_find);
     m_upper->addAction(m_actions[Find]);
+    m_upper->addWidget(m_allFolders);
     m_upper->addSeparator();
     m_upper->addAction(m_actions[ExportAll]);
     m_lower->addAction(m_actions[Reply]);
@@ -266,6 +302,16 @@ void smsManage::buildToolBars()
         bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     }
     connect(m_find, &QLineEdit::textChanged, this, &smsManage::updateAcn);
+    connect(m_find, &QLineEdit::returnPressed, this, &smsManage::findPhone);
+    // An emptied find box gives the folder back.
+    connect(m_find, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (text.isEmpty())
+            findPhone();
+    });
+    connect(m_allFolders, &QCheckBox::toggled, this, [this] {
+        if (!m_find->text().isEmpty())
+            findPhone();
+    });
     QStringList numbers = m_local->phoneList;
     numbers.removeDuplicates();
     m_completer = new QCompleter(numbers, this);
@@ -334,8 +380,13 @@ int smsManage::sourceRow(const QModelIndex& proxyIndex) const
 void smsManage::updateAcn()
 {
     const bool ticked = !shownModel()->checkedList.isEmpty();
-    for (Action a : {Reply, Forward, SaveNumber, Delete})
+    for (Action a : {SaveNumber, Delete})
         m_actions[a]->setEnabled(ticked);
+    // Reply and forward take the message in the detail pane: with none shown there is nothing to answer.
+    const bool shown = m_shownRow >= 0;
+    m_actions[Reply]->setEnabled(shown && !m_lbPhone->text().trimmed().isEmpty());
+    m_actions[Forward]->setEnabled(shown);
+    m_replayBtn->setEnabled(m_actions[Reply]->isEnabled());
     m_actions[Clear]->setEnabled(m_localMode && m_filter->rowCount() > 0);
     m_actions[Find]->setEnabled(!m_find->text().isEmpty());
     m_actions[Edit]->setEnabled(m_localMode && m_currentBox == SmsBox::Draft);
@@ -346,6 +397,60 @@ void smsManage::updateAcn()
         m_subActions[i][0]->setEnabled(!m_localMode);
         m_subActions[i][1]->setEnabled(m_localMode && m_simBranch);
     }
+    // Move all to: weighed when its menu opens, not at every tick of a long list.
+    updateFolderEntries(0);
+    for (int i = 0; i < 2; ++i)
+        m_subMenus[i]->setEnabled(m_subMenus[i]->isEnabled() || m_localMode);
+}
+
+// The local folders of a move submenu: where every message in question may go, the folder it is in aside.
+void smsManage::updateFolderEntries(int submenu)
+{
+    const QList<int> rows = m_localMode ? targetRows(submenu == 1) : QList<int>();
+    for (int box = 0; box < SmsBox::Count; ++box) {
+        if (QAction* entry = m_folderActions[submenu][box])
+            entry->setEnabled(m_localMode && !rows.isEmpty() && mayGoTo(box, rows));
+    }
+}
+
+// Received messages belong in the inbox, sent and failed ones in the send box, unsent ones (failed) in the
+// drafts; any message may be kept in the collect box or thrown in the dustbin. A message is never moved
+// into the folder it is in.
+bool smsManage::mayGoTo(int box, const QList<int>& rows) const
+{
+    const QString code = QString::number(box);
+    for (const int row : rows) {
+        if (m_local->text(row, 5) == code)
+            return false;
+        const int state = m_local->text(row, 4).toInt();
+        const bool received = state == SmsState::Read || state == SmsState::Unread;
+        const bool outgoing = state == SmsState::Sent || state == SmsState::Failed;
+        if ((box == SmsBox::Inbox && !received) || (box == SmsBox::Send && !outgoing) ||
+            (box == SmsBox::Draft && state != SmsState::Failed) || box == SmsBox::Report)
+            return false;
+    }
+    return true;
+}
+
+void smsManage::moveToFolder(int box, bool all)
+{
+    const QList<int> rows = targetRows(all);
+    if (!m_localMode || rows.isEmpty() || !mayGoTo(box, rows))
+        return;
+    QList<qint64> ids;
+    for (const int row : rows) {
+        if (const qint64 id = m_local->rowId(row))
+            ids.append(id);
+    }
+    if (!m_store.setBox(ids, box)) {
+        storeFailed();
+        return;
+    }
+    for (const int row : rows)
+        m_local->setText(row, 5, QString::number(box));
+    if (!all)
+        m_local->checkedList.clear();
+    afterChange();
 }
 
 void smsManage::on_tree_itemClicked(QTreeWidgetItem* item, int)
@@ -364,12 +469,12 @@ void smsManage::selectFolder(bool local, int box)
     if (m_filter->sourceModel() != source)
         m_filter->setSourceModel(source);
     m_filter->clearFilters();
-    m_find->clear();
+    {
+        const QSignalBlocker quiet(m_find);
+        m_find->clear();
+    }
     m_filter->setBox(QString::number(box));
-    m_lbPhone->clear();
-    m_lbSmsText->clear();
-    m_lbDateTime->clear();
-    m_shownRow = -1;
+    clearDetail();
     updateAcn();
 }
 
@@ -407,7 +512,7 @@ void smsManage::on_table_customContextMenuRequested(const QPoint&)
 
 void smsManage::on_pushButton_clicked()
 {
-    if (!m_lbPhone->text().isEmpty())
+    if (m_actions[Reply]->isEnabled())
         runDialog(Reply);
 }
 
@@ -415,7 +520,8 @@ void smsManage::sendSms()
 {
     const auto* which = qobject_cast<QAction*>(sender());
     for (int a = 0; a < ActionCount; ++a) {
-        if (which == m_actions[a])
+        // An action triggered while it was off (a shortcut, a stale menu) answers or passes on nothing.
+        if (which == m_actions[a] && m_actions[a]->isEnabled())
             runDialog(static_cast<Action>(a));
     }
 }
@@ -453,15 +559,23 @@ void smsManage::storeFailed()
     MessageBox::information(this, QStringLiteral("错误"), langText(Lang::SmsStoreFailed).arg(m_store.lastError()));
 }
 
-void smsManage::afterChange()
+void smsManage::clearDetail()
 {
     m_lbPhone->clear();
     m_lbSmsText->clear();
     m_lbDateTime->clear();
     m_shownRow = -1;
+}
+
+void smsManage::afterChange()
+{
+    clearDetail();
     m_filter->clearFilters();
     updateTree();
-    m_filter->setBox(QString::number(m_currentBox));
+    if (m_find->text().isEmpty())
+        m_filter->setBox(QString::number(m_currentBox));
+    else
+        findPhone(); // a search stays
     updateAcn();
     emit unreadChanged(unreadCount());
 }
@@ -556,10 +670,23 @@ void smsManage::revert()
     afterChange();
 }
 
+// The find box looks for a part of the text, the number or the contact's name, in the folder shown or, with
+// "all folders", in every folder of the same side (local or SIM card).
 void smsManage::findPhone()
 {
+    const QString search = m_find->text().trimmed();
+    const bool everywhere = m_allFolders->isChecked() && !search.isEmpty();
     m_filter->clearFilters();
-    m_filter->setPhone(m_find->text());
+    if (!everywhere)
+        m_filter->setBox(QString::number(m_currentBox));
+    m_filter->setSearch(search);
+    // Rows of every folder are not the folder marked in the tree.
+    QTreeWidgetItem* folder = m_tree->topLevelItem(m_localMode ? 0 : 1)->child(m_currentBox);
+    m_tree->setCurrentItem(everywhere ? nullptr : folder);
+    if (everywhere)
+        m_tree->clearSelection();
+    clearDetail();
+    updateAcn();
 }
 
 QList<int> smsManage::targetRows(bool all) const
@@ -592,6 +719,14 @@ void smsManage::moveToCard(bool all, bool copy)
         records.append(m_local->record(row));
     if (records.isEmpty() || !m_simBranch)
         return;
+    // Known before they are on the card: a look at the card in local mode leaves them there.
+    QStringList keys;
+    for (const SmsRecord& r : std::as_const(records))
+        keys.append(SmsStore::messageKey(r.number, r.time, r.content));
+    if (!m_store.rememberCardMessages(keys)) {
+        storeFailed();
+        return;
+    }
     auto written = std::make_shared<int>(0);
     CardThread::instance().run(
         this,
@@ -654,6 +789,12 @@ void smsManage::moveChecked(bool toLocal, bool all, bool copy)
         storeFailed();
         return;
     }
+    // Taken in: a look at the card in local mode does not take the copies left there in again.
+    QStringList keys;
+    for (const SmsRecord& r : std::as_const(records))
+        keys.append(SmsStore::messageKey(r.number, r.time, r.content));
+    if (!m_store.rememberCardMessages(keys))
+        writeLog(LogLevel::Warning, QStringLiteral("sms store: %1").arg(m_store.lastError()));
     m_local->appendRecords(records);
     m_card->checkedList.clear();
     updateTree();
@@ -669,25 +810,39 @@ void smsManage::moveChecked(bool toLocal, bool all, bool copy)
     });
 }
 
+// One line per message: number, name, text, time and folder, so that a sender without a name is not lost.
 QByteArray smsManage::csvText(bool all) const
 {
-    QString text = langText(Lang::Name) + QLatin1Char(',') + langText(Lang::Content) + QLatin1Char(',') +
-                   langText(Lang::Time) + QStringLiteral("\r\n");
+    const QStringList header = {langText(Lang::Number), langText(Lang::Name), langText(Lang::Content),
+                                langText(Lang::Time), langText(Lang::SmsFolder)};
+    QString text = header.join(QLatin1Char(',')) + QStringLiteral("\r\n");
     const StandardTableModel* model = shownModel();
     for (const int row : targetRows(all)) {
-        text += csvField(model->text(row, 0)) + QLatin1Char(',') + csvField(model->text(row, 2)) + QLatin1Char(',') +
-                csvField(model->text(row, 3)) + QStringLiteral(" \r\n");
+        const QString boxCode = model->text(row, 5);
+        const int box = boxCode.isEmpty() ? SmsBox::None : boxCode.toInt();
+        QString folder = box >= 0 && box < SmsBox::Count ? langText(kFolderTitles[box]) : QString();
+        if (model != m_local && !folder.isEmpty())
+            folder = QStringLiteral("SIM ") + folder;
+        const QStringList fields = {model->text(row, 1), model->nameText(row).trimmed(), model->text(row, 2),
+                                    model->text(row, 3), folder};
+        QStringList cells;
+        for (const QString& field : fields)
+            cells.append(csvField(field));
+        text += cells.join(QLatin1Char(',')) + QStringLiteral("\r\n");
     }
     return text.toUtf8();
 }
 
-bool smsManage::exportCsv(const QString& path, bool all)
+bool smsManage::exportCsv(const QString& chosen, bool all)
 {
-    QSaveFile file(path);
-    const QByteArray bytes = csvText(all);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    QString path = chosen;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".csv");
+    QString error;
+    if (!saveWholeFile(path, csvText(all), &error, false)) {
         MessageBox::information(nullptr, QStringLiteral("open file"),
-                                langText(Lang::SmsFileNotWritten).arg(path, file.errorString()), QMessageBox::Ok);
+                                langText(Lang::SmsExportFailed).arg(QDir::toNativeSeparators(path), error),
+                                QMessageBox::Ok);
         return false;
     }
     return true;
@@ -713,8 +868,33 @@ void smsManage::setCardPresent(bool present)
             selectFolder(true, SmsBox::Inbox);
         m_card->checkedList.clear();
         m_card->removeRows(0, m_card->rowCount());
+        m_receiver->forgetCard();
+    } else if (m_receiver->hasCardListing()) {
+        // The card was read before this window was made (or while it was hidden): its folders show that.
+        m_card->checkedList.clear();
+        m_card->removeRows(0, m_card->rowCount());
+        m_card->appendCardMessages(m_receiver->cardListing());
+    } else {
+        m_receiver->checkAll();
     }
     updateAcn();
+}
+
+// The phone book may have changed while the window was hidden.
+void smsManage::showEvent(QShowEvent* event)
+{
+    loadNames();
+    m_local->setContactNames(&m_names);
+    m_card->setContactNames(&m_names);
+    FramedWindow::showEvent(event);
+}
+
+void smsManage::loadNames()
+{
+    if (m_store.open())
+        m_names.load(m_store.book());
+    else
+        m_names.clear();
 }
 
 void smsManage::addArrivals(const ArrivalReport& report)

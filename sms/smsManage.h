@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ContactNames.h"
 #include "FramedWindow.h"
 #include "SmsStore.h"
 
@@ -8,6 +9,7 @@
 class ArrivalReportHolder;
 class ProxyModel;
 class QAction;
+class QCheckBox;
 class QCompleter;
 class QGroupBox;
 class QLabel;
@@ -62,11 +64,14 @@ public:
     QAction* action(Action which) const { return m_actions[which]; }
     // The entry local (0) or SIM card (1) of the submenu move to (0), move all to, copy to, copy all to (3).
     QAction* moveAction(int submenu, int target) const { return m_subActions[submenu][target]; }
+    // The entry of a local folder in the submenu move to (0) or move all to (1).
+    QAction* folderAction(int submenu, int box) const { return m_folderActions[submenu][box]; }
     int currentBox() const { return m_currentBox; }
     bool isLocalMode() const { return m_localMode; }
     int unreadCount() const;
 
-    // Writes the CSV of the ticked messages, or of every message the list shows; false with a notice.
+    // Writes the CSV of the ticked messages, or of every message the list shows, to `path` (".csv" added
+    // when it has no extension); false with a notice, and a file that was there stays as it was.
     bool exportCsv(const QString& path, bool all);
     // The CSV text of those rows (the header line first).
     QByteArray csvText(bool all) const;
@@ -100,6 +105,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void layoutContent(bool maximised) override;
 
 private:
@@ -108,6 +114,11 @@ private:
     void buildToolBars();
     void afterChange();
     void moveChecked(bool toLocal, bool all, bool copy);
+    void moveToFolder(int box, bool all);
+    bool mayGoTo(int box, const QList<int>& rows) const;
+    void updateFolderEntries(int submenu);
+    void loadNames();
+    void clearDetail();
     void moveToCard(bool all, bool copy);
     QList<int> targetRows(bool all) const;
     void storeFailed();
@@ -128,10 +139,13 @@ private:
     QMenu* m_menu = nullptr;
     QAction* m_actions[ActionCount] = {};
     QMenu* m_subMenus[4] = {};
-    QAction* m_subActions[4][2] = {}; // local, SIM card, per submenu
+    QAction* m_subActions[4][2] = {};    // local, SIM card, per submenu
+    QAction* m_folderActions[2][6] = {}; // the local folders in move to and move all to
     QToolBar* m_upper = nullptr;
     QToolBar* m_lower = nullptr;
     QLineEdit* m_find = nullptr;
+    QCheckBox* m_allFolders = nullptr;
+    ContactNames m_names;
     StandardTableModel* m_local;
     StandardTableModel* m_card;
     ProxyModel* m_filter;

@@ -86,6 +86,7 @@ WindowFrame::WindowFrame(QWidget* host, QString normalPicture, QString maximised
     m_signal->setPixmap(stripFrame(QStringLiteral(":signalStatic"), 0, kSignalFrame.width(), kSignalFrame.height()));
     m_signal->setFixedSize(kSignalFrame);
     m_network = footerLabel(host, QStringLiteral("networkLabel"), 220);
+    m_network->setTextFormat(Qt::PlainText);
     m_network->setFixedHeight(kSignalFrame.height());
 
     m_statusIcon = new QLabel(host);
@@ -125,9 +126,12 @@ void WindowFrame::setSignal(int bars, const QString& network, const QString& tip
     const int frame = qBound(0, bars, 5);
     m_signal->setPixmap(stripFrame(QStringLiteral(":signalStatic"), frame * kSignalFrame.width(), kSignalFrame.width(),
                                    kSignalFrame.height()));
-    m_signal->setToolTip(tip);
+    // The operator's name comes from the card: shown as written, never as markup. A tool tip is taken for
+    // rich text when it looks like it, so it is given as rich text holding the escaped words.
+    const QString plainTip = tip.isEmpty() ? QString() : QStringLiteral("<p>%1</p>").arg(tip.toHtmlEscaped());
+    m_signal->setToolTip(plainTip);
     m_network->setText(network);
-    m_network->setToolTip(tip);
+    m_network->setToolTip(plainTip);
 }
 
 void WindowFrame::setStatusText(const QString& text)

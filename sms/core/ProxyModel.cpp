@@ -13,6 +13,7 @@ void ProxyModel::clearFilters()
 {
     for (QString& filter : m_filters)
         filter.clear();
+    m_search.clear();
     invalidateFilter();
 }
 
@@ -54,6 +55,14 @@ void ProxyModel::setBox(const QString& box)
     set(5, box);
 }
 
+void ProxyModel::setSearch(const QString& search)
+{
+    if (m_search == search)
+        return;
+    m_search = search;
+    invalidateFilter();
+}
+
 bool ProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
 {
     const QAbstractItemModel* source = sourceModel();
@@ -65,5 +74,12 @@ bool ProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent
         if (source->data(cell, Qt::DisplayRole).toString() != m_filters[column])
             return false;
     }
-    return true;
+    if (m_search.isEmpty())
+        return true;
+    for (int column = 0; column < 3; ++column) {
+        const QModelIndex cell = source->index(sourceRow, column, sourceParent);
+        if (source->data(cell, Qt::DisplayRole).toString().contains(m_search, Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
 }

@@ -4,7 +4,8 @@
 #include <QString>
 
 // Shows the rows of a message model whose cells equal every filter that is set (exact, case-sensitive,
-// whole text); an empty filter takes no part. The list shows one folder through the box filter.
+// whole text); an empty filter takes no part. The list shows one folder through the box filter. The search
+// looks for a part of the name, number or text, on top of the filters.
 class ProxyModel : public QSortFilterProxyModel
 {
     Q_OBJECT
@@ -20,6 +21,8 @@ public slots:
     void setDatatime(const QString& datatime);
     void setState(const QString& state);
     void setBox(const QString& box);
+    // Rows whose name, number or text holds `search` anywhere, whatever the case; empty: every row.
+    void setSearch(const QString& search);
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
@@ -29,4 +32,5 @@ private:
 
     // One per source column, in column order: name, number, content, time, state, box.
     QString m_filters[6];
+    QString m_search;
 };

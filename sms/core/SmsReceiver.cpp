@@ -98,6 +98,8 @@ void SmsReceiver::start(bool force)
         },
         [this, report](int) {
             m_busy = false;
+            if (report->cardRead)
+                m_listing = report->onCard;
             emit looked(*report);
             if (m_again) {
                 const bool again = m_againForce;
@@ -136,7 +138,8 @@ ArrivalReport SmsReceiver::look(bool force, bool local, const QString& storePath
     for (int i = 0; i < count && records; ++i) {
         const DevMessageRecord& r = records[i];
         const CardMessage copy{r.word0, r.word1, r.status, devText(r.number), devText(r.text), devText(r.time)};
-        if (r.status != SmsState::Unread) {
+        const bool received = r.status == SmsState::Unread || r.status == SmsState::Read;
+        if (!received || (!local && r.status != SmsState::Unread)) {
             report.onCard.append(copy);
             continue;
         }
@@ -148,22 +151,28 @@ ArrivalReport SmsReceiver::look(bool force, bool local, const QString& storePath
             report.onCard.append(copy);
             continue;
         }
-        if (seen->contains(messageKey(r))) {
-            report.onCard.append(copy); // stored before; only its delete failed
+        const QString key = SmsStore::messageKey(copy.number, copy.time, copy.text);
+        if (seen->contains(messageKey(r)) || !store.open() || store.isKnownCardMessage(key)) {
+            if (!store.isOpen())
+                report.storeError = store.lastError();
+            report.onCard.append(copy); // taken in before (only its delete failed), or the store is away
             continue;
         }
-        SmsRecord stored{0, SmsState::Unread, copy.number, copy.text, copy.time, SmsBox::Inbox, false, -1};
-        if (!store.open() || !store.add(stored)) {
+        SmsRecord stored{0, r.status, copy.number, copy.text, copy.time, SmsBox::Inbox, false, -1};
+        if (!store.add(stored)) {
             report.storeError = store.lastError();
             report.onCard.append(copy);
             continue;
         }
+        if (!store.rememberCardMessages({key}))
+            writeLog(LogLevel::Warning, QStringLiteral("sms: message %1 stored, not remembered").arg(r.word0));
         report.stored.append(stored);
         // Stored first, deleted after: a failed delete leaves a copy on the card, never a loss.
         const int deleted = cardApi().write(DEV_WRITE_DELETE_MESSAGE, const_cast<DevMessageRecord*>(&r), 0);
         if (deleted != DEV_OK) {
             writeLog(QStringLiteral("sms: stored message %1 not deleted from the card (%2)").arg(r.word0).arg(deleted));
             seen->insert(messageKey(r));
+            report.onCard.append(copy);
         }
     }
     return report;

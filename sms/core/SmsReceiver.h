@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SmsCodes.h"
 #include "SmsStore.h"
 #include "StandardTableModel.h"
 
@@ -7,6 +8,7 @@
 #include <QSet>
 
 #include <memory>
+#include <optional>
 
 // What one look at the card found.
 struct ArrivalReport {
@@ -18,15 +20,24 @@ struct ArrivalReport {
     QList<SmsRecord> reports;  // delivery reports stored in the report box
     QList<qint64> reportedIds; // sent messages those reports answer
     QString storeError;        // the store refused: the messages stay on the card
-    int arrivals() const { return static_cast<int>(stored.size()) + newOnCard; }
+    // What is announced as new: the unread messages taken in, and those left on the card in SIM mode.
+    int arrivals() const
+    {
+        int unread = newOnCard;
+        for (const SmsRecord& r : stored)
+            unread += r.state == SmsState::Unread ? 1 : 0;
+        return unread;
+    }
 };
 
 // Brings the messages that arrive on the card into the program. All card and store work runs on the card
-// thread, one look at a time. A look reads the card's messages; unread received ones are new arrivals:
-// in local mode (SaveCard 0) each is stored in the local store as an unread inbox message and only then
-// deleted from the card, so the SIM never fills and nothing is lost when the store fails; in SIM mode they
-// stay on the card and are announced once each. Delivery reports land in the report box and mark the
-// sent message they answer.
+// thread, one look at a time. A look reads the card's messages. In local mode (SaveCard 0) every received
+// message the store has not taken in yet, read or unread, is stored in the inbox with the state it has on
+// the card and only then deleted from the card, so the SIM never fills and nothing is lost when the store
+// fails: a message the store refused (a full disk) is taken in at a later look, even when the card has
+// marked it read meanwhile. The store remembers what it took in, so a message whose delete failed is not
+// taken in twice. In SIM mode unread messages stay on the card and are announced once each. Delivery
+// reports land in the report box and mark the sent message they answer.
 class SmsReceiver : public QObject
 {
     Q_OBJECT
@@ -35,6 +46,12 @@ public:
 
     // Local mode unless the settings say SaveCard 1; tests set it.
     void setSaveLocal(bool local) { m_localOverride = local ? 1 : 0; }
+
+    // What the last look that read the card found there, for a view made after it.
+    bool hasCardListing() const { return m_listing.has_value(); }
+    QList<CardMessage> cardListing() const { return m_listing.value_or(QList<CardMessage>()); }
+    // The card went: what it held is no longer known.
+    void forgetCard() { m_listing.reset(); }
 
     // The blocking look, for the card thread. `force` reads the card whatever the notifications say.
     static ArrivalReport look(bool force, bool local, const QString& storePath, QSet<QString>* seen);
@@ -53,6 +70,7 @@ private:
     bool saveLocal() const;
 
     QString m_storePath;
+    std::optional<QList<CardMessage>> m_listing;
     int m_localOverride = -1;
     bool m_busy = false;
     bool m_again = false;

@@ -2,6 +2,7 @@
 
 #include "SmsCodes.h"
 
+#include <QCryptographicHash>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -69,6 +70,11 @@ bool SmsStore::ensureTable()
 {
     QSqlQuery query(m_book.database());
     if (!query.exec(QString::fromLatin1(kCreate))) {
+        m_error = query.lastError().text();
+        return false;
+    }
+    // Kept apart from the sms table, whose columns other readers rely on; a key is a digest, not the text.
+    if (!query.exec(QStringLiteral("create table if not exists sms_card_seen(key text primary key)"))) {
         m_error = query.lastError().text();
         return false;
     }
@@ -210,7 +216,7 @@ QList<SmsRecord> SmsReading::next(qsizetype count)
         r.content = text(4);
         r.time = text(5);
         r.box = m_box < 0 || sqlite3_column_type(m_query, m_box) == SQLITE_NULL ? SmsBox::None
-                                                                                 : sqlite3_column_int(m_query, m_box);
+                                                                                : sqlite3_column_int(m_query, m_box);
         r.reported = m_reported >= 0 && sqlite3_column_int(m_query, m_reported) != 0;
         r.reference = m_reference >= 0 ? sqlite3_column_int(m_query, m_reference) : -1;
         records.append(std::move(r));
@@ -339,4 +345,38 @@ std::optional<qint64> SmsStore::markReported(int reference)
     if (!run(QStringLiteral("update sms set reported = ? where rowid = ?"), {id}, QVariant(1)))
         return std::nullopt;
     return id;
+}
+
+QString SmsStore::messageKey(const QString& number, const QString& time, const QString& text)
+{
+    const QString joined = number + QLatin1Char('\x1f') + time + QLatin1Char('\x1f') + text;
+    return QString::fromLatin1(QCryptographicHash::hash(joined.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+bool SmsStore::isKnownCardMessage(const QString& key)
+{
+    QSqlQuery query(m_book.database());
+    query.prepare(QStringLiteral("select 1 from sms_card_seen where key = ?"));
+    query.addBindValue(key);
+    return exec(query) && query.next();
+}
+
+bool SmsStore::rememberCardMessages(const QStringList& keys)
+{
+    QSqlDatabase db = m_book.database();
+    db.transaction();
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("insert or ignore into sms_card_seen(key) values(?)"));
+    for (const QString& key : keys) {
+        query.addBindValue(key);
+        if (!exec(query)) {
+            db.rollback();
+            return false;
+        }
+    }
+    if (!db.commit()) {
+        m_error = db.lastError().text();
+        return false;
+    }
+    return true;
 }

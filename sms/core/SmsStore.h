@@ -75,6 +75,8 @@ public:
     QString lastError() const { return m_error; }
     // The database file, as given.
     QString path() const { return m_book.path(); }
+    // The phone book of the same file, on the same connection.
+    PhoneBookStore& book() { return m_book; }
     // True when open() added the columns after the fifth to an existing table.
     bool upgraded() const { return m_upgraded; }
 
@@ -94,6 +96,12 @@ public:
     bool remove(const QList<qint64>& ids);
     // The newest unreported sent message with that reference is marked reported; its id, or nothing.
     std::optional<qint64> markReported(int reference);
+
+    // Messages of the card the program has taken in (or put there itself), by messageKey(): a message
+    // whose delete from the card failed is not taken in twice, also after a restart.
+    static QString messageKey(const QString& number, const QString& time, const QString& text);
+    bool isKnownCardMessage(const QString& key);
+    bool rememberCardMessages(const QStringList& keys);
 
 private:
     friend class SmsReading;

@@ -2,6 +2,7 @@
 
 #include "CardApi.h"
 #include "CheckedList.h"
+#include "ContactNames.h"
 #include "LangTable.h"
 #include "Log.h"
 #include "SafeSave.h"
@@ -213,9 +214,28 @@ QVariant StandardTableModel::data(const QModelIndex& index, int role) const
             return {};
         return CheckedList::state(checkedList, index);
     }
-    if (role == Qt::DisplayRole)
+    if (role == Qt::DisplayRole) {
+        if (index.column() == 0 && m_names)
+            return nameText(index.row());
         return QStandardItemModel::data(index, role);
+    }
     return {};
+}
+
+void StandardTableModel::setContactNames(const ContactNames* names)
+{
+    m_names = names;
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {Qt::DisplayRole});
+}
+
+QString StandardTableModel::nameText(int row) const
+{
+    const QString own = text(row, 0);
+    if (!own.trimmed().isEmpty() || !m_names)
+        return own;
+    const QString name = m_names->nameOf(text(row, 1));
+    return name.isEmpty() ? own : name;
 }
 
 bool StandardTableModel::setData(const QModelIndex& index, const QVariant& value, int role)

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class ContactNames;
 struct SmsRecord;
 class SmsStore;
 
@@ -63,6 +64,12 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     void initHeader();
+
+    // The phone book's names show in column 0 of messages whose name cell is blank; none: the cells as
+    // they are. The names stay the caller's; set them again (or setContactNames(nullptr)) when they change.
+    void setContactNames(const ContactNames* names);
+    // What column 0 shows for the row: the name in the cell, else the phone book's name for its number.
+    QString nameText(int row) const;
 
     // Appends one row per message of the store; false (the reason in the store) when it cannot be read.
     bool loadDB(SmsStore& store);
@@ -122,6 +129,7 @@ private:
 
     QString m_fileName;
     bool m_fileDamaged = false;
+    const ContactNames* m_names = nullptr;
     std::unique_ptr<QStandardItem> m_blankName;             // the prototype of column 0's " "
     std::array<std::unique_ptr<QStandardItem>, 10> m_codes; // prototypes of the one-digit codes
     QList<QStandardItem*> m_rowCells;                       // the cells of the row being appended

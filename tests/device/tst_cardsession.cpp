@@ -127,13 +127,13 @@ void tst_cardsession::readMessages()
 {
     CardFixture card;
     card.ok("AT+CMGF=0");
-    card.ok("AT+CMGL=4", {"+CMGL: 1,1,,28", kHello, "+CMGL: 2,0,,159", kPart1.left(100), kPart1.mid(100),
-                          "+CMGL: 3,1,,63", kPart2, "+CMGL: 4,0,,156", kLonelyPart, "+CMGL: 5,3,,23", kStoredSubmit,
-                          "+CMGL: 6,1,,24", kReport, "+CMGL: 7,1,,28", kHello.left(40)});
+    card.ok("AT+CMGL=4,1", {"+CMGL: 1,1,,28", kHello, "+CMGL: 2,0,,159", kPart1.left(100), kPart1.mid(100),
+                            "+CMGL: 3,1,,63", kPart2, "+CMGL: 4,0,,156", kLonelyPart, "+CMGL: 5,3,,23", kStoredSubmit,
+                            "+CMGL: 6,1,,24", kReport, "+CMGL: 7,1,,28", kHello.left(40)});
     DevMessageRecord* records = nullptr;
     int count = -1;
     QCOMPARE(card.session.read(DEV_READ_MESSAGES, &records, &count), DEV_OK);
-    QCOMPARE(card.sent(), (Bytes{"AT+CMGF=0", "AT+CMGL=4"}));
+    QCOMPARE(card.sent(), (Bytes{"AT+CMGF=0", "AT+CMGL=4,1"}));
     // The incomplete message, the status report and the cut-off PDU are not records.
     QCOMPARE(count, 3);
     QCOMPARE(records[0].status, 1);
@@ -150,9 +150,9 @@ void tst_cardsession::readMessages()
     QCOMPARE(text16(records[2].number), QString("+46708251358"));
     QCOMPARE(text16(records[2].time), QString());
     // The next read is one round trip: the session's card is still in PDU mode.
-    card.ok("AT+CMGL=4");
+    card.ok("AT+CMGL=4,1");
     QCOMPARE(card.session.read(DEV_READ_MESSAGES, &records, &count), DEV_OK);
-    QCOMPARE(card.sent().mid(2), Bytes{"AT+CMGL=4"});
+    QCOMPARE(card.sent().mid(2), Bytes{"AT+CMGL=4,1"});
     QCOMPARE(count, 0);
 }
 
@@ -161,12 +161,18 @@ void tst_cardsession::readMessagesErrors_data()
     QTest::addColumn<Bytes>("script");
     QTest::addColumn<int>("result");
     QTest::newRow("SIM busy on +CMGF") << Bytes{"AT+CMGF=0", "\r\n+CMS ERROR: 314\r\n"} << int(DEV_CMS_SIM_BUSY);
-    QTest::newRow("+CMGL unanswered") << Bytes{"AT+CMGF=0", "", "AT+CMGL=4", "-"} << int(DEV_ERR_TIMEOUT);
-    QTest::newRow("empty storage") << Bytes{"AT+CMGF=0", "", "AT+CMGL=4", ""} << int(DEV_OK);
+    QTest::newRow("+CMGL unanswered: a fault, not a refused mode")
+        << Bytes{"AT+CMGF=0", "", "AT+CMGL=4,1", "-"} << int(DEV_ERR_TIMEOUT);
+    QTest::newRow("empty storage") << Bytes{"AT+CMGF=0", "", "AT+CMGL=4,1", ""} << int(DEV_OK);
     QTest::newRow("empty storage answered with invalid memory index")
-        << Bytes{"AT+CMGF=0", "", "AT+CMGL=4", "\r\n+CMS ERROR: 321\r\n"} << int(DEV_OK);
+        << Bytes{"AT+CMGF=0", "", "AT+CMGL=4,1", "\r\n+CMS ERROR: 321\r\n"} << int(DEV_OK);
     QTest::newRow("another message error is a failure")
-        << Bytes{"AT+CMGF=0", "", "AT+CMGL=4", "\r\n+CMS ERROR: 320\r\n"} << int(DEV_CMS_MEMORY_FAILURE);
+        << Bytes{"AT+CMGF=0", "", "AT+CMGL=4,1", "\r\n+CMS ERROR: 320\r\n"} << int(DEV_CMS_MEMORY_FAILURE);
+    QTest::newRow("a card without the status-keeping mode is asked the plain way")
+        << Bytes{"AT+CMGF=0", "", "AT+CMGL=4,1", "\r\n+CMS ERROR: 304\r\n", "AT+CMGL=4", ""} << int(DEV_OK);
+    QTest::newRow("a bare ERROR to the mode too")
+        << Bytes{"AT+CMGF=0", "", "AT+CMGL=4,1", "\r\nERROR\r\n", "AT+CMGL=4", "\r\n+CMS ERROR: 321\r\n"}
+        << int(DEV_OK);
 }
 
 void tst_cardsession::readMessagesErrors()
@@ -736,7 +742,7 @@ void tst_cardsession::phonebook()
 void tst_cardsession::deleteMessageOfTheLastRead()
 {
     CardFixture card;
-    card.script({"AT+CMGF=0", "", "AT+CMGL=4", "+CMGL: 2,1,,159|" + kPart1 + "|+CMGL: 9,1,,63|" + kPart2, "AT+CMGD=2",
+    card.script({"AT+CMGF=0", "", "AT+CMGL=4,1", "+CMGL: 2,1,,159|" + kPart1 + "|+CMGL: 9,1,,63|" + kPart2, "AT+CMGD=2",
                  "", "AT+CMGD=9", ""});
     DevMessageRecord* records = nullptr;
     int count = 0;

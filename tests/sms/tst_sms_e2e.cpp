@@ -4,6 +4,7 @@
 #include "SmsSender.h"
 #include "SmsStore.h"
 
+#include <QDir>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -56,6 +57,8 @@ private slots:
     void arrivalIsStoredAnnouncedOnceAndLeavesTheSim();
     void cardThatCannotSendFailsWithItsReason();
     void statusReportLandsInTheReportBox();
+    void messageTheStoreRefusedIsTakenInLater_data();
+    void messageTheStoreRefusedIsTakenInLater();
 
 private:
     // Sends `text` to each number and waits until the sender finished; its results.
@@ -180,6 +183,56 @@ void tst_sms_e2e::statusReportLandsInTheReportBox()
     QCOMPARE(reports.first().number, QStringLiteral("+69968555000"));
     QCOMPARE(inBox(store, SmsBox::Report).size(), 1);
     QVERIFY(store.byId(sent.first().id)->reported);
+}
+
+void tst_sms_e2e::messageTheStoreRefusedIsTakenInLater_data()
+{
+    QTest::addColumn<QByteArray>("quirk");
+    QTest::addColumn<int>("state");
+    QTest::newRow("a card that lists without reading keeps it unread") << QByteArray() << int(SmsState::Unread);
+    QTest::newRow("a card that marks it read in the listing: taken in all the same")
+        << QByteArray("[faults]\ncmgl_nomode\n") << int(SmsState::Read);
+}
+
+// A message that came while the disk was full stays on the SIM; the card's listing may mark it read
+// meanwhile. At the next look with a store that works it comes into the inbox, and leaves the SIM.
+void tst_sms_e2e::messageTheStoreRefusedIsTakenInLater()
+{
+    QFETCH(QByteArray, quirk);
+    QFETCH(int, state);
+    // An unread message from 10086 in the SIM's storage (a DELIVER PDU in UCS2).
+    const QByteArray message = "[message 1]\nstat = 0\npdu = 07919669080001F00405810180F6000862210180005423285C0A656C76"
+                               "845BA26237FF0C60A876848D2662374F59989D4E3A00310032002E0035003051433002\n";
+    E2eCard card;
+    QVERIFY(card.start(kScenario + message + quirk));
+    // A store that cannot be opened: the folder where its file should be is taken by a folder.
+    const QString broken = card.filePath(QStringLiteral("broken.db3"));
+    QVERIFY(QDir().mkpath(broken));
+    {
+        SmsReceiver receiver(broken);
+        receiver.setSaveLocal(true);
+        QSignalSpy looked(&receiver, &SmsReceiver::looked);
+        receiver.checkAll();
+        QVERIFY(looked.wait(10000));
+        const auto report = looked.first().first().value<ArrivalReport>();
+        QVERIFY(!report.storeError.isEmpty());
+        QCOMPARE(report.onCard.size(), 1);
+    }
+    SmsStore store(card.filePath(QStringLiteral("Derudiz.db3")));
+    QVERIFY(store.open());
+    SmsReceiver receiver(card.filePath(QStringLiteral("Derudiz.db3")));
+    receiver.setSaveLocal(true);
+    QSignalSpy looked(&receiver, &SmsReceiver::looked);
+    receiver.checkAll();
+    QVERIFY(looked.wait(10000));
+    const QList<SmsRecord> inbox = inBox(store, SmsBox::Inbox);
+    QCOMPARE(inbox.size(), 1);
+    QCOMPARE(inbox.first().number, QStringLiteral("10086"));
+    QCOMPARE(inbox.first().state, state);
+    DevMessageRecord* records = nullptr;
+    int count = -1;
+    QCOMPARE(CMDRead(DEV_READ_MESSAGES, &records, &count), 0);
+    QCOMPARE(count, 0);
 }
 
 QTEST_GUILESS_MAIN(tst_sms_e2e)

@@ -1,4 +1,5 @@
 #include "../app/FakeCard.h"
+#include "../support/FullDisk.h"
 #include "AppSettings.h"
 #include "Dlg_SendMsg.h"
 #include "LangTable.h"
@@ -13,6 +14,7 @@
 #include "treeModel.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -67,8 +69,23 @@ private slots:
     void deleteAndClearAreWrittenAtOnce();
     void restoreByState_data();
     void restoreByState();
-    void findIsExactAcrossFolders();
-    void csvQuotesOnlyWhereNeeded();
+    void searchFindsTextNumberAndName_data();
+    void searchFindsTextNumberAndName();
+    void nameColumnShowsThePhoneBookName_data();
+    void nameColumnShowsThePhoneBookName();
+    void moveToOffersEveryFolderTheMessageMayGoTo();
+    void csvHasNumberNameTimeAndFolder();
+    void csvNeutralisesFormulas_data();
+    void csvNeutralisesFormulas();
+    void csvOnAFullDiskKeepsTheOldFile();
+    void simFoldersShowTheCardWhenTheWindowOpens_data();
+    void simFoldersShowTheCardWhenTheWindowOpens();
+    void cardMessagesAreTakenInWhateverTheirState();
+    void replyAndForwardNeedAShownMessage();
+    void markupInMessagesShowsAsWritten();
+    void invalidRecipientsAreRefusedByName_data();
+    void invalidRecipientsAreRefusedByName();
+    void sentDialogCloses();
     void readingMarksReadAndCountsUnread();
     void mailboxIsWrittenOnClose();
     void replyButtonAnswersTheShownMessage();
@@ -132,8 +149,11 @@ void tst_smsmanage::actionsFollowTicksAndFolders()
     QVERIFY(window.action(smsManage::New)->isEnabled());
     tick(window, QStringLiteral("100"));
     window.updateAcn();
-    for (auto a : {smsManage::Reply, smsManage::Forward, smsManage::SaveNumber, smsManage::Delete})
+    for (auto a : {smsManage::SaveNumber, smsManage::Delete})
         QVERIFY(window.action(a)->isEnabled());
+    // Reply and forward take the message shown, and none is shown yet.
+    for (auto a : {smsManage::Reply, smsManage::Forward})
+        QVERIFY(!window.action(a)->isEnabled());
     window.findChild<QLineEdit*>(QStringLiteral("findTxt"))->setText(QStringLiteral("1"));
     QVERIFY(window.action(smsManage::Find)->isEnabled());
     window.selectFolder(true, SmsBox::Draft);
@@ -213,43 +233,378 @@ void tst_smsmanage::restoreByState()
     QCOMPARE(store.all().first().box, box);
 }
 
-void tst_smsmanage::findIsExactAcrossFolders()
+void tst_smsmanage::searchFindsTextNumberAndName_data()
 {
-    fill({message(1, QStringLiteral("10086"), QStringLiteral("a"), SmsBox::Inbox),
-          message(3, QStringLiteral("10086"), QStringLiteral("b"), SmsBox::Send),
-          message(3, QStringLiteral("100861"), QStringLiteral("c"), SmsBox::Send)});
-    smsManage window(nullptr, dbPath());
-    auto* find = window.findChild<QLineEdit*>(QStringLiteral("findTxt"));
-    find->setText(QStringLiteral("10086"));
-    window.action(smsManage::Find)->trigger();
-    QCOMPARE(window.filterModel()->rowCount(), 2);
-    find->setText(QStringLiteral("1008"));
-    window.action(smsManage::Find)->trigger();
-    QCOMPARE(window.filterModel()->rowCount(), 0);
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<bool>("allFolders");
+    QTest::addColumn<QStringList>("found");
+    QTest::newRow("a part of a number, in the folder shown") << "0086" << false << QStringList{"10086"};
+    QTest::newRow("all folders: the sent one too") << "0086" << true << QStringList{"10086", "10086"};
+    QTest::newRow("the text, whatever the case") << "BALANCE" << false << QStringList{"10086"};
+    QTest::newRow("the contact's name") << "zhang" << false << QStringList{"+8613800138000"};
+    QTest::newRow("nothing of the kind") << "xyz" << true << QStringList{};
 }
 
-void tst_smsmanage::csvQuotesOnlyWhereNeeded()
+void tst_smsmanage::searchFindsTextNumberAndName()
 {
+    QFETCH(QString, search);
+    QFETCH(bool, allFolders);
+    QFETCH(QStringList, found);
+    PhoneBookStore book(dbPath());
+    QVERIFY(book.open());
+    QVERIFY(book.addContact({0, QStringLiteral("Zhang Wei"), QStringLiteral("13800138000"), {}, {}, {}, {}}, {}));
+    fill({message(1, QStringLiteral("10086"), QStringLiteral("Your balance is 12.50"), SmsBox::Inbox),
+          message(1, QStringLiteral("+8613800138000"), QStringLiteral("see you"), SmsBox::Inbox),
+          message(3, QStringLiteral("10086"), QStringLiteral("CXYE"), SmsBox::Send)});
+    smsManage window(nullptr, dbPath());
+    window.findChild<QCheckBox*>(QStringLiteral("allFoldersChk"))->setChecked(allFolders);
+    window.findChild<QLineEdit*>(QStringLiteral("findTxt"))->setText(search);
+    window.action(smsManage::Find)->trigger();
+    QStringList numbers;
+    for (int row = 0; row < window.filterModel()->rowCount(); ++row)
+        numbers.append(window.filterModel()->index(row, 1).data().toString());
+    QCOMPARE(numbers, found);
+    // Rows of every folder are not shown as the inbox.
+    auto* tree = window.findChild<QTreeWidget*>(QStringLiteral("tree"));
+    QCOMPARE(tree->currentItem() == tree->topLevelItem(0)->child(SmsBox::Inbox), !allFolders);
+    // Emptying the find box gives the folder back.
+    window.findChild<QLineEdit*>(QStringLiteral("findTxt"))->clear();
+    QCOMPARE(window.filterModel()->rowCount(), 2);
+}
+
+void tst_smsmanage::nameColumnShowsThePhoneBookName_data()
+{
+    QTest::addColumn<QString>("inBook");
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("the same number") << "10086"
+                                     << "10086"
+                                     << "Zhang Wei";
+    QTest::newRow("country code in the book only") << "+86 138 0013 8000"
+                                                   << "13800138000"
+                                                   << "Zhang Wei";
+    QTest::newRow("country code in the message only") << "13800138000"
+                                                      << "+8613800138000"
+                                                      << "Zhang Wei";
+    QTest::newRow("international 00 prefix") << "008613800138000"
+                                             << "13800138000"
+                                             << "Zhang Wei";
+    QTest::newRow("trunk zero at home, country code abroad") << "020 7946 0018"
+                                                             << "+442079460018"
+                                                             << "Zhang Wei";
+    QTest::newRow("a short code is matched whole only") << "10086"
+                                                        << "110086"
+                                                        << " ";
+    QTest::newRow("another number") << "13800138000"
+                                    << "13800138001"
+                                    << " ";
+}
+
+void tst_smsmanage::nameColumnShowsThePhoneBookName()
+{
+    QFETCH(QString, inBook);
+    QFETCH(QString, sender);
+    QFETCH(QString, name);
+    PhoneBookStore book(dbPath());
+    QVERIFY(book.open());
+    QVERIFY(book.addContact({0, QStringLiteral("Zhang Wei"), inBook, {}, {}, {}, {}}, {}));
+    fill({message(1, sender, QStringLiteral("hi"), SmsBox::Inbox)});
+    smsManage window(nullptr, dbPath());
+    QCOMPARE(window.filterModel()->index(0, 0).data().toString(), name);
+    // mailbox.dat keeps the layout: the name cell of a stored message stays blank there.
+    QCOMPARE(window.localModel()->text(0, 0), QStringLiteral(" "));
+}
+
+void tst_smsmanage::moveToOffersEveryFolderTheMessageMayGoTo()
+{
+    fill({message(1, QStringLiteral("100"), QStringLiteral("keep me"), SmsBox::Inbox),
+          message(3, QStringLiteral("200"), QStringLiteral("sent"), SmsBox::Send)});
+    smsManage window(nullptr, dbPath());
+    tick(window, QStringLiteral("100"));
+    window.updateAcn();
+    QVERIFY(window.folderAction(0, SmsBox::Collect)->isEnabled());
+    QVERIFY(window.folderAction(0, SmsBox::Dustbin)->isEnabled());
+    QVERIFY(!window.folderAction(0, SmsBox::Inbox)->isEnabled()); // where it is
+    QVERIFY(!window.folderAction(0, SmsBox::Send)->isEnabled());  // a received message was not sent
+    QVERIFY(!window.folderAction(0, SmsBox::Draft)->isEnabled());
+    QVERIFY(!window.folderAction(0, SmsBox::Report));
+    window.folderAction(0, SmsBox::Collect)->trigger();
+    auto* tree = window.findChild<QTreeWidget*>(QStringLiteral("tree"));
+    QCOMPARE(tree->topLevelItem(0)->child(SmsBox::Collect)->text(0), QStringLiteral("collectBox(1)"));
+    SmsStore store(dbPath());
+    QVERIFY(store.open());
+    QCOMPARE(numbersIn(store, SmsBox::Collect), QStringList{"100"});
+    // Move all: every message the list shows, here the send box into the collect box too.
+    window.selectFolder(true, SmsBox::Send);
+    window.folderAction(1, SmsBox::Collect)->trigger();
+    QCOMPARE(numbersIn(store, SmsBox::Collect), QStringList({"100", "200"}));
+    QCOMPARE(window.localModel()->count(SmsBox::Collect), 2);
+}
+
+void tst_smsmanage::csvHasNumberNameTimeAndFolder()
+{
+    PhoneBookStore book(dbPath());
+    QVERIFY(book.open());
+    QVERIFY(book.addContact({0, QStringLiteral("Ann"), QStringLiteral("101"), {}, {}, {}, {}}, {}));
     fill({message(1, QStringLiteral("100"), QStringLiteral("plain"), SmsBox::Inbox),
           message(1, QStringLiteral("101"), QStringLiteral("a, \"b\"\r\nc"), SmsBox::Inbox),
           message(3, QStringLiteral("200"), QStringLiteral("sent"), SmsBox::Send)});
     smsManage window(nullptr, dbPath());
-    QCOMPARE(window.csvText(false), QByteArray("Name,Content,Time\r\n"));
+    QCOMPARE(window.csvText(false), QByteArray("Number,Name,Content,Time,Folder\r\n"));
     tick(window, QStringLiteral("200"));
     tick(window, QStringLiteral("101"));
-    QCOMPARE(window.csvText(false), QByteArray(" ,sent,2026-12-12 10:00:00 \r\n"
-                                               " ,\"a, \"\"b\"\"\r\nc\",2026-12-12 10:00:00 \r\n")
-                                        .prepend("Name,Content,Time\r\n"));
-    // Export all: every message of the shown folder, ticked or not.
-    QVERIFY(window.exportCsv(m_dir->filePath(QStringLiteral("all.csv")), true));
+    QCOMPARE(window.csvText(false), QByteArray("Number,Name,Content,Time,Folder\r\n"
+                                               "200,,sent,2026-12-12 10:00:00,sendBox\r\n"
+                                               "101,Ann,\"a, \"\"b\"\"\r\nc\",2026-12-12 10:00:00,InBox\r\n"));
+    // Export all: every message of the shown folder, ticked or not; ".csv" added to a bare name.
+    QVERIFY(window.exportCsv(m_dir->filePath(QStringLiteral("all")), true));
     QFile file(m_dir->filePath(QStringLiteral("all.csv")));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll().count("2026-12-12"), 2);
+    QVERIFY(!QFile::exists(m_dir->filePath(QStringLiteral("all"))));
+    QVERIFY(window.exportCsv(m_dir->filePath(QStringLiteral("all.txt")), true));
+    QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("all.txt"))));
     // A file that cannot be written is said, in the user's language.
     MessageBox::setNextAnswer(QMessageBox::Ok);
     QVERIFY(!window.exportCsv(m_dir->filePath(QStringLiteral("no/such/dir.csv")), true));
     QCOMPARE(MessageBox::answeredBoxes().size(), 1);
-    QVERIFY(MessageBox::answeredBoxes().first().startsWith(QStringLiteral("open file|")));
+    QVERIFY(MessageBox::answeredBoxes().first().startsWith(QStringLiteral("open file|The export ")));
+}
+
+void tst_smsmanage::csvNeutralisesFormulas_data()
+{
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("= formula") << "100"
+                               << "=HYPERLINK(\"http://x\")" << QByteArray("100,,\"'=HYPERLINK(\"\"http://x\"\")\"");
+    QTest::newRow("+ number and text") << "+8613800138000"
+                                       << "+1" << QByteArray("'+8613800138000,,'+1");
+    QTest::newRow("- text") << "100"
+                            << "-2+3" << QByteArray("100,,'-2+3");
+    QTest::newRow("@ text") << "100"
+                            << "@SUM(A1)" << QByteArray("100,,'@SUM(A1)");
+    QTest::newRow("ordinary text untouched") << "100"
+                                             << "a=b" << QByteArray("100,,a=b");
+}
+
+void tst_smsmanage::csvNeutralisesFormulas()
+{
+    QFETCH(QString, number);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, line);
+    fill({message(1, number, text, SmsBox::Inbox)});
+    smsManage window(nullptr, dbPath());
+    const QList<QByteArray> lines = window.csvText(true).split('\n');
+    QCOMPARE(lines.value(1), line + ",2026-12-12 10:00:00,InBox\r");
+}
+
+void tst_smsmanage::csvOnAFullDiskKeepsTheOldFile()
+{
+    FullDisk disk(64 * 1024);
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.reason()));
+    QList<SmsRecord> many;
+    for (int i = 0; i < 400; ++i)
+        many.append(message(1, QString::number(1000 + i), QString(100, QLatin1Char('x')), SmsBox::Inbox));
+    fill(many);
+    smsManage window(nullptr, dbPath());
+    const QString path = disk.path(QStringLiteral("messages.csv"));
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("the export of yesterday\r\n");
+    }
+    QVERIFY(disk.fill());
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    QVERIFY(!window.exportCsv(path, true));
+    QFile old(path);
+    QVERIFY(old.open(QIODevice::ReadOnly));
+    QCOMPARE(old.readAll(), QByteArray("the export of yesterday\r\n"));
+    QCOMPARE(MessageBox::answeredBoxes().size(), 1);
+    QVERIFY(MessageBox::answeredBoxes().first().contains(QStringLiteral("is unchanged")));
+}
+
+void tst_smsmanage::simFoldersShowTheCardWhenTheWindowOpens_data()
+{
+    QTest::addColumn<bool>("lookedBefore");
+    QTest::newRow("the card was read before the window was made") << true;
+    QTest::newRow("the window asks for the card itself") << false;
+}
+
+// In SIM mode the card keeps its messages; its folders show them as soon as the window is there.
+void tst_smsmanage::simFoldersShowTheCardWhenTheWindowOpens()
+{
+    QFETCH(bool, lookedBefore);
+    m_settings->SaveCard = 1;
+    FakeCard card;
+    card.receive(QStringLiteral("300"), QStringLiteral("on the SIM"), SmsState::Read, 0);
+    card.receive(QStringLiteral("301"), QStringLiteral("new on the SIM"), SmsState::Unread, 0);
+    SmsReceiver receiver(dbPath());
+    if (lookedBefore) {
+        QSignalSpy looked(&receiver, &SmsReceiver::looked);
+        receiver.checkAll();
+        QVERIFY(looked.wait(5000));
+    }
+    smsManage window(nullptr, dbPath(), &receiver);
+    connect(&receiver, &SmsReceiver::looked, &window, &smsManage::addArrivals);
+    window.setCardPresent(true);
+    if (lookedBefore)
+        QCOMPARE(window.cardModel()->rowCount(), 2);
+    QTRY_COMPARE(window.cardModel()->rowCount(), 2);
+    window.selectFolder(false, SmsBox::Inbox);
+    QCOMPARE(window.filterModel()->rowCount(), 2);
+}
+
+// Local mode: what the card holds and the store has not taken in comes into the inbox, read or unread,
+// once, also when the card's delete fails and the program starts again.
+void tst_smsmanage::cardMessagesAreTakenInWhateverTheirState()
+{
+    FakeCard card;
+    card.receive(QStringLiteral("300"), QStringLiteral("listed once already"), SmsState::Read, 0);
+    card.receive(QStringLiteral("301"), QStringLiteral("new"), SmsState::Unread, 1);
+    card.writeResult = DEV_CMS_ERROR_BASE + 320; // deletes fail: both stay on the card
+    for (int start = 0; start < 2; ++start) {
+        SmsReceiver receiver(dbPath());
+        receiver.setSaveLocal(true);
+        QSignalSpy looked(&receiver, &SmsReceiver::looked);
+        receiver.checkAll();
+        QVERIFY(looked.wait(5000));
+        const auto report = looked.first().first().value<ArrivalReport>();
+        QCOMPARE(report.stored.size(), start == 0 ? 2 : 0);
+        QCOMPARE(report.arrivals(), start == 0 ? 1 : 0); // only the unread one is announced
+        QCOMPARE(report.onCard.size(), 2);
+    }
+    SmsStore store(dbPath());
+    QVERIFY(store.open());
+    const QList<SmsRecord> all = store.all();
+    QCOMPARE(all.size(), 2);
+    QCOMPARE(all.at(0).state, int(SmsState::Read));
+    QCOMPARE(all.at(1).state, int(SmsState::Unread));
+    QCOMPARE(numbersIn(store, SmsBox::Inbox), QStringList({"300", "301"}));
+    // With the delete working again, a message read meanwhile is taken in and leaves the card.
+    card.writeResult = DEV_OK;
+    card.messages.clear();
+    card.receive(QStringLiteral("302"), QStringLiteral("read meanwhile"), SmsState::Read, 0);
+    SmsReceiver receiver(dbPath());
+    receiver.setSaveLocal(true);
+    QSignalSpy looked(&receiver, &SmsReceiver::looked);
+    receiver.checkAll();
+    QVERIFY(looked.wait(5000));
+    QCOMPARE(store.all().size(), 3);
+    QCOMPARE(int(card.messages.size()), 0);
+}
+
+void tst_smsmanage::replyAndForwardNeedAShownMessage()
+{
+    fill({message(1, QStringLiteral("100"), QStringLiteral("a"), SmsBox::Inbox)});
+    smsManage window(nullptr, dbPath());
+    tick(window, QStringLiteral("100"));
+    window.selectFolder(true, SmsBox::Collect); // an empty folder, a tick elsewhere
+    window.updateAcn();
+    QVERIFY(!window.action(smsManage::Reply)->isEnabled());
+    QVERIFY(!window.action(smsManage::Forward)->isEnabled());
+    bool opened = false;
+    QTimer::singleShot(0, &window, [&] {
+        if (auto* dialog = window.findChild<Dlg_SendMsg*>()) {
+            opened = true;
+            dialog->close();
+        }
+    });
+    window.action(smsManage::Reply)->trigger();
+    window.action(smsManage::Forward)->trigger();
+    QTest::qWait(10);
+    QVERIFY(!opened);
+    window.selectFolder(true, SmsBox::Inbox);
+    QVERIFY(!window.action(smsManage::Reply)->isEnabled());
+    window.on_table_clicked(window.filterModel()->index(0, 1));
+    QVERIFY(window.action(smsManage::Reply)->isEnabled());
+    QVERIFY(window.action(smsManage::Forward)->isEnabled());
+}
+
+// A sender's markup: pictures, inline data, hidden text and nested tables that took the window minutes to
+// lay out. Everything shows as the characters it is, at once.
+void tst_smsmanage::markupInMessagesShowsAsWritten()
+{
+    QString tables;
+    for (int i = 0; i < 60; ++i)
+        tables += QStringLiteral("<table><tr><td>");
+    tables += QStringLiteral("<font color=white>x</font><h1>Call 0900</h1>");
+    const QString sender = QStringLiteral("<img src=\"data:image/png;base64,iVBORw0KGgo=\">");
+    fill({message(1, sender, tables, SmsBox::Inbox)});
+    smsManage window(nullptr, dbPath());
+    window.show();
+    window.on_table_clicked(window.filterModel()->index(0, 2));
+    for (const char* name : {"lbPhone", "lbSmsText", "lbDateTime"})
+        QCOMPARE(window.findChild<QLabel*>(QLatin1String(name))->textFormat(), Qt::PlainText);
+    QCOMPARE(window.findChild<QLabel*>(QStringLiteral("lbSmsText"))->text(), tables);
+    QCOMPARE(window.findChild<QLabel*>(QStringLiteral("lbPhone"))->text(), sender);
+    QVERIFY(!window.grab().isNull());
+    // Forwarded, the compose dialog holds the same characters.
+    QString forwarded;
+    QTimer::singleShot(0, &window, [&] {
+        auto* dialog = window.findChild<Dlg_SendMsg*>();
+        forwarded = dialog->findChild<QTextEdit*>(QStringLiteral("txtMsgCtx"))->toPlainText();
+        dialog->close();
+    });
+    window.action(smsManage::Forward)->trigger();
+    QCOMPARE(forwarded, tables);
+}
+
+void tst_smsmanage::invalidRecipientsAreRefusedByName_data()
+{
+    QTest::addColumn<QString>("recipients");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("a word among numbers") << "abc;12"
+                                          << "abc";
+    QTest::newRow("two bad ones, both named") << "12a; +86 138"
+                                              << "12a; +86 138";
+    QTest::newRow("a plus inside") << "138+00"
+                                   << "138+00";
+    QTest::newRow("more than 20 digits") << "123456789012345678901"
+                                         << "123456789012345678901";
+    QTest::newRow("markup from a sender is shown as written") << "<b>bank</b>"
+                                                              << "&lt;b&gt;bank&lt;/b&gt;";
+}
+
+void tst_smsmanage::invalidRecipientsAreRefusedByName()
+{
+    QFETCH(QString, recipients);
+    QFETCH(QString, named);
+    FakeCard card;
+    SmsStore store(dbPath());
+    QVERIFY(store.open());
+    StandardTableModel model;
+    Dlg_SendMsg dialog(nullptr, &model, &store);
+    dialog.findChild<QLineEdit*>(QStringLiteral("ltxtSendTo"))->setText(recipients);
+    dialog.findChild<QTextEdit*>(QStringLiteral("txtMsgCtx"))->setPlainText(QStringLiteral("hi"));
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    dialog.findChild<QPushButton*>(QStringLiteral("pbtnSend"))->click();
+    QVERIFY(!dialog.isSending());
+    QCOMPARE(MessageBox::answeredBoxes().size(), 1);
+    QVERIFY2(MessageBox::answeredBoxes().first().contains(QStringLiteral("Not a phone number: ") + named),
+             qPrintable(MessageBox::answeredBoxes().first()));
+    QCOMPARE(card.sent.size(), 0);
+    QCOMPARE(store.all().size(), 0);
+}
+
+// Once sent, the dialog goes: the text is not there to be sent a second time.
+void tst_smsmanage::sentDialogCloses()
+{
+    FakeCard card;
+    SmsStore store(dbPath());
+    QVERIFY(store.open());
+    StandardTableModel model;
+    Dlg_SendMsg dialog(nullptr, &model, &store);
+    dialog.show();
+    dialog.findChild<QLineEdit*>(QStringLiteral("ltxtSendTo"))->setText(QStringLiteral(" +8613800138000 ;10086"));
+    dialog.findChild<QTextEdit*>(QStringLiteral("txtMsgCtx"))->setPlainText(QStringLiteral("hi"));
+    dialog.findChild<QPushButton*>(QStringLiteral("pbtnSend"))->click();
+    QTRY_VERIFY(!dialog.isSending());
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(card.sent.size(), 2);
+    QCOMPARE(card.sent.first().number, QStringLiteral("+8613800138000"));
 }
 
 void tst_smsmanage::readingMarksReadAndCountsUnread()
@@ -317,12 +672,12 @@ void tst_smsmanage::simMessagesMoveOrCopyToLocal()
 {
     QFETCH(int, submenu);
     QFETCH(int, leftOnCard);
+    m_settings->SaveCard = 1; // messages stay on the SIM until the user moves them
     FakeCard card;
     card.receive(QStringLiteral("300"), QStringLiteral("kept on the SIM"), SmsState::Read, 0);
     smsManage window(nullptr, dbPath());
-    window.setCardPresent(true);
+    window.setCardPresent(true); // the window reads the card itself
     QSignalSpy looked(window.receiver(), &SmsReceiver::looked);
-    window.receiver()->checkAll();
     QVERIFY(looked.wait(5000));
     QCOMPARE(window.cardModel()->rowCount(), 1);
     window.selectFolder(false, SmsBox::Inbox);
@@ -366,9 +721,8 @@ void tst_smsmanage::localMessagesMoveOrCopyToSim()
     smsManage window(nullptr, dbPath());
     window.selectFolder(true, SmsBox::Inbox);
     QVERIFY(!window.moveAction(submenu, 1)->isEnabled()); // no card, no SIM target
-    window.setCardPresent(true);
+    window.setCardPresent(true);                          // the window reads the card itself
     QSignalSpy looked(window.receiver(), &SmsReceiver::looked);
-    window.receiver()->checkAll();
     QVERIFY(looked.wait(5000));
     window.selectFolder(true, SmsBox::Inbox);
     QVERIFY(window.moveAction(submenu, 1)->isEnabled());

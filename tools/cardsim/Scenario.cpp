@@ -236,6 +236,8 @@ bool applyFault(const QString& sw, SimCard& card, SimFaults& faults)
         card.quirks.cpinrWithoutPuk = on;
     else if (name == QLatin1String("ussd4"))
         card.quirks.ussdNotSupported = on;
+    else if (name == QLatin1String("cmgl_nomode"))
+        card.quirks.cmglWithoutMode = on;
     else
         return false;
     return true;

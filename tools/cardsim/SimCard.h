@@ -52,6 +52,7 @@ struct SimQuirks {
     bool bareAtError = false;      // a bare AT answers ERROR
     bool cpinrWithoutPuk = false;  // +CPINR lists the PIN alone
     bool ussdNotSupported = false; // every USSD request ends in +CUSD: 4
+    bool cmglWithoutMode = false;  // +CMGL takes <stat> alone: a <mode> answers +CMS ERROR: 304
 };
 
 // An argument without its surrounding quotes.

@@ -101,9 +101,14 @@ SimReply SimCard::smsCommand(const QByteArray& name, char kind, const Args& args
 
 SimReply SimCard::cmgl(const Args& args)
 {
+    // +CMGL[=<stat>[,<mode>]]: <mode> 1 lists without changing the status of unread messages (an extension
+    // many cards have; a card without it refuses the parameter).
     const int wanted = args.isEmpty() ? 0 : args[0].toInt();
     if (wanted < 0 || wanted > 4)
         return cmsError(302);
+    const int mode = args.size() > 1 ? args[1].toInt() : 0;
+    if (args.size() > 1 && (quirks.cmglWithoutMode || mode < 0 || mode > 1))
+        return cmsError(304);
     if (messages.isEmpty() && quirks.emptyStoreError)
         return cmsError(321);
     SimReply reply;
@@ -113,7 +118,7 @@ SimReply SimCard::cmgl(const Args& args)
         reply.lines.append("+CMGL: " + QByteArray::number(message.index) + "," + QByteArray::number(message.stat) +
                            ",," + QByteArray::number(simpdu::tpduLength(message.pdu)));
         reply.lines.append(message.pdu);
-        if (message.stat == 0)
+        if (message.stat == 0 && mode == 0)
             message.stat = 1; // listing an unread message reads it
     }
     return reply;
