@@ -149,6 +149,7 @@ d_mainWindow::d_mainWindow(QWidget* parent) : QMainWindow(parent)
     showCardStatus(m_presence->status());
     m_updateCheck = new AutoUpdateCheck(this);
     connect(m_updateCheck, &AutoUpdateCheck::newerVersion, this, &d_mainWindow::announceUpdate);
+    connect(m_updateCheck, &AutoUpdateCheck::untrustedRelease, this, &d_mainWindow::warnUntrustedRelease);
     connect(m_updateCheck, &AutoUpdateCheck::finished, this, &d_mainWindow::updateChecked);
     m_linkWatch = new QTimer(this);
     m_linkWatch->setObjectName(QStringLiteral("linkWatch"));
@@ -540,6 +541,17 @@ void d_mainWindow::updateChecked(bool answered)
         return;
     m_settings->date = compactDate(QDate::currentDate());
     SignalSavePara();
+}
+
+// A server that offers an unsigned release is either misconfigured or not the project's: the user hears of
+// it once per check, and nothing is offered.
+void d_mainWindow::warnUntrustedRelease(const QString& text)
+{
+    if (m_tray && m_tray->isVisible() && QSystemTrayIcon::supportsMessages()) {
+        m_tray->showMessage(langText(Lang::UpdateTitle), text, QSystemTrayIcon::Warning);
+        return;
+    }
+    MessageBox::information(this, langText(Lang::UpdateTitle), text);
 }
 
 // A newer version is announced, never fetched: a tray message leads to the update page, and without a tray

@@ -120,6 +120,7 @@ private:
     void startServices();
     void updateChecked(bool answered);
     void announceUpdate(const ServerRelease& release);
+    void warnUntrustedRelease(const QString& text);
     void showUpdatePage();
 
     std::unique_ptr<WindowFrame> m_frame;

@@ -469,6 +469,13 @@ constexpr Entry kTable[] = {
     {{"Not a phone number: %1. Correct or remove it, then send again.", "不是電話號碼：%1。請更正或刪除後再發送。", "不是电话号码：%1。请更正或删除后再发送。"}},
     // SmsExportFailed
     {{"The export %1 could not be written: %2. A file of that name that was there before is unchanged.", "無法寫入導出檔案 %1：%2。原有的同名檔案未被改動。", "无法写入导出文件 %1：%2。原有的同名文件未被改动。"}},
+    // signed updates
+    // UpdateUnsigned
+    {{"The update server's release is not signed with the cardsuite release key (%1). Nothing was installed.", "更新服務器的版本沒有 cardsuite 發布密鑰的簽名（%1），未安裝任何內容。", "更新服务器的版本没有 cardsuite 发布密钥的签名（%1），未安装任何内容。"}},
+    // UpdateNoReleaseKey
+    {{"This installation has no release key, so no update can be trusted. Install cardsuite's package again.", "本程序缺少發布密鑰，無法信任任何更新。請重新安裝 cardsuite 軟件包。", "本程序缺少发布密钥，无法信任任何更新。请重新安装 cardsuite 软件包。"}},
+    // UpdateNotRelease
+    {{"The downloaded package is not the signed release (%1). It was deleted and is not installed.", "下載的軟件包不是已簽名的版本（%1），已刪除，不會安裝。", "下载的软件包不是已签名的版本（%1），已删除，不会安装。"}},
 };
 // clang-format on
 

@@ -303,6 +303,10 @@ enum class Lang : int {
     SmsSearchHint,
     SmsNotANumber,   // %1 the refused recipients
     SmsExportFailed, // %1 the file, %2 the reason
+    // signed updates
+    UpdateUnsigned, // %1 why
+    UpdateNoReleaseKey,
+    UpdateNotRelease, // %1 what differs
     Count_,
 };
 

@@ -5,9 +5,11 @@
 #include "InstallerLauncher.h"
 #include "Log.h"
 #include "MessageBox.h"
+#include "ReleaseSignature.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 
 #include <algorithm>
 
@@ -160,23 +163,51 @@ void Update::on_updateNowBtn_clicked()
     if (isBusy() || !acceptAddress(address))
         return;
     m_stage = VersionStage;
-    startTransfer(address);
-    m_getId = queueVersionFile(*m_client);
+    if (!startTransfer(address))
+        return;
+    const VersionFileIds ids = queueVersionFiles(*m_client, m_downloads->path());
+    m_getId = ids.ini;
+    m_signatureId = ids.signature;
 }
 
+// A release the automatic check found, and whose signature it checked.
 void Update::downloadRelease(const QString& address, const ServerRelease& release)
 {
     if (isBusy() || !acceptAddress(address))
         return;
     m_release = release;
-    startTransfer(address);
-    fetchInstaller();
+    if (startTransfer(address))
+        fetchInstaller();
 }
 
-// Every run has a client of its own; the previous one has finished and goes with it.
-void Update::startTransfer(const QString& address)
+QString Update::downloadFolder() const
 {
+    return m_downloads ? m_downloads->path() : QString();
+}
+
+QString Update::downloaded(const QString& name) const
+{
+    return QDir(m_downloads->path()).filePath(name);
+}
+
+// Every run has a client of its own; the previous one has finished and goes with it. What a run fetches
+// goes into a folder of its own that only the user can enter, never into the data folder: a server's file
+// name can then replace nothing of the user's. The folder goes with the run.
+bool Update::startTransfer(const QString& address)
+{
+    m_downloads =
+        std::make_unique<QTemporaryDir>(QDir(QDir::tempPath()).filePath(QStringLiteral("cardsuite-update-XXXXXX")));
+    if (!m_downloads->isValid()) {
+        say(Lang::UpdateNotice, langText(Lang::CreateFileFailed) + u'\n' + m_downloads->errorString());
+        m_downloads.reset();
+        return false;
+    }
+    m_failedId = 0;
     m_client = std::make_unique<UpdateTransfer>();
+    connect(m_client.get(), &UpdateTransfer::commandFinished, this, [this](int id, bool error) {
+        if (error)
+            m_failedId = id;
+    });
     m_client->setLimits(m_limits);
     connect(m_client.get(), &UpdateTransfer::commandStarted, this, &Update::d_stat);
     connect(m_client.get(), &UpdateTransfer::done, this, &Update::d_done, Qt::QueuedConnection);
@@ -189,6 +220,7 @@ void Update::startTransfer(const QString& address)
     m_progress->show();
     m_cancel->setEnabled(true);
     m_cancel->show();
+    return true;
 }
 
 void Update::fetchInstaller()
@@ -198,7 +230,7 @@ void Update::fetchInstaller()
     m_updateNow->setText(langText(m_buttonCaption));
     m_updateNow->setEnabled(false);
     m_progress->setRange(0, 0);
-    m_getId = m_client->get(m_release.file, updateDataFile(m_release.file), kInstallerMax);
+    m_getId = m_client->get(m_release.file, downloaded(m_release.file), kInstallerMax);
 }
 
 void Update::showProgress(qint64 done, qint64 total)
@@ -248,6 +280,11 @@ void Update::d_done(bool error)
 void Update::showFailure()
 {
     const QString detail = m_client->errorString();
+    // A server without version.ini.sig offers an unsigned release.
+    if (m_failedId == m_signatureId && m_client->error() == UpdateTransfer::FileNotFound) {
+        writeLog(LogLevel::Warning, QStringLiteral("update: the server has no version.ini.sig"));
+        return say(Lang::UpdateTitle, langText(Lang::UpdateUnsigned).arg(QLatin1String(SignatureFile)));
+    }
     const QString file = m_stage == VersionStage ? QLatin1String(VersionFile) : m_release.file;
     writeLog(QStringLiteral("update failed: %1 %2").arg(int(m_client->error())).arg(detail));
     QString reason;
@@ -255,8 +292,7 @@ void Update::showFailure()
     case UpdateTransfer::Cancelled:
         return say(Lang::UpdateTitle, langText(Lang::UpdateCancelled));
     case UpdateTransfer::LocalFile:
-        return say(Lang::UpdateNotice,
-                   langText(Lang::CreateFileFailed) + u'\n' + updateDataFile(file) + u'\n' + detail);
+        return say(Lang::UpdateNotice, langText(Lang::CreateFileFailed) + u'\n' + downloaded(file) + u'\n' + detail);
     case UpdateTransfer::BadAddress:
         return say(Lang::UpdateNotice, langText(Lang::UpdateBadAddress).arg(m_url->text()));
     case UpdateTransfer::Unreachable:
@@ -291,10 +327,37 @@ void Update::showFailure()
     say(Lang::UpdateTitle, langText(Lang::ServerConnectFailed) + u'\n' + reason);
 }
 
+// version.ini counts only with a signature the release key verifies; otherwise nothing of it is used, not
+// even its version for a "latest version" answer.
+bool Update::releaseIsTrusted()
+{
+    const QString keyPath = m_releaseKeyFile.isEmpty() ? releaseKeyPath(m_programFolder) : m_releaseKeyFile;
+    QFile key(keyPath);
+    QFile ini(downloaded(QLatin1String(VersionFile)));
+    QFile signature(downloaded(QLatin1String(SignatureFile)));
+    QString why;
+    const SignatureCheck check =
+        keyPath.isEmpty() || !key.open(QIODevice::ReadOnly)
+            ? SignatureCheck::NoKey
+            : verifyReleaseFiles(ini.open(QIODevice::ReadOnly) ? ini.readAll() : QByteArray(),
+                                 signature.open(QIODevice::ReadOnly) ? signature.read(1024) : QByteArray(),
+                                 key.readAll(), &why);
+    if (check == SignatureCheck::Valid)
+        return true;
+    writeLog(LogLevel::Warning, QStringLiteral("update: version.ini refused: %1").arg(why.isEmpty() ? keyPath : why));
+    if (check == SignatureCheck::NoKey)
+        say(Lang::UpdateTitle, langText(Lang::UpdateNoReleaseKey));
+    else
+        say(Lang::UpdateTitle, langText(Lang::UpdateUnsigned).arg(why));
+    return false;
+}
+
 void Update::versionArrived()
 {
+    if (!releaseIsTrusted())
+        return endRun();
     ReleaseProblem problem = ReleaseProblem::None;
-    m_release = readRelease(updateDataFile(QLatin1String(VersionFile)), &problem);
+    m_release = readRelease(downloaded(QLatin1String(VersionFile)), &problem);
     if (problem == ReleaseProblem::NoVersion) {
         say(Lang::UpdateTitle, langText(Lang::UpdateNoVersion));
         return endRun();
@@ -318,21 +381,34 @@ void Update::versionArrived()
     fetchInstaller();
 }
 
+// The package must be the one the signed version.ini describes: its checksum, and its own control fields
+// (name, version, architecture), and still newer than what is installed.
 void Update::installerArrived()
 {
-    const QString installer = updateDataFile(m_release.file);
-    if (!m_release.sha256.isEmpty() && !fileMatchesSha256(installer, m_release.sha256)) {
+    const QString installer = downloaded(m_release.file);
+    if (!fileMatchesSha256(installer, m_release.sha256)) {
         QFile::remove(installer);
         writeLog(QStringLiteral("update: %1 does not match its SHA-256, deleted").arg(installer));
         say(Lang::UpdateTitle, langText(Lang::UpdateChecksumMismatch).arg(m_release.file));
         return endRun();
     }
+    QString why;
+    const QString installed = installedVersion(dataDirectory(), m_programFolder);
+    if (!isNewerVersion(m_release.version, installed))
+        why = QStringLiteral("%1 is not newer than %2").arg(m_release.version, installed);
+    if (!why.isEmpty() || !packageIsRelease(installer, m_release.version, &why)) {
+        QFile::remove(installer);
+        writeLog(LogLevel::Warning, QStringLiteral("update: %1 refused: %2").arg(installer, why));
+        say(Lang::UpdateTitle, langText(Lang::UpdateNotRelease).arg(why));
+        return endRun();
+    }
     const auto answer = MessageBox::information(this, langText(Lang::UpdateTitle), langText(Lang::AskInstall),
                                                 QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes)
-        return endRun(); // the installer stays in the data folder
-    QString why;
+        return endRun(); // the download goes with the run's folder
     if (m_launcher->start(installer, &why)) {
+        // The system's installer reads the package after the program has ended: its folder stays.
+        m_downloads->setAutoRemove(false);
         writeLog(QStringLiteral("update: installer %1 started, the program ends").arg(installer));
         endRun();
         m_endProgram();

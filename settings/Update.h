@@ -15,6 +15,7 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QTemporaryDir;
 
 // The update options (automatic check and its period, the server's address) and an update on demand: fetch
 // version.ini, compare it with the installed version, and on the user's word fetch the installer, check
@@ -43,6 +44,10 @@ public:
     void setLauncher(std::unique_ptr<InstallerLauncher> launcher);
     void setProgramEnd(std::function<void()> end) { m_endProgram = std::move(end); }
     void setProgramFolder(const QString& folder) { m_programFolder = folder; }
+    // Tests: the release key to trust instead of the one installed with the program.
+    void setReleaseKeyFile(const QString& path) { m_releaseKeyFile = path; }
+    // The private folder of the run in progress (or of the last one, until the next starts).
+    QString downloadFolder() const;
 
 signals:
     // An update run has ended, whichever way (tests wait for it).
@@ -63,7 +68,9 @@ protected:
 
 private:
     bool acceptAddress(const QString& address);
-    void startTransfer(const QString& address);
+    bool startTransfer(const QString& address);
+    bool releaseIsTrusted();
+    QString downloaded(const QString& name) const;
     void fetchInstaller();
     void versionArrived();
     void installerArrived();
@@ -78,6 +85,10 @@ private:
     int m_connectId = 0;
     int m_loginId = 0;
     int m_getId = 0;
+    int m_signatureId = 0;
+    int m_failedId = 0;
+    std::unique_ptr<QTemporaryDir> m_downloads;
+    QString m_releaseKeyFile;
     ServerRelease m_release;
     TransferLimits m_limits;
     std::unique_ptr<InstallerLauncher> m_launcher;

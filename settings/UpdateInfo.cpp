@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSysInfo>
 
@@ -52,6 +54,8 @@ QString readKey(const QString& fileName, const char* key)
     return {};
 }
 
+} // namespace
+
 // Debian's names for the machine kinds Qt reports.
 QString debianArchitecture()
 {
@@ -62,6 +66,8 @@ QString debianArchitecture()
         return QStringLiteral("armhf");
     return cpu; // i386, arm64 and others are spelt alike
 }
+
+namespace {
 
 // "1", "1.2", "10.0.3": digits separated by single dots. Nothing when the text is not of that form.
 std::optional<QList<qulonglong>> dottedNumbers(const QString& text)
@@ -88,15 +94,15 @@ ServerRelease readRelease(const QString& versionIni, ReleaseProblem* problem)
     release.version = readKey(versionIni, "version");
     release.file = readKey(versionIni, "file");
     release.sha256 = readKey(versionIni, "sha256").toLower();
-    if (release.file.isEmpty())
-        release.file = defaultInstallerName(release.version);
     static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{64}$"));
+    // The package's name follows from the version: a name with a folder in it, or one of the data folder's
+    // files, never reaches the disk.
     *problem = ReleaseProblem::None;
     if (release.version.isEmpty())
         *problem = ReleaseProblem::NoVersion;
-    else if (!isPlainFileName(release.file))
+    else if (!isPlainFileName(release.file) || release.file != defaultInstallerName(release.version))
         *problem = ReleaseProblem::BadFileName;
-    else if (!release.sha256.isEmpty() && !hex.match(release.sha256).hasMatch())
+    else if (!hex.match(release.sha256).hasMatch())
         *problem = ReleaseProblem::BadChecksum;
     return release;
 }
@@ -215,8 +221,50 @@ UpdateSessionIds queueUpdateSession(UpdateTransfer& transfer, const QString& add
     return ids;
 }
 
-int queueVersionFile(UpdateTransfer& transfer)
+VersionFileIds queueVersionFiles(UpdateTransfer& transfer, const QString& folder)
 {
-    const QString name = QLatin1String(VersionFile);
-    return transfer.get(name, updateDataFile(name), kVersionFileMax);
+    VersionFileIds ids;
+    const QString ini = QLatin1String(VersionFile);
+    const QString signature = QLatin1String(SignatureFile);
+    ids.ini = transfer.get(ini, QDir(folder).filePath(ini), kVersionFileMax);
+    ids.signature = transfer.get(signature, QDir(folder).filePath(signature), 1024);
+    return ids;
+}
+
+QString releaseKeyPath(const QString& programFolder)
+{
+    const QString path =
+        QDir::cleanPath(programFolder + QStringLiteral("/../share/cardsuite/") + QLatin1String(ReleaseKeyFile));
+    return QFileInfo(path).isFile() ? path : QString();
+}
+
+bool packageIsRelease(const QString& packagePath, const QString& version, QString* why)
+{
+    QProcess dpkg;
+    dpkg.start(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), packagePath, QStringLiteral("Package"),
+                                            QStringLiteral("Version"), QStringLiteral("Architecture")});
+    if (!dpkg.waitForFinished(30000) || dpkg.exitStatus() != QProcess::NormalExit || dpkg.exitCode() != 0) {
+        *why = QStringLiteral("not a Debian package: %1")
+                   .arg(QString::fromLocal8Bit(dpkg.readAllStandardError()).trimmed());
+        return false;
+    }
+    QMap<QString, QString> fields;
+    const QList<QByteArray> lines = dpkg.readAllStandardOutput().split('\n');
+    for (const QByteArray& line : lines) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0)
+            fields.insert(QString::fromUtf8(line.left(colon)).trimmed(),
+                          QString::fromUtf8(line.mid(colon + 1)).trimmed());
+    }
+    const QString arch = fields.value(QStringLiteral("Architecture"));
+    if (fields.value(QStringLiteral("Package")) != QLatin1String("cardsuite"))
+        *why = QStringLiteral("the package is %1, not cardsuite").arg(fields.value(QStringLiteral("Package")));
+    else if (fields.value(QStringLiteral("Version")) != version)
+        *why =
+            QStringLiteral("the package's version is %1, not %2").arg(fields.value(QStringLiteral("Version")), version);
+    else if (arch != debianArchitecture() && arch != QLatin1String("all"))
+        *why = QStringLiteral("the package is for %1, not %2").arg(arch, debianArchitecture());
+    else
+        return true;
+    return false;
 }

@@ -11,13 +11,17 @@ class UpdateTransfer;
 //
 //   [update]
 //   version=1.2.0              the release (server) or the installed version (old.ini)
-//   file=cardsuite_1.2.0_amd64.deb    optional: the installer's file name in the server's folder
-//   sha256=<64 hex digits>     optional: the installer's SHA-256; a download that differs is refused
+//   file=cardsuite_1.2.0_amd64.deb    the package's file name in the server's folder: exactly
+//                              cardsuite_<version>_<architecture>.deb
+//   sha256=<64 hex digits>     the package's SHA-256; a download that differs is refused
 //
-// Missing files and keys read as empty text.
+// The server's version.ini is trusted only with its signature, version.ini.sig (ReleaseSignature.h), and
+// then all three keys are required. Missing files and keys read as empty text.
 
 inline constexpr const char* VersionFile = "version.ini";
+inline constexpr const char* SignatureFile = "version.ini.sig";
 inline constexpr const char* InstalledVersionFile = "old.ini";
+inline constexpr const char* ReleaseKeyFile = "release-key.pub";
 
 // What the server offers.
 struct ServerRelease {
@@ -29,16 +33,27 @@ struct ServerRelease {
 enum class ReleaseProblem {
     None,
     NoVersion,   // version.ini names no version
-    BadFileName, // the installer's name is not a plain file name
-    BadChecksum  // sha256 is not 64 hex digits
+    BadFileName, // the installer's name is missing, or not cardsuite_<version>_<architecture>.deb
+    BadChecksum  // sha256 is missing, or not 64 hex digits
 };
 
 // Reads the server's version.ini; `problem` says why the release cannot be offered.
 ServerRelease readRelease(const QString& versionIni, ReleaseProblem* problem);
 
-// The installer's name when version.ini names none: setup.exe on Windows, the Debian package of that
-// version for this machine elsewhere.
+// The installer's name for a version: setup.exe on Windows, the Debian package of that version for this
+// machine elsewhere. version.ini must name exactly this file.
 QString defaultInstallerName(const QString& version);
+// This machine's architecture as Debian names it ("amd64").
+QString debianArchitecture();
+
+// The release key: installed with the program (<prefix>/share/cardsuite/release-key.pub, found beside the
+// program as old.ini is). Empty when there is none.
+QString releaseKeyPath(const QString& programFolder);
+
+// Whether a downloaded Debian package is the release version.ini describes: its control fields Package,
+// Version and Architecture (dpkg-deb -f) are cardsuite, the release's version and this machine's (or "all").
+// `why` says what differs.
+bool packageIsRelease(const QString& packagePath, const QString& version, QString* why);
 
 // A name that stays inside the data folder: no folders, no "..", no hidden or control characters.
 bool isPlainFileName(const QString& name);
@@ -81,5 +96,10 @@ struct UpdateSessionIds {
     int login = 0;
 };
 UpdateSessionIds queueUpdateSession(UpdateTransfer& transfer, const QString& address);
-// Queues version.ini into the data folder; the get's id.
-int queueVersionFile(UpdateTransfer& transfer);
+// Queues version.ini and its signature into `folder` (the run's private folder, never the data folder);
+// the gets' ids.
+struct VersionFileIds {
+    int ini = 0;
+    int signature = 0;
+};
+VersionFileIds queueVersionFiles(UpdateTransfer& transfer, const QString& folder);

@@ -4,12 +4,14 @@
 #include "LangTable.h"
 #include "MessageBox.h"
 #include "PageTestSupport.h"
+#include "ReleaseSignature.h"
 #include "Update.h"
 #include "UpdateServer.h"
 
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QLineEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -79,10 +81,39 @@ private slots:
     void slowServerWithinItsTimeOut();
     void stalledServerTimesOut();
     void automaticCheckAnnouncesOnlyANewerVersion();
+    void untrustedReleasesInstallNothing_data();
+    void untrustedReleasesInstallNothing();
+    void noReleaseKeyTrustsNothing();
+    void signatureForms_data();
+    void signatureForms();
 
 private:
+    // A release on an update server: a real Debian package and its version.ini, signed as a maintainer signs
+    // it (scripts/sign-release), or made wrong in one way for the attacks.
+    struct Release {
+        QString version = QStringLiteral("1.3.0");
+        QString package = QStringLiteral("cardsuite"); // the package's own Package field
+        QString controlVersion;                        // its own Version; the release's when empty
+        QString arch;                                  // its own Architecture; this machine's when empty
+        QString file;                                  // version.ini's file=; the proper name when empty
+        QString key = QStringLiteral("ours");          // "ours", "stranger" or "none" (no version.ini.sig)
+        bool withChecksum = true;                      // version.ini names sha256
+        bool iniChangedAfterSigning = false;
+        bool packageSwapped = false; // the server's package is not the one the checksum names
+        int payload = 20000;         // bytes of content in the package
+    };
     void writeOldIni(const QString& version);
-    void serveRelease(const QString& version, const QByteArray& installer, const QString& sha);
+    void serveRelease(const Release& release, const QString& root = {});
+    void serveRelease(const QString& version)
+    {
+        Release release;
+        release.version = version;
+        serveRelease(release);
+    }
+    QByteArray makePackage(const QString& name, const QString& version, const QString& arch, int payload);
+    QString installerName(const QString& version) const { return defaultInstallerName(version); }
+    // The data folder's files with their contents: an update must change none of them.
+    QMap<QString, QByteArray> dataFolder() const;
     QString dataFile(const QString& name) const { return m_home->filePath(name); }
     // Presses "Update Now" with the answers queued and waits for the run to end.
     void runUpdate(const QString& address, const QString& answers);
@@ -105,6 +136,8 @@ private:
     QTemporaryDir m_ssh;                          // the user's SSH folder
     QTemporaryDir m_keys;                         // key pairs; the public ones let "kov" into the SFTP server
     QTemporaryDir m_strangerKeys;                 // a key pair the SFTP server does not know
+    QTemporaryDir m_releaseKeys;                  // the release key pairs of the run: ours and a stranger's
+    QTemporaryDir m_packages;                     // where packages are built
     std::unique_ptr<QTemporaryDir> m_home;
     AppSettings m_settings;
     std::unique_ptr<Update> m_page;
@@ -137,6 +170,14 @@ void tst_update::initTestCase()
     m_limits.lowSpeedSeconds = 5;
     m_limits.caFile = m_certs.filePath("cert.pem");
     m_limits.sshFolder = m_ssh.path();
+    const QString signer = qEnvironmentVariable("CARDSUITE_SOURCE_DIR") + "/scripts/sign-release";
+    for (const QString& who : {QStringLiteral("ours"), QStringLiteral("stranger")}) {
+        QProcess keys;
+        keys.setProcessChannelMode(QProcess::MergedChannels);
+        keys.start(signer, {"--new-key", m_releaseKeys.filePath(who + ".key"), m_releaseKeys.filePath(who + ".pub")});
+        QVERIFY(keys.waitForFinished(30000));
+        QVERIFY2(keys.exitCode() == 0, keys.readAll().constData());
+    }
 }
 
 void tst_update::init()
@@ -158,12 +199,16 @@ void tst_update::init()
     m_page->setLauncher(std::make_unique<FakeInstallerLauncher>(&m_started, true));
     m_page->setProgramEnd([this] { ++m_programEnds; });
     m_page->setProgramFolder(m_home->filePath("no-program-here"));
+    m_page->setReleaseKeyFile(m_releaseKeys.filePath("ours.pub"));
     m_page->load(m_settings);
     writeKnownHosts("ours");
 }
 
 void tst_update::cleanup()
 {
+    // A run that handed its package over keeps its folder for the system's installer.
+    if (m_page && !m_page->downloadFolder().isEmpty())
+        QDir(m_page->downloadFolder()).removeRecursively();
     m_page.reset();
     setAppSettings(nullptr);
 }
@@ -207,13 +252,107 @@ void tst_update::writeKnownHosts(const QString& kind)
     }
 }
 
-void tst_update::serveRelease(const QString& version, const QByteArray& installer, const QString& sha)
+QByteArray tst_update::makePackage(const QString& name, const QString& version, const QString& arch, int payload)
 {
-    QByteArray ini = "[update]\nversion=" + version.toUtf8() + "\nfile=cardsuite.deb\n";
-    if (!sha.isEmpty())
-        ini += "sha256=" + sha.toLatin1() + "\n";
-    m_ftp->put("version.ini", ini);
-    m_ftp->put("cardsuite.deb", installer);
+    QTemporaryDir tree(m_packages.filePath("tree-XXXXXX"));
+    QDir(tree.path()).mkpath("DEBIAN");
+    QDir(tree.path()).mkpath("usr/share/cardsuite-test");
+    QFile control(tree.filePath("DEBIAN/control"));
+    if (!control.open(QIODevice::WriteOnly))
+        return {};
+    control.write(QStringLiteral("Package: %1\nVersion: %2\nArchitecture: %3\nMaintainer: Test <test@example.com>\n"
+                                 "Description: a package for the update tests\n")
+                      .arg(name, version, arch)
+                      .toUtf8());
+    control.close();
+    QFile content(tree.filePath("usr/share/cardsuite-test/payload"));
+    if (!content.open(QIODevice::WriteOnly))
+        return {};
+    content.write(installerBytes(payload));
+    content.close();
+    const QString deb = tree.path() + ".deb";
+    QProcess build;
+    build.setProcessChannelMode(QProcess::MergedChannels);
+    // Uncompressed, so a payload's size is the download's.
+    build.start("dpkg-deb", {"--root-owner-group", "-Znone", "--build", tree.path(), deb});
+    if (!build.waitForFinished(30000) || build.exitCode() != 0) {
+        qWarning("dpkg-deb: %s", build.readAll().constData());
+        return {};
+    }
+    QFile made(deb);
+    return made.open(QIODevice::ReadOnly) ? made.readAll() : QByteArray();
+}
+
+void tst_update::serveRelease(const Release& r, const QString& rootFolder)
+{
+    const QDir root(rootFolder.isEmpty() ? m_ftp->root() : rootFolder);
+    const QString arch = r.arch.isEmpty() ? debianArchitecture() : r.arch;
+    const QByteArray package =
+        makePackage(r.package, r.controlVersion.isEmpty() ? r.version : r.controlVersion, arch, r.payload);
+    QVERIFY(!package.isEmpty());
+    const QString file = r.file.isEmpty() ? installerName(r.version) : r.file;
+    // A plain release is signed as a maintainer signs one: with scripts/sign-release.
+    const bool plain = r.package == "cardsuite" && r.controlVersion.isEmpty() && r.arch.isEmpty() && r.file.isEmpty() &&
+                       r.key == "ours" && r.withChecksum;
+    if (plain) {
+        const QString built = m_packages.filePath("release.deb");
+        QFile out(built);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(package);
+        out.close();
+        QProcess sign;
+        sign.setProcessChannelMode(QProcess::MergedChannels);
+        sign.start(qEnvironmentVariable("CARDSUITE_SOURCE_DIR") + "/scripts/sign-release",
+                   {m_releaseKeys.filePath("ours.key"), built, root.path()});
+        QVERIFY(sign.waitForFinished(30000));
+        QVERIFY2(sign.exitCode() == 0, sign.readAll().constData());
+        QVERIFY(root.exists(file));
+    } else {
+        if (!file.contains('/')) {
+            QFile out(root.filePath(file));
+            QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(package);
+        }
+        QByteArray ini = "[update]\nversion=" + r.version.toUtf8() + "\nfile=" + file.toUtf8() + "\n";
+        if (r.withChecksum)
+            ini += "sha256=" + sha256(package).toLatin1() + "\n";
+        QFile iniFile(root.filePath("version.ini"));
+        QVERIFY(iniFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        iniFile.write(ini);
+        iniFile.close();
+        QFile::remove(root.filePath("version.ini.sig"));
+        if (r.key != "none") {
+            QProcess sign;
+            sign.setProcessChannelMode(QProcess::MergedChannels);
+            sign.start("openssl", {"pkeyutl", "-sign", "-inkey", m_releaseKeys.filePath(r.key + ".key"), "-rawin",
+                                   "-in", iniFile.fileName(), "-out", root.filePath("version.ini.sig")});
+            QVERIFY(sign.waitForFinished(30000));
+            QVERIFY2(sign.exitCode() == 0, sign.readAll().constData());
+        }
+    }
+    if (r.iniChangedAfterSigning) {
+        QFile iniFile(root.filePath("version.ini"));
+        QVERIFY(iniFile.open(QIODevice::Append));
+        iniFile.write("; changed after signing\n");
+    }
+    if (r.packageSwapped) {
+        QFile out(root.filePath(file));
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(makePackage("cardsuite", r.version, arch, r.payload + 1));
+    }
+}
+
+QMap<QString, QByteArray> tst_update::dataFolder() const
+{
+    QMap<QString, QByteArray> files;
+    const QDir dir(m_home->path());
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) {
+        if (name == "logs.txt")
+            continue; // the run's own log lines
+        QFile file(dir.filePath(name));
+        files.insert(name, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>"));
+    }
+    return files;
 }
 
 void tst_update::runUpdate(const QString& address, const QString& answers)
@@ -289,11 +428,11 @@ void tst_update::updateRuns_data()
     QTest::addColumn<QString>("via");       // ftp, ftps, https or sftp
     QTest::addColumn<QString>("server");    // version.ini's version
     QTest::addColumn<QString>("installed"); // old.ini's; "none" for no old.ini
-    QTest::addColumn<bool>("tampered");     // version.ini's checksum is not the installer's
+    QTest::addColumn<bool>("tampered");     // the server's package is not the one version.ini's checksum names
     QTest::addColumn<QString>("answers");
     QTest::addColumn<QStringList>("boxes");    // a piece of each box's text, in order
     QTest::addColumn<bool>("installed_after"); // the installer was handed over and the program ends
-    QTest::addColumn<bool>("kept");            // the downloaded installer is in the data folder
+    QTest::addColumn<bool>("kept");            // the download is still in the run's private folder
 
     const QString latest = "This is the latest version";
     const QString ask = "Update to the new version?";
@@ -333,7 +472,7 @@ void tst_update::updateRuns_data()
         << "ftp"
         << "0.0.1"
         << "none" << false << "Yes No" << QStringList{ask, install} << false << true;
-    QTest::newRow("tampered installer refused and deleted")
+    QTest::newRow("swapped package refused and deleted")
         << "https"
         << "1.3.0"
         << "1.2.0" << true << "Yes Ok" << QStringList{ask, "does not match the checksum the server gives"} << false
@@ -350,9 +489,13 @@ void tst_update::updateRuns()
     QFETCH(QStringList, boxes);
     QFETCH(bool, installed_after);
     QFETCH(bool, kept);
-    const QByteArray installer = installerBytes(200000);
-    serveRelease(server, installer, tampered ? sha256("something else") : sha256(installer));
+    Release release;
+    release.version = server;
+    release.packageSwapped = tampered;
+    release.payload = 200000;
+    serveRelease(release);
     writeOldIni(installed);
+    const QMap<QString, QByteArray> before = dataFolder();
 
     const QMap<QString, QString> addresses{
         {"ftp", ftpAddress()}, {"ftps", ftpsAddress()}, {"https", httpsAddress()}, {"sftp", sftpAddress()}};
@@ -360,15 +503,14 @@ void tst_update::updateRuns()
     for (int i = 0; i < boxes.size(); ++i)
         QVERIFY2(MessageBox::answeredBoxes().at(i).contains(boxes.at(i)),
                  qPrintable(MessageBox::answeredBoxes().at(i)));
-    QCOMPARE(m_started, installed_after ? QStringList{dataFile("cardsuite.deb")} : QStringList{});
+    // Downloads go to the run's own folder, closed to other users, and never into the data folder.
+    const QString downloaded = QDir(m_page->downloadFolder()).filePath(installerName(server));
+    QCOMPARE(m_started, installed_after ? QStringList{downloaded} : QStringList{});
     QCOMPARE(m_programEnds, installed_after ? 1 : 0);
-    QCOMPARE(QFile::exists(dataFile("cardsuite.deb")), kept);
-    if (kept) {
-        QFile file(dataFile("cardsuite.deb"));
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QVERIFY(file.readAll() == installer);
-    }
-    QVERIFY(!QFile::exists(dataFile("cardsuite.deb.part")));
+    QCOMPARE(dataFolder(), before);
+    QCOMPARE(QFile::exists(downloaded), kept);
+    QCOMPARE(QFile::permissions(m_page->downloadFolder()) & 0x0077, QFileDevice::Permissions());
+    QVERIFY(!QFile::exists(downloaded + ".part"));
     // Every run ends ready for the next, which starts with version.ini again.
     QCOMPARE(m_page->stage(), Update::VersionStage);
     QVERIFY(requiredChild<QPushButton>(m_page.get(), "updateNowBtn")->isEnabled());
@@ -422,7 +564,7 @@ void tst_update::failuresAreReported()
     QFETCH(QString, said);
     QFETCH(QString, knownHosts);
     if (withRelease)
-        serveRelease("9.0", "x", {});
+        serveRelease("9.0");
     writeKnownHosts(knownHosts);
     TransferLimits limits = m_limits;
     if (!trustCertificate)
@@ -474,7 +616,7 @@ void tst_update::ftpLogins()
     QFETCH(QString, server);
     QFETCH(bool, ownUser);
     QFETCH(QString, said);
-    serveRelease("1.2.0", "x", {});
+    serveRelease("1.2.0");
     writeOldIni("1.2.0");
     const UpdateServer* chosen = server == "account"     ? m_ftp.get()
                                  : server == "anonymous" ? m_ftpAnonymous.get()
@@ -500,7 +642,7 @@ void tst_update::questionNamesBothVersions()
 {
     QFETCH(QString, installed);
     QFETCH(QString, question);
-    serveRelease("1.3.0", "x", {});
+    serveRelease("1.3.0");
     writeOldIni(installed);
     runUpdate(ftpAddress(), "No");
     QCOMPARE(lastAnsweredBox(), "Update|" + question);
@@ -517,7 +659,7 @@ void tst_update::debugLinesStayOffTheTerminal()
             if (type == QtDebugMsg)
                 printed << text;
         });
-    serveRelease("1.2.0", "x", {});
+    serveRelease("1.2.0");
     writeOldIni("1.2.0");
     runUpdate(ftpAddress(), "Ok");
     qInstallMessageHandler(previous);
@@ -528,7 +670,7 @@ void tst_update::sftpHostListedUnderAHashedName()
 {
     // Debian's ssh hashes the names it adds to known_hosts.
     writeKnownHosts("hashed");
-    serveRelease("1.0", "x", {});
+    serveRelease("1.0");
     writeOldIni("1.0");
     runUpdate(sftpAddress(), "Ok");
     QVERIFY2(lastAnsweredBox().contains("This is the latest version"), qPrintable(lastAnsweredBox()));
@@ -560,7 +702,7 @@ void tst_update::sftpLogsInWithTheUsersKey()
         const QString name = stranger ? file.mid(9) : file;
         QVERIFY(QFile::copy((stranger ? m_strangerKeys : m_keys).filePath(name), m_ssh.filePath(name)));
     }
-    serveRelease("1.0", "x", {});
+    serveRelease("1.0");
     writeOldIni("1.0");
     // The address carries the user but no password.
     runUpdate(QStringLiteral("sftp://kov@127.0.0.1:%1/").arg(m_sftp->port()), "Ok");
@@ -571,9 +713,10 @@ void tst_update::cancelDuringDownload()
 {
     // 400 kB at 40 kB a second: ten seconds unless cancelled.
     UpdateServer slow(UpdateServer::Ftp, m_serverDir.filePath("slow"), {}, 40000);
-    const QByteArray installer = installerBytes(400000);
-    slow.put("version.ini", "[update]\nversion=2.0\nfile=cardsuite.deb\n");
-    slow.put("cardsuite.deb", installer);
+    Release release;
+    release.version = "2.0";
+    release.payload = 400000;
+    serveRelease(release, slow.root());
     writeOldIni("1.0");
     MessageBox::setNextAnswer(QMessageBox::Yes);
     MessageBox::setNextAnswer(QMessageBox::Ok);
@@ -582,15 +725,16 @@ void tst_update::cancelDuringDownload()
     auto* progress = requiredChild<QProgressBar>(m_page.get(), "updateProgress");
     requiredChild<QPushButton>(m_page.get(), "updateNowBtn")->click();
     QTRY_VERIFY_WITH_TIMEOUT(m_page->stage() == Update::InstallerStage && progress->value() > 0, 10000);
-    QVERIFY(QFile::exists(dataFile("cardsuite.deb.part")));
+    const QString part = QDir(m_page->downloadFolder()).filePath(installerName("2.0") + ".part");
+    QVERIFY(QFile::exists(part));
     QElapsedTimer took;
     took.start();
     requiredChild<QPushButton>(m_page.get(), "cancelBtn")->click();
     QVERIFY(finished.wait(5000));
     QVERIFY(took.elapsed() < 3000);
     QCOMPARE(lastAnsweredBox(), "Update|The update was cancelled.");
-    QVERIFY(!QFile::exists(dataFile("cardsuite.deb.part")));
-    QVERIFY(!QFile::exists(dataFile("cardsuite.deb")));
+    QVERIFY(!QFile::exists(part));
+    QVERIFY(!QFile::exists(QDir(m_page->downloadFolder()).filePath(installerName("2.0"))));
     QVERIFY(m_started.isEmpty());
 }
 
@@ -598,15 +742,16 @@ void tst_update::slowServerWithinItsTimeOut()
 {
     // 60 kB at 30 kB a second over HTTPS: slower than the others, well above the speed limit.
     UpdateServer slow(UpdateServer::Https, m_serverDir.filePath("slow"), m_certs.path(), 30000);
-    const QByteArray installer = installerBytes(60000);
-    slow.put("version.ini", "[update]\nversion=2.0\nfile=cardsuite.deb\nsha256=" + sha256(installer).toLatin1());
-    slow.put("cardsuite.deb", installer);
+    Release release;
+    release.version = "2.0";
+    release.payload = 60000;
+    serveRelease(release, slow.root());
     TransferLimits limits = m_limits;
     limits.lowSpeedBytes = 1000;
     limits.lowSpeedSeconds = 2;
     m_page->setLimits(limits);
     runUpdate(QStringLiteral("https://127.0.0.1:%1").arg(slow.port()), "Yes Yes");
-    QCOMPARE(m_started, QStringList{dataFile("cardsuite.deb")});
+    QCOMPARE(m_started, QStringList{QDir(m_page->downloadFolder()).filePath(installerName("2.0"))});
 }
 
 void tst_update::stalledServerTimesOut()
@@ -633,7 +778,9 @@ void tst_update::automaticCheckAnnouncesOnlyANewerVersion()
     AutoUpdateCheck check;
     check.setLimits(m_limits);
     check.setProgramFolder(m_home->filePath("no-program-here"));
+    check.setReleaseKeyFile(m_releaseKeys.filePath("ours.pub"));
     QSignalSpy newer(&check, &AutoUpdateCheck::newerVersion);
+    QSignalSpy untrusted(&check, &AutoUpdateCheck::untrustedRelease);
     QSignalSpy finished(&check, &AutoUpdateCheck::finished);
     const QDate today(2024, 5, 20);
 
@@ -644,24 +791,156 @@ void tst_update::automaticCheckAnnouncesOnlyANewerVersion()
     QVERIFY(!check.startIfDue(m_settings, today));
     m_settings.autoUpdate = 1;
 
-    serveRelease("1.2.0", "x", {});
+    serveRelease("1.2.0");
     QVERIFY(check.startIfDue(m_settings, today));
     QVERIFY(finished.wait(10000));
     QCOMPARE(finished.takeFirst().at(0).toBool(), true);
     QCOMPARE(newer.size(), 0);
 
-    serveRelease("1.3.0", "x", {});
+    serveRelease("1.3.0");
     QVERIFY(check.startIfDue(m_settings, today));
     QVERIFY(finished.wait(10000));
     QCOMPARE(finished.takeFirst().at(0).toBool(), true);
     QCOMPARE(newer.size(), 1);
     QCOMPARE(newer.at(0).at(0).value<ServerRelease>().version, "1.3.0");
-    QVERIFY(!QFile::exists(dataFile("cardsuite.deb"))); // announced, not fetched
+    QCOMPARE(dataFolder().keys(), QStringList{"old.ini"}); // announced, not fetched
+    QCOMPARE(untrusted.size(), 0);
+
+    // An unsigned newer release is not announced; the user is told it is not signed.
+    Release unsigned_;
+    unsigned_.version = "1.4.0";
+    unsigned_.key = "stranger";
+    serveRelease(unsigned_);
+    QVERIFY(check.startIfDue(m_settings, today));
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(newer.size(), 1);
+    QCOMPARE(untrusted.size(), 1);
+    QVERIFY2(untrusted.at(0).at(0).toString().contains("is not signed with the cardsuite release key"),
+             qPrintable(untrusted.at(0).at(0).toString()));
 
     m_settings.URLTxt = "127.0.0.1:1";
     QVERIFY(check.startIfDue(m_settings, today));
     QVERIFY(finished.wait(10000));
     QCOMPARE(finished.takeLast().at(0).toBool(), false);
+}
+
+void tst_update::untrustedReleasesInstallNothing_data()
+{
+    QTest::addColumn<QString>("attack");
+    QTest::addColumn<QString>("said");
+    const QString unsigned_ = "is not signed with the cardsuite release key";
+    const QString notRelease = "is not the signed release";
+    const QString bad = "names an installer file or checksum that cannot be used";
+    QTest::newRow("no signature") << "no signature" << unsigned_;
+    QTest::newRow("signed with another key") << "another key" << unsigned_;
+    QTest::newRow("version.ini changed after signing") << "changed" << unsigned_;
+    QTest::newRow("a package of another name") << "another package" << notRelease;
+    QTest::newRow("a package of another version") << "another version" << notRelease;
+    QTest::newRow("a package for another machine") << "another architecture" << notRelease;
+    QTest::newRow("file= with a path out of the folder") << "path" << bad;
+    QTest::newRow("file= naming the user's database") << "database" << bad;
+    QTest::newRow("file= naming old.ini") << "old.ini" << bad;
+    QTest::newRow("no checksum") << "no checksum" << bad;
+}
+
+// A hostile server (or whoever sits on the way to a plain FTP server) gets nothing installed and changes no
+// file of the data folder.
+void tst_update::untrustedReleasesInstallNothing()
+{
+    QFETCH(QString, attack);
+    QFETCH(QString, said);
+    Release release;
+    release.version = "1.3.0";
+    if (attack == "no signature")
+        release.key = "none";
+    else if (attack == "another key")
+        release.key = "stranger";
+    else if (attack == "changed")
+        release.iniChangedAfterSigning = true;
+    else if (attack == "another package")
+        release.package = "evil";
+    else if (attack == "another version")
+        release.controlVersion = "0.9";
+    else if (attack == "another architecture")
+        release.arch = debianArchitecture() == "amd64" ? "arm64" : "amd64";
+    else if (attack == "path")
+        release.file = "../Derudiz.db3";
+    else if (attack == "database")
+        release.file = "Derudiz.db3";
+    else if (attack == "old.ini")
+        release.file = "old.ini";
+    else if (attack == "no checksum")
+        release.withChecksum = false;
+    serveRelease(release);
+    writeOldIni("1.2.0");
+    {
+        QFile database(dataFile("Derudiz.db3"));
+        QVERIFY(database.open(QIODevice::WriteOnly));
+        database.write("the user's messages and contacts");
+    }
+    const QMap<QString, QByteArray> before = dataFolder();
+    const bool asks = attack.startsWith("another ") && attack != "another key";
+    runUpdate(ftpAddress(), asks ? "Yes Ok" : "Ok");
+    QVERIFY2(lastAnsweredBox().contains(said), qPrintable(lastAnsweredBox()));
+    QVERIFY(m_started.isEmpty());
+    QCOMPARE(m_programEnds, 0);
+    QCOMPARE(dataFolder(), before);
+}
+
+void tst_update::noReleaseKeyTrustsNothing()
+{
+    serveRelease("1.3.0");
+    writeOldIni("1.2.0");
+    m_page->setReleaseKeyFile({}); // and no key beside the program
+    runUpdate(ftpAddress(), "Ok");
+    QVERIFY2(lastAnsweredBox().contains("has no release key"), qPrintable(lastAnsweredBox()));
+    QVERIFY(m_started.isEmpty());
+}
+
+// The signature check itself: the forms a signature file takes, and what it must refuse.
+void tst_update::signatureForms_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<int>("result");
+    QTest::newRow("raw 64 bytes") << "raw" << int(SignatureCheck::Valid);
+    QTest::newRow("base64 text with a newline") << "base64" << int(SignatureCheck::Valid);
+    QTest::newRow("one bit flipped") << "flipped" << int(SignatureCheck::Invalid);
+    QTest::newRow("cut short") << "short" << int(SignatureCheck::Invalid);
+    QTest::newRow("empty") << "empty" << int(SignatureCheck::Invalid);
+    QTest::newRow("the key file is not a key") << "no key" << int(SignatureCheck::NoKey);
+}
+
+void tst_update::signatureForms()
+{
+    QFETCH(QString, form);
+    QFETCH(int, result);
+    const QByteArray ini = "[update]\nversion=1.0\n";
+    QFile iniFile(m_packages.filePath("forms.ini"));
+    QVERIFY(iniFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    iniFile.write(ini);
+    iniFile.close();
+    QProcess sign;
+    sign.start("openssl", {"pkeyutl", "-sign", "-inkey", m_releaseKeys.filePath("ours.key"), "-rawin", "-in",
+                           iniFile.fileName(), "-out", m_packages.filePath("forms.sig")});
+    QVERIFY(sign.waitForFinished(30000) && sign.exitCode() == 0);
+    QFile sigFile(m_packages.filePath("forms.sig"));
+    QVERIFY(sigFile.open(QIODevice::ReadOnly));
+    QByteArray signature = sigFile.readAll();
+    QCOMPARE(signature.size(), 64);
+    QFile keyFile(m_releaseKeys.filePath("ours.pub"));
+    QVERIFY(keyFile.open(QIODevice::ReadOnly));
+    QByteArray key = keyFile.readAll();
+    if (form == "base64")
+        signature = signature.toBase64() + "\n";
+    else if (form == "flipped")
+        signature[10] = char(signature[10] ^ 0x01);
+    else if (form == "short")
+        signature.chop(1);
+    else if (form == "empty")
+        signature.clear();
+    else if (form == "no key")
+        key = "-----BEGIN PUBLIC KEY-----\nAAAA\n-----END PUBLIC KEY-----\n";
+    QCOMPARE(int(verifyReleaseFiles(ini, signature, key)), result);
 }
 
 QTEST_MAIN(tst_update)

@@ -210,23 +210,32 @@ void tst_updateinfo::releaseProblems_data()
     QTest::addColumn<QByteArray>("ini");
     QTest::addColumn<int>("problem");
     QTest::addColumn<QString>("file");
-    const QString sha(64, 'a');
-    QTest::newRow("version only: the default package name")
-        << QByteArray("[update]\nversion=1.3\n") << int(ReleaseProblem::None) << defaultInstallerName("1.3");
-    QTest::newRow("named file and checksum")
-        << ("[update]\nversion=1.3\nfile=x.deb\nsha256=" + sha.toUpper().toLatin1() + "\n") << int(ReleaseProblem::None)
-        << "x.deb";
-    QTest::newRow("no version") << QByteArray("[update]\nfile=x.deb\n") << int(ReleaseProblem::NoVersion) << "x.deb";
-    QTest::newRow("a path out of the data folder") << QByteArray("[update]\nversion=2\nfile=../../.bashrc\n")
-                                                   << int(ReleaseProblem::BadFileName) << "../../.bashrc";
-    QTest::newRow("a hidden file") << QByteArray("[update]\nversion=2\nfile=.profile\n")
-                                   << int(ReleaseProblem::BadFileName) << ".profile";
-    QTest::newRow("a checksum that is not SHA-256") << QByteArray("[update]\nversion=2\nsha256=abc\n")
-                                                    << int(ReleaseProblem::BadChecksum) << defaultInstallerName("2");
+    const QByteArray sha = "sha256=" + QByteArray(64, 'a') + "\n";
+    const QByteArray proper = defaultInstallerName("1.3").toLatin1();
+    QTest::newRow("version only: no package named")
+        << QByteArray("[update]\nversion=1.3\n") << int(ReleaseProblem::BadFileName) << "";
+    QTest::newRow("the package's own name and its checksum, in capitals")
+        << ("[update]\nversion=1.3\nfile=" + proper + "\n" + sha.toUpper().replace("SHA256", "sha256"))
+        << int(ReleaseProblem::None) << QString::fromLatin1(proper);
+    QTest::newRow("no version") << ("[update]\nfile=" + proper + "\n" + sha) << int(ReleaseProblem::NoVersion)
+                                << QString::fromLatin1(proper);
+    QTest::newRow("a path out of the folder")
+        << ("[update]\nversion=2\nfile=../../.bashrc\n" + sha) << int(ReleaseProblem::BadFileName) << "../../.bashrc";
+    QTest::newRow("a hidden file") << ("[update]\nversion=2\nfile=.profile\n" + sha) << int(ReleaseProblem::BadFileName)
+                                   << ".profile";
+    QTest::newRow("a file of the data folder")
+        << ("[update]\nversion=2\nfile=Derudiz.db3\n" + sha) << int(ReleaseProblem::BadFileName) << "Derudiz.db3";
+    QTest::newRow("another version's package") << ("[update]\nversion=1.4\nfile=" + proper + "\n" + sha)
+                                               << int(ReleaseProblem::BadFileName) << QString::fromLatin1(proper);
+    QTest::newRow("a checksum that is not SHA-256") << ("[update]\nversion=1.3\nfile=" + proper + "\nsha256=abc\n")
+                                                    << int(ReleaseProblem::BadChecksum) << QString::fromLatin1(proper);
+    QTest::newRow("no checksum") << ("[update]\nversion=1.3\nfile=" + proper + "\n") << int(ReleaseProblem::BadChecksum)
+                                 << QString::fromLatin1(proper);
     QTest::newRow("Windows line ends, comments, other groups, any case, quotes")
-        << QByteArray("; made by hand\r\n[other]\r\nfile=no.deb\r\n[Update]\r\n# the release\r\nVersion = 2.1 \r\n"
-                      "FILE=\"x.deb\"\r\n")
-        << int(ReleaseProblem::None) << "x.deb";
+        << ("; made by hand\r\n[other]\r\nfile=no.deb\r\n[Update]\r\n# the release\r\nVersion = 1.3 \r\n"
+            "FILE=\"" +
+            proper + "\"\r\n" + sha.trimmed() + "\r\n")
+        << int(ReleaseProblem::None) << QString::fromLatin1(proper);
 }
 
 void tst_updateinfo::releaseProblems()
