@@ -1,6 +1,5 @@
 #include "ContactCsv.h"
-
-#include <QSaveFile>
+#include "SafeSave.h"
 
 namespace {
 
@@ -37,18 +36,9 @@ QByteArray contactsCsv(const QList<Contact>& contacts)
     return out;
 }
 
+// An export the user chose where to put: written whole or not at all (a full disk keeps the earlier file),
+// with the mode such a file would normally get.
 bool saveContactsCsv(const QString& path, const QList<Contact>& contacts, QString* error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = file.errorString();
-        return false;
-    }
-    const QByteArray bytes = contactsCsv(contacts);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    return saveWholeFile(path, contactsCsv(contacts), error, false);
 }

@@ -1,5 +1,6 @@
 #include "ContactCsv.h"
 #include "ContactImport.h"
+#include "FullDisk.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -104,6 +105,22 @@ void tst_phonebookcore::csvWriteFailureKeepsTheOldFile()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), contactsCsv({}));
+    file.close();
+
+    // On a full disk the earlier export stays whole (a buffered save took a failed final flush for success).
+    FullDisk disk(128 * 1024);
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.reason()));
+    const QString onDisk = disk.path(QStringLiteral("contacts.csv"));
+    Contact someone;
+    someone.name = QStringLiteral("Mary Lee");
+    someone.mobile = QStringLiteral("13800000000");
+    QVERIFY(saveContactsCsv(onDisk, {someone}, &error));
+    QVERIFY(disk.fill());
+    QVERIFY(!saveContactsCsv(onDisk, {someone, someone}, &error));
+    QFile kept(onDisk);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), contactsCsv({someone}));
 }
 
 void tst_phonebookcore::csvCellsASpreadsheetWouldRun_data()
