@@ -499,9 +499,25 @@ d_phone* d_mainWindow::phoneWindow()
 
 connectedState* d_mainWindow::statisticsWindow()
 {
-    if (!m_connectedState)
+    if (!m_connectedState) {
         adopt(m_connectedState = new connectedState(this));
+        connect(m_connectedState, &connectedState::figuresChanged, this, &d_mainWindow::showTrafficInTray);
+    }
     return m_connectedState;
+}
+
+// While connected, the tray's tooltip says the speeds and what the connection moved, in the statistics'
+// units; otherwise just the program's name.
+void d_mainWindow::showTrafficInTray(const TrafficFigures& figures, bool linkUp)
+{
+    QString tip = QStringLiteral("LinkDesk");
+    if (linkUp) {
+        tip += QStringLiteral("\n%1 %2 (%3)\n%4 %5 (%6)")
+                   .arg(langText(Lang::Down), speedText(figures.downSpeed), megabytesText(figures.runDownBytes),
+                        langText(Lang::Up), speedText(figures.upSpeed), megabytesText(figures.runUpBytes));
+    }
+    if (m_tray->toolTip() != tip)
+        m_tray->setToolTip(tip);
 }
 
 connectingDlg* d_mainWindow::dialDialog()

@@ -24,6 +24,7 @@ struct ServerRelease;
 class DeviceMonitor;
 class FramedWindow;
 class PinPrompt;
+struct TrafficFigures;
 class QAction;
 class QLabel;
 class QMenu;
@@ -121,6 +122,7 @@ private:
     void updateChecked(bool answered);
     void announceUpdate(const ServerRelease& release);
     void warnUntrustedRelease(const QString& text);
+    void showTrafficInTray(const TrafficFigures& figures, bool linkUp);
     void showUpdatePage();
 
     std::unique_ptr<WindowFrame> m_frame;

@@ -189,6 +189,7 @@ void connectedState::tick()
     m_lbInSpeed->setText(speedText(f.downSpeed));
     m_lbOutSpeed->setText(speedText(f.upSpeed));
     m_curve->addSample(int(f.downSpeed), int(f.upSpeed));
+    emit figuresChanged(f, m_sources.linkUp());
     // The day, month and year figures follow the traffic as the run's own do.
     m_account.credit(m_totals);
     showPeriod();

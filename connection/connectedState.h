@@ -47,6 +47,10 @@ public slots:
     // Credits what was gained and writes timeFlow.dat; false when the file could not be written.
     bool saveTotals();
 
+signals:
+    // Each tick's figures, for the tray's tooltip.
+    void figuresChanged(const TrafficFigures& figures, bool linkUp);
+
 protected:
     void timerEvent(QTimerEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

@@ -73,6 +73,8 @@ void drawCurve::paintEvent(QPaintEvent*)
         painter.drawText(QRect(0, y - 6, kAxisX - 3, 12), Qt::AlignRight | Qt::AlignVCenter, QString::number(value));
     }
     painter.drawLine(kAxisX, m_height - kBaseOffset, kAxisX, 0);
+    // The samples are bytes per millisecond, which is kilobytes a second: the unit the statistics show too.
+    painter.drawText(QRect(kAxisX + 4, 2, 60, 12), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("kB/s"));
     if (m_height != oldHeight)
         placeAgain();
     drawLegend(painter);

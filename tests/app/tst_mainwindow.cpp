@@ -71,6 +71,7 @@ private slots:
     void cardGoneWhileConnectedIsSaid();
     void lockedSimAsksForItsCode();
     void blockedSimAsksForThePuk();
+    void trayTooltipFollowsTheTraffic();
     void dialDialogForm();
     void newMessageCheck_data();
     void newMessageCheck();
@@ -926,6 +927,20 @@ void tst_mainwindow::blockedSimAsksForThePuk()
     QVERIFY(!window.findChild<PinPrompt*>());
     QMutexLocker lock(&card.mutex);
     QVERIFY(card.codesEntered.isEmpty());
+}
+
+void tst_mainwindow::trayTooltipFollowsTheTraffic()
+{
+    d_mainWindow window;
+    TrafficFigures figures;
+    figures.downSpeed = 307.2;
+    figures.upSpeed = 12;
+    figures.runDownBytes = 3210000;
+    figures.runUpBytes = 150000;
+    emit window.statisticsWindow()->figuresChanged(figures, true);
+    QCOMPARE(window.trayIcon()->toolTip(), QStringLiteral("LinkDesk\nDown 307.2 kB/s (3.2 MB)\nUp 12.0 kB/s (150 kB)"));
+    emit window.statisticsWindow()->figuresChanged(figures, false);
+    QCOMPARE(window.trayIcon()->toolTip(), QStringLiteral("LinkDesk"));
 }
 
 #include "tst_mainwindow.moc"
