@@ -378,7 +378,7 @@ void d_phone::updateButtons()
 {
     const bool any = !checkedRows().isEmpty();
     if (any)
-        writeLog(QStringLiteral("checkstate = 2"));
+        writeLog(LogLevel::Debug, QStringLiteral("checkstate = 2"));
     for (QPushButton* b : {m_edit, m_delete, m_csv})
         b->setEnabled(any && m_add->isEnabled());
     // A SIM entry is written whole at its place; the panel edits contacts of the phone book only.
@@ -401,12 +401,12 @@ void d_phone::on_reshBtn_clicked()
 
 void d_phone::on_leftPanel_clicked(const QModelIndex& index)
 {
-    writeLog(QStringLiteral("ON_LEFTPANEL_CLICKED"));
+    writeLog(LogLevel::Debug, QStringLiteral("ON_LEFTPANEL_CLICKED"));
     const QTreeWidgetItem* item = m_tree->currentItem();
     if (!index.isValid() || !item)
         return;
     if (isSimNode(item)) {
-        writeLog(QStringLiteral("leftpanel == SIM %1").arg(m_sim.entries.size()));
+        writeLog(LogLevel::Debug, QStringLiteral("leftpanel == SIM %1").arg(m_sim.entries.size()));
         m_node = Node::Sim;
     } else if (isLocalNode(item)) {
         m_node = Node::Local;
@@ -423,8 +423,8 @@ void d_phone::on_centerWidget_clicked(const QModelIndex& index)
     if (!index.isValid() || index.data().toString().isEmpty())
         return; // the check-box column and the empty last row
     const int row = index.row();
-    writeLog(QStringLiteral("into centerwidgetclicked"));
-    writeLog(QStringLiteral("index row = %1").arg(row));
+    writeLog(LogLevel::Debug, QStringLiteral("into centerwidgetclicked"));
+    writeLog(LogLevel::Debug, QStringLiteral("index row = %1").arg(row));
     QTableWidgetItem* check = m_table->item(row, 0);
     if (check)
         check->setCheckState(check->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);

@@ -323,7 +323,7 @@ void StandardTableModel::refillRow(int row, const QString (&texts)[6])
 
 bool StandardTableModel::loadDB(SmsStore& store)
 {
-    writeLog(QStringLiteral("void StandardTableModel::loadDB()"));
+    writeLog(LogLevel::Debug, QStringLiteral("void StandardTableModel::loadDB()"));
     if (!store.open())
         return false;
     const std::unique_ptr<SmsReading> reading = store.reading();
@@ -415,7 +415,7 @@ void StandardTableModel::appendCardMessages(const QList<CardMessage>& messages)
 
 int StandardTableModel::readMessage()
 {
-    writeLog(QStringLiteral(" StandardTableModel::readMessage()"));
+    writeLog(LogLevel::Debug, QStringLiteral(" StandardTableModel::readMessage()"));
     QList<CardMessage> messages;
     if (const int rc = readCard(&messages))
         return rc;
