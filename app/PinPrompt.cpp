@@ -40,6 +40,7 @@ PinPrompt::PinPrompt(Kind kind, int attemptsLeft, QWidget* parent) : QDialog(par
 {
     setObjectName(QStringLiteral("pinPrompt"));
     setWindowTitle(langText(Lang::PinPromptTitle));
+    setMinimumWidth(380);
     auto* layout = new QVBoxLayout(this);
     m_text = new QLabel(
         langText(kind == Kind::Pin ? Lang::PinPromptText : Lang::PukPromptText).arg(attemptsText(attemptsLeft)), this);
