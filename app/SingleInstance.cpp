@@ -1,5 +1,7 @@
 #include "SingleInstance.h"
 
+#include "DataDir.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -47,19 +49,6 @@ bool sameUser(int peer)
     return ::getsockopt(peer, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 && credentials.uid == ::getuid();
 }
 
-// $XDG_RUNTIME_DIR when it is there as the user's own folder closed to everyone else, as the XDG base
-// directory rules promise it to be; else the data folder.
-QString privateFolder(const QString& dataFolder)
-{
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    struct stat info {
-    };
-    if (!runtime.isEmpty() && ::stat(runtime.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
-        info.st_uid == ::getuid() && (info.st_mode & 077) == 0)
-        return QFile::decodeName(runtime);
-    return dataFolder;
-}
-
 } // namespace
 
 SingleInstance::SingleInstance(const QString& dataFolder, QObject* parent)
@@ -69,7 +58,7 @@ SingleInstance::SingleInstance(const QString& dataFolder, QObject* parent)
 
 QString SingleInstance::socketPathFor(const QString& dataFolder)
 {
-    return QDir(privateFolder(dataFolder)).filePath(keyFor(dataFolder));
+    return QDir(privateRuntimeFolder(dataFolder)).filePath(keyFor(dataFolder));
 }
 
 SingleInstance::~SingleInstance()

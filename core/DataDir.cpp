@@ -65,3 +65,14 @@ bool workingDirectoryWritable(QString* reason)
         *reason = probe.errorString();
     return false;
 }
+
+QString privateRuntimeFolder(const QString& fallback)
+{
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    struct stat info {
+    };
+    if (!runtime.isEmpty() && ::stat(runtime.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+        info.st_uid == ::getuid() && (info.st_mode & 077) == 0)
+        return QFile::decodeName(runtime);
+    return fallback;
+}

@@ -15,3 +15,8 @@ bool enterDataDirectory(QString* error);
 // Whether files can be created in the working directory (the data folder once entered): a probe file is
 // made and removed. False, with the system's reason in `reason`, when not.
 bool workingDirectoryWritable(QString* reason);
+
+// $XDG_RUNTIME_DIR when it is there as the user's own folder closed to everyone else, as the XDG base
+// directory rules promise it to be; else `fallback`. For what no other user may see or take first (the
+// one-instance lock, a dial's credentials).
+QString privateRuntimeFolder(const QString& fallback);

@@ -57,16 +57,8 @@ void AutoUpdateCheck::transferDone(bool error)
         return;
     }
     const QString keyPath = m_releaseKeyFile.isEmpty() ? releaseKeyPath(m_programFolder) : m_releaseKeyFile;
-    QFile key(keyPath);
-    QFile ini(folder.filePath(QLatin1String(VersionFile)));
-    QFile signature(folder.filePath(QLatin1String(SignatureFile)));
     QString why;
-    const SignatureCheck check =
-        keyPath.isEmpty() || !key.open(QIODevice::ReadOnly)
-            ? SignatureCheck::NoKey
-            : verifyReleaseFiles(ini.open(QIODevice::ReadOnly) ? ini.readAll() : QByteArray(),
-                                 signature.open(QIODevice::ReadOnly) ? signature.read(1024) : QByteArray(),
-                                 key.readAll(), &why);
+    const SignatureCheck check = checkFetchedRelease(folder.path(), keyPath, &why);
     if (check != SignatureCheck::Valid) {
         writeLog(LogLevel::Warning, QStringLiteral("automatic update check: version.ini refused: %1").arg(why));
         emit untrustedRelease(check == SignatureCheck::NoKey ? langText(Lang::UpdateNoReleaseKey)

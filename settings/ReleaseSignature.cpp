@@ -1,5 +1,7 @@
 #include "ReleaseSignature.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLibrary>
 
 #include <openssl/evp.h>
@@ -134,4 +136,18 @@ SignatureCheck verifyReleaseFiles(const QByteArray& versionIni, const QByteArray
                                   QString* detail)
 {
     return verifyEd25519(versionIni, ed25519Signature(sigFile), ed25519PublicKey(keyFile), detail);
+}
+
+SignatureCheck checkFetchedRelease(const QString& folder, const QString& keyPath, QString* detail)
+{
+    QFile key(keyPath);
+    if (keyPath.isEmpty() || !key.open(QIODevice::ReadOnly)) {
+        say(detail, QStringLiteral("no release key at %1").arg(keyPath));
+        return SignatureCheck::NoKey;
+    }
+    QFile ini(QDir(folder).filePath(QStringLiteral("version.ini")));
+    QFile signature(QDir(folder).filePath(QStringLiteral("version.ini.sig")));
+    return verifyReleaseFiles(ini.open(QIODevice::ReadOnly) ? ini.read(1 << 16) : QByteArray(),
+                              signature.open(QIODevice::ReadOnly) ? signature.read(1024) : QByteArray(), key.read(4096),
+                              detail);
 }

@@ -31,6 +31,10 @@ enum class SignatureCheck {
 SignatureCheck verifyEd25519(const QByteArray& message, const QByteArray& signature, const QByteArray& publicKey,
                              QString* detail = nullptr);
 
+// The check of a release fetched into `folder` (version.ini and version.ini.sig) against the key file at
+// `keyPath` (empty: none installed).
+SignatureCheck checkFetchedRelease(const QString& folder, const QString& keyPath, QString* detail = nullptr);
+
 // verifyEd25519() with the files' contents: the key file's text, the signature file's bytes.
 SignatureCheck verifyReleaseFiles(const QByteArray& versionIni, const QByteArray& sigFile, const QByteArray& keyFile,
                                   QString* detail = nullptr);

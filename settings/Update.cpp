@@ -332,16 +332,8 @@ void Update::showFailure()
 bool Update::releaseIsTrusted()
 {
     const QString keyPath = m_releaseKeyFile.isEmpty() ? releaseKeyPath(m_programFolder) : m_releaseKeyFile;
-    QFile key(keyPath);
-    QFile ini(downloaded(QLatin1String(VersionFile)));
-    QFile signature(downloaded(QLatin1String(SignatureFile)));
     QString why;
-    const SignatureCheck check =
-        keyPath.isEmpty() || !key.open(QIODevice::ReadOnly)
-            ? SignatureCheck::NoKey
-            : verifyReleaseFiles(ini.open(QIODevice::ReadOnly) ? ini.readAll() : QByteArray(),
-                                 signature.open(QIODevice::ReadOnly) ? signature.read(1024) : QByteArray(),
-                                 key.readAll(), &why);
+    const SignatureCheck check = checkFetchedRelease(m_downloads->path(), keyPath, &why);
     if (check == SignatureCheck::Valid)
         return true;
     writeLog(LogLevel::Warning, QStringLiteral("update: version.ini refused: %1").arg(why.isEmpty() ? keyPath : why));

@@ -1,5 +1,6 @@
 #include "PppDialler.h"
 
+#include "DataDir.h"
 #include "Log.h"
 
 #include <QCoreApplication>
@@ -292,13 +293,7 @@ void PppDialler::removeOptionsOnceRead()
 
 QString PppDialler::workFolderBase()
 {
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    struct stat info {
-    };
-    if (!runtime.isEmpty() && ::stat(runtime.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
-        info.st_uid == ::getuid() && (info.st_mode & 077) == 0)
-        return QFile::decodeName(runtime);
-    return QStringLiteral("/tmp");
+    return privateRuntimeFolder(QStringLiteral("/tmp"));
 }
 
 void PppDialler::cleanUpAfterDeadRuns()
