@@ -755,27 +755,41 @@ void tst_smsmanage::localMessagesMoveOrCopyToSim()
 void tst_smsmanage::counterShowsCharactersAndParts_data()
 {
     QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("langId");
     QTest::addColumn<QString>("counter");
-    QTest::newRow("160 GSM characters: one message") << QString(160, QLatin1Char('a')) << "160 characters, 1 parts";
-    QTest::newRow("161: two parts of 153") << QString(161, QLatin1Char('a')) << "161 characters, 2 parts";
+    const auto en = [](int chars, int parts, int left) {
+        return QStringLiteral("Characters: %1, parts: %2, left in this part: %3").arg(chars).arg(parts).arg(left);
+    };
+    QTest::newRow("empty") << QString() << LangEnglish << en(0, 0, 160);
+    QTest::newRow("160 GSM characters: one message, full")
+        << QString(160, QLatin1Char('a')) << LangEnglish << en(160, 1, 0);
+    QTest::newRow("161: two parts of 153") << QString(161, QLatin1Char('a')) << LangEnglish << en(161, 2, 145);
     QTest::newRow("an extension character counts two")
-        << QString(159, QLatin1Char('a')) + QStringLiteral("€") << "161 characters, 2 parts";
-    QTest::newRow("70 Chinese: one message") << QString(70, QChar(0x4e2d)) << "70 characters, 1 parts";
-    QTest::newRow("71 Chinese: two parts of 67") << QString(71, QChar(0x4e2d)) << "71 characters, 2 parts";
-    QTest::newRow("135 Chinese: three parts") << QString(135, QChar(0x4e2d)) << "135 characters, 3 parts";
+        << QString(159, QLatin1Char('a')) + QStringLiteral("€") << LangEnglish << en(161, 2, 145);
+    QTest::newRow("70 Chinese: one message") << QString(70, QChar(0x4e2d)) << LangEnglish << en(70, 1, 0);
+    QTest::newRow("71 Chinese: two parts of 67") << QString(71, QChar(0x4e2d)) << LangEnglish << en(71, 2, 63);
+    QTest::newRow("135 Chinese: three parts") << QString(135, QChar(0x4e2d)) << LangEnglish << en(135, 3, 66);
+    QTest::newRow("Simplified") << QString(161, QLatin1Char('a')) << LangSimplified
+                                << QStringLiteral("已输入161字（共2条短信，本条还可输入145字）");
+    QTest::newRow("Traditional") << QString(10, QLatin1Char('a')) << LangTraditional
+                                 << QStringLiteral("已輸入10字（共1條短信，本條還可輸入150字）");
 }
 
+// One counter, in the user's language, counting what the card is sent: septets or UTF-16 units, the parts
+// of the split, and the room left in the last part.
 void tst_smsmanage::counterShowsCharactersAndParts()
 {
     QFETCH(QString, text);
+    QFETCH(int, langId);
     QFETCH(QString, counter);
+    m_settings->LangID = langId;
     Dlg_SendMsg dialog(nullptr, nullptr, nullptr);
-    QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("lbMsgLengthCount"))->text(),
-             QStringLiteral("已输入0字(共0条短信)"));
+    QVERIFY(!dialog.findChild<QLabel*>(QStringLiteral("lbPartCount")));
     dialog.findChild<QTextEdit*>(QStringLiteral("txtMsgCtx"))->setPlainText(text);
-    QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("lbPartCount"))->text(), counter);
-    QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("lbMsgLengthCount"))->text(),
-             QStringLiteral("已经输入%1字（共0条短信）").arg(text.size()));
+    QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("lbMsgLengthCount"))->text(), counter);
+    // Recipients are not parts: the counter stays as it was.
+    dialog.findChild<QLineEdit*>(QStringLiteral("ltxtSendTo"))->setText(QStringLiteral("1;2;3"));
+    QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("lbMsgLengthCount"))->text(), counter);
 }
 
 void tst_smsmanage::recipientsAreCountedAndPicked()
