@@ -166,8 +166,8 @@ void tst_smsmanage::actionsFollowTicksAndFolders()
     QVERIFY(tree->topLevelItem(1)->isHidden());
     window.setCardPresent(true);
     QVERIFY(!tree->topLevelItem(1)->isHidden());
-    QCOMPARE(tree->topLevelItem(0)->child(SmsBox::Inbox)->text(0), QStringLiteral("InBox(1) 1 new"));
-    QCOMPARE(tree->topLevelItem(0)->child(SmsBox::Draft)->text(0), QStringLiteral("draftBox(1)"));
+    QCOMPARE(tree->topLevelItem(0)->child(SmsBox::Inbox)->text(0), QStringLiteral("Inbox(1) 1 new"));
+    QCOMPARE(tree->topLevelItem(0)->child(SmsBox::Draft)->text(0), QStringLiteral("Drafts(1)"));
 }
 
 void tst_smsmanage::deleteAndClearAreWrittenAtOnce()
@@ -330,7 +330,7 @@ void tst_smsmanage::moveToOffersEveryFolderTheMessageMayGoTo()
     QVERIFY(!window.folderAction(0, SmsBox::Report));
     window.folderAction(0, SmsBox::Collect)->trigger();
     auto* tree = window.findChild<QTreeWidget*>(QStringLiteral("tree"));
-    QCOMPARE(tree->topLevelItem(0)->child(SmsBox::Collect)->text(0), QStringLiteral("collectBox(1)"));
+    QCOMPARE(tree->topLevelItem(0)->child(SmsBox::Collect)->text(0), QStringLiteral("Favourites(1)"));
     SmsStore store(dbPath());
     QVERIFY(store.open());
     QCOMPARE(numbersIn(store, SmsBox::Collect), QStringList{"100"});
@@ -350,12 +350,12 @@ void tst_smsmanage::csvHasNumberNameTimeAndFolder()
           message(1, QStringLiteral("101"), QStringLiteral("a, \"b\"\r\nc"), SmsBox::Inbox),
           message(3, QStringLiteral("200"), QStringLiteral("sent"), SmsBox::Send)});
     smsManage window(nullptr, dbPath());
-    QCOMPARE(window.csvText(false), QByteArray("Number,Name,Content,Time,Folder\r\n"));
+    QCOMPARE(window.csvText(false), QByteArray("Phone number,Name,Content,Time,Folder\r\n"));
     tick(window, QStringLiteral("200"));
     tick(window, QStringLiteral("101"));
-    QCOMPARE(window.csvText(false), QByteArray("Number,Name,Content,Time,Folder\r\n"
-                                               "200,,sent,2026-12-12 10:00:00,sendBox\r\n"
-                                               "101,Ann,\"a, \"\"b\"\"\r\nc\",2026-12-12 10:00:00,InBox\r\n"));
+    QCOMPARE(window.csvText(false), QByteArray("Phone number,Name,Content,Time,Folder\r\n"
+                                               "200,,sent,2026-12-12 10:00:00,Sent\r\n"
+                                               "101,Ann,\"a, \"\"b\"\"\r\nc\",2026-12-12 10:00:00,Inbox\r\n"));
     // Export all: every message of the shown folder, ticked or not; ".csv" added to a bare name.
     QVERIFY(window.exportCsv(m_dir->filePath(QStringLiteral("all")), true));
     QFile file(m_dir->filePath(QStringLiteral("all.csv")));
@@ -396,7 +396,7 @@ void tst_smsmanage::csvNeutralisesFormulas()
     fill({message(1, number, text, SmsBox::Inbox)});
     smsManage window(nullptr, dbPath());
     const QList<QByteArray> lines = window.csvText(true).split('\n');
-    QCOMPARE(lines.value(1), line + ",2026-12-12 10:00:00,InBox\r");
+    QCOMPARE(lines.value(1), line + ",2026-12-12 10:00:00,Inbox\r");
 }
 
 void tst_smsmanage::csvOnAFullDiskKeepsTheOldFile()
@@ -646,7 +646,7 @@ void tst_smsmanage::replyButtonAnswersTheShownMessage()
     window.findChild<QPushButton*>(QStringLiteral("replayBtn"))->click();
     // The message shown, not the one ticked.
     QCOMPARE(recipients, QStringLiteral("101;"));
-    QCOMPARE(title, QStringLiteral("回复短信"));
+    QCOMPARE(title, QStringLiteral("Reply"));
 }
 
 void tst_smsmanage::mailboxIsWrittenOnClose()
@@ -799,7 +799,7 @@ void tst_smsmanage::recipientsAreCountedAndPicked()
     dialog.setReceivers({QStringLiteral("10086")});
     QCOMPARE(to->text(), QStringLiteral("10086;"));
     QCOMPARE(dialog.messageCount(), 1);
-    QCOMPARE(dialog.windowTitle(), QStringLiteral("回复短信"));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Reply"));
     to->setText(QStringLiteral("1;;2;"));
     QCOMPARE(dialog.messageCount(), 2);
     // Picked numbers are joined to the line as they are: without a ";" the last and the first merge.
@@ -808,7 +808,7 @@ void tst_smsmanage::recipientsAreCountedAndPicked()
     QCOMPARE(to->text(), QStringLiteral("12;3"));
     QCOMPARE(dialog.recipients(), QStringList({"12", "3"}));
     dialog.setForwardText(QStringLiteral("fw"));
-    QCOMPARE(dialog.windowTitle(), QStringLiteral("转发短信"));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Forward"));
 }
 
 void tst_smsmanage::sendLandsInTheSendBox_data()
@@ -819,9 +819,9 @@ void tst_smsmanage::sendLandsInTheSendBox_data()
     QTest::addColumn<QString>("notice");
     QTest::newRow("sent") << 1 << 0 << 3 << QString();
     QTest::newRow("refused by the network: failed, with why")
-        << 1 << int(DEV_CMS_NO_NETWORK) << 4 << QStringLiteral("提示'|Not sent: ");
+        << 1 << int(DEV_CMS_NO_NETWORK) << 4 << QStringLiteral("Notice|Not sent: ");
     QTest::newRow("the card cannot send: failed, with why")
-        << 0 << 0 << 4 << QStringLiteral("提示'|Not sent: The card cannot send now");
+        << 0 << 0 << 4 << QStringLiteral("Notice|Not sent: The card cannot send now");
 }
 
 void tst_smsmanage::sendLandsInTheSendBox()
