@@ -483,7 +483,7 @@ constexpr Entry kTable[] = {
     // DoneTitle
     {{"Done", "完成", "完成"}},
     // SuccessTitle
-    {{"Done", "恭喜", "恭喜"}},
+    {{"Success", "恭喜", "恭喜"}},
     // DatabaseOpenFailed
     {{"The message database could not be opened.", "連接數據庫失敗", "连接数据库失败"}},
     // NameEmpty
@@ -637,7 +637,7 @@ constexpr Entry kTable[] = {
     // SmsExportSelected
     {{"Export the selected messages", "導出所選短信", "导出所选短信"}},
     // SimCardMenu
-    {{"SIM card", "SIM卡", "SIM卡"}},
+    {{"The SIM card", "SIM卡", "SIM卡"}},
     // SimCardFolder
     {{"SIM card", "SMS卡", "SMS卡"}},
     // MoveToSub
