@@ -57,7 +57,7 @@ constexpr Entry kTable[] = {
     {{"Restore defaults", "恢復默認設置", "恢复默认设置"}}, // ResetToInit
     {{"Network", "網絡", "网络"}}, // Network2
     {{"Export to a file", "導出到本地", "导出到本地"}}, // OutputToLocal
-    {{"Phone number", "電話號碼", "电话号码"}}, // Number
+    {{"Number", "電話號碼", "电话号码"}}, // Number
     {{"Play sound", "播放提示音", "播放提示音"}}, // PlaySound
     {{"Favourites", "收藏夾", "收藏夹"}}, // CollectBox
     {{"Where messages are kept", "短信保存位置", "短信保存位置"}}, // SMSSaveModel

@@ -350,10 +350,10 @@ void tst_smsmanage::csvHasNumberNameTimeAndFolder()
           message(1, QStringLiteral("101"), QStringLiteral("a, \"b\"\r\nc"), SmsBox::Inbox),
           message(3, QStringLiteral("200"), QStringLiteral("sent"), SmsBox::Send)});
     smsManage window(nullptr, dbPath());
-    QCOMPARE(window.csvText(false), QByteArray("Phone number,Name,Content,Time,Folder\r\n"));
+    QCOMPARE(window.csvText(false), QByteArray("Number,Name,Content,Time,Folder\r\n"));
     tick(window, QStringLiteral("200"));
     tick(window, QStringLiteral("101"));
-    QCOMPARE(window.csvText(false), QByteArray("Phone number,Name,Content,Time,Folder\r\n"
+    QCOMPARE(window.csvText(false), QByteArray("Number,Name,Content,Time,Folder\r\n"
                                                "200,,sent,2026-12-12 10:00:00,Sent\r\n"
                                                "101,Ann,\"a, \"\"b\"\"\r\nc\",2026-12-12 10:00:00,Inbox\r\n"));
     // Export all: every message of the shown folder, ticked or not; ".csv" added to a bare name.
