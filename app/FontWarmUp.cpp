@@ -1,5 +1,7 @@
 #include "FontWarmUp.h"
 
+#include "LangTable.h"
+
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -24,7 +26,11 @@ void FontWarmUp::afterApplication()
         if (m_fontconfig.joinable())
             m_fontconfig.join();
         QFontDatabase::families();
-        QFontMetrics(QFont()).horizontalAdvance(QStringLiteral("连接短信電話簿设置帮助"));
+        // The main window's captions in both Chinese scripts make the CJK fallback font load here.
+        QString captions;
+        for (const Lang caption : {Lang::Connection, Lang::ShortMessage, Lang::PhoneBook, Lang::Setting, Lang::Help})
+            captions += langText(caption, LangSimplified) + langText(caption, LangTraditional);
+        QFontMetrics(QFont()).horizontalAdvance(captions);
     });
 }
 

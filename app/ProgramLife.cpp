@@ -15,14 +15,15 @@
 #include <QDir>
 #include <QFile>
 
-// The language for a box shown before the settings are loaded: AppSetting.ini's when it can be read.
+// The language for a box shown before the settings are loaded: AppSetting.ini's when it can be read, else
+// the one a new file would start with, the user's locale's.
 int languageBeforeSettings()
 {
     if (!QFile::exists(QString::fromLatin1(AppSettingFile)))
-        return LangSimplified;
+        return systemLangId();
     const d_setINI ini(QString::fromLatin1(AppSettingFile));
     const QString id = ini.readValue(QStringLiteral("General"), QStringLiteral("LangID"));
-    return id.isEmpty() ? LangSimplified : iniInt(id);
+    return id.isEmpty() ? systemLangId() : iniInt(id);
 }
 
 // A data folder that cannot be written: one box that says which and why, then the program runs with

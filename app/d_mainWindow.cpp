@@ -9,6 +9,7 @@
 #include "DataDir.h"
 #include "DeviceMonitor.h"
 #include "FrameText.h"
+#include "HelpWindow.h"
 #include "LangTable.h"
 #include "Log.h"
 #include "MessageBox.h"
@@ -52,6 +53,13 @@ bool readable(const QString& fileName)
 {
     QFile file(fileName);
     return file.open(QIODevice::ReadOnly);
+}
+
+// LangID of an AppSetting.ini, or the locale's language where the file holds none.
+int languageOfFile(const QString& fileName)
+{
+    const QString id = d_setINI(fileName).readValue(QStringLiteral("General"), QStringLiteral("LangID"));
+    return id.isEmpty() ? systemLangId() : iniInt(id);
 }
 
 QByteArray fileContents(const QString& fileName)
@@ -133,7 +141,7 @@ d_mainWindow::d_mainWindow(QWidget* parent) : QMainWindow(parent)
     connect(m_navigation[1], &d_label::showSmsDlg, this, &d_mainWindow::showSmsDlg);
     connect(m_navigation[2], &d_label::showPhoneDlg, this, &d_mainWindow::showPhoneDlg);
     connect(m_navigation[3], &d_label::showSetDlg, this, &d_mainWindow::showSetDlg);
-    connect(m_navigation[4], &d_label::showHelpDlg, this, &d_mainWindow::showHelp);
+    connect(m_navigation[4], &d_label::showHelpDlg, this, &d_mainWindow::showHelpWindow);
 
     buildTray();
 
@@ -191,11 +199,13 @@ void d_mainWindow::openSettingFiles()
             return;
         }
         writeLog(QStringLiteral("AppSetting.ini is damaged: kept as AppSetting.ini.damaged, the defaults written"));
-        MessageBox::information(this, QStringLiteral("提示'"), langText(Lang::SettingsDamaged, LangSimplified));
+        MessageBox::information(this, langText(Lang::NoticeTitle, systemLangId()),
+                                langText(Lang::SettingsDamaged, systemLangId()));
     }
     if (!readable(appFile)) {
         if (!damaged)
-            MessageBox::information(this, QStringLiteral("提示'"), QStringLiteral("未找到配置文件"));
+            MessageBox::information(this, langText(Lang::NoticeTitle, systemLangId()),
+                                    langText(Lang::SettingsFileMissing, systemLangId()));
         createPrivateFile(appFile);
         m_store = std::make_unique<d_setINI>(appFile);
         m_store->writeDefaults(QDate::currentDate());
@@ -206,7 +216,9 @@ void d_mainWindow::openSettingFiles()
 
     const QString profileFile = QString::fromLatin1(ProfileFile);
     if (!readable(profileFile)) {
-        MessageBox::information(this, QStringLiteral("提示'"), QStringLiteral("未找到拨号文件"));
+        // The settings are not read yet; a new AppSetting.ini has just been given the locale's language.
+        const int lang = languageOfFile(appFile);
+        MessageBox::information(this, langText(Lang::NoticeTitle, lang), langText(Lang::ProfileFileMissing, lang));
         createPrivateFile(profileFile);
         writeDefaultProfile(profileFile);
     }
@@ -324,7 +336,8 @@ void d_mainWindow::messagesLooked(const ArrivalReport& report)
     // Messages the store refused stay on the card and are tried again; the user hears of it once.
     if (!report.storeError.isEmpty() && !m_storeFailureSaid && savingEnabled()) {
         m_storeFailureSaid = true;
-        MessageBox::information(this, QStringLiteral("错误"), langText(Lang::SmsStoreFailed).arg(report.storeError));
+        MessageBox::information(this, langText(Lang::ErrorTitle),
+                                langText(Lang::SmsStoreFailed).arg(report.storeError));
     }
 }
 
@@ -343,9 +356,9 @@ void d_mainWindow::announceMessages(int count)
     if (m_settings->PlayMusic != 0)
         QApplication::beep();
     if (m_tray && m_tray->isVisible() && QSystemTrayIcon::supportsMessages())
-        m_tray->showMessage(QStringLiteral("LinkDesk"), QStringLiteral("收到新短信！"));
+        m_tray->showMessage(QStringLiteral("LinkDesk"), langText(Lang::NewMessageArrived));
     else
-        MessageBox::information(this, QStringLiteral("提示'"), QStringLiteral("收到新短信！"), QMessageBox::Ok);
+        MessageBox::information(this, langText(Lang::NoticeTitle), langText(Lang::NewMessageArrived), QMessageBox::Ok);
 }
 
 void d_mainWindow::showUnread(int unread)
@@ -620,6 +633,17 @@ void d_mainWindow::showPhoneDlg()
 void d_mainWindow::showHelp()
 {
     bringUp(statisticsWindow(), 4);
+}
+
+// The help button explains the windows; the statistics it used to open are a button of the help.
+void d_mainWindow::showHelpWindow()
+{
+    if (!m_help) {
+        m_help = new HelpWindow(this);
+        connect(m_help, &HelpWindow::statisticsWanted, this, &d_mainWindow::showHelp);
+    }
+    m_help->show();
+    m_help->raise();
 }
 
 void d_mainWindow::hideSetDlg()

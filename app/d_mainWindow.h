@@ -18,6 +18,7 @@ struct ArrivalReport;
 class connectedState;
 class connectingDlg;
 class AutoUpdateCheck;
+class HelpWindow;
 class CardPresence;
 struct CardStatus;
 struct ServerRelease;
@@ -58,6 +59,7 @@ public:
     DeviceMonitor* deviceMonitor() const { return m_deviceMonitor; }
     CardPresence* cardPresence() const { return m_presence; }
     AutoUpdateCheck* updateCheck() const { return m_updateCheck; }
+    HelpWindow* helpWindow() const { return m_help; }
 
 signals:
     void setStat(bool);
@@ -84,6 +86,7 @@ public slots:
     void showPhoneDlg();
     void showNetConnectDlg();
     void showHelp();
+    void showHelpWindow();
     void hideSetDlg();
     void SignalReadPara();
     void SignalSavePara();
@@ -153,6 +156,7 @@ private:
     DeviceMonitor* m_deviceMonitor = nullptr;
     CardPresence* m_presence = nullptr;
     AutoUpdateCheck* m_updateCheck = nullptr;
+    HelpWindow* m_help = nullptr;
     QTimer* m_linkWatch = nullptr;
     bool m_linkCheckBusy = false;
     bool m_servicesStarted = false;

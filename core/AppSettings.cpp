@@ -1,5 +1,6 @@
 #include "AppSettings.h"
 
+#include "LangTable.h"
 #include "d_setINI.h"
 
 #include <QDir>
@@ -69,6 +70,36 @@ QString compactDate(const QDate& day)
     return num(day.year()) + num(day.month()) + num(day.day());
 }
 
+int langIdForLocale(const QString& locale)
+{
+    // Codeset and modifier say nothing about the language: "zh_TW.Big5@radical" is zh_TW.
+    QString name = locale.section(u'.', 0, 0).section(u'@', 0, 0);
+    name.replace(u'-', u'_');
+    const QStringList parts = name.split(u'_', Qt::SkipEmptyParts);
+    if (parts.isEmpty() || parts.first().compare(QLatin1String("zh"), Qt::CaseInsensitive) != 0)
+        return LangEnglish;
+    for (const QString& part : parts.mid(1)) {
+        const QString p = part.toUpper();
+        if (p == QLatin1String("HANT") || p == QLatin1String("TW") || p == QLatin1String("HK") ||
+            p == QLatin1String("MO"))
+            return LangTraditional;
+        if (p == QLatin1String("HANS") || p == QLatin1String("CN") || p == QLatin1String("SG"))
+            return LangSimplified;
+    }
+    // Chinese with no territory or script named: the script of the mainland, where most readers are.
+    return LangSimplified;
+}
+
+int systemLangId()
+{
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const QString value = qEnvironmentVariable(variable);
+        if (!value.isEmpty())
+            return langIdForLocale(value);
+    }
+    return LangEnglish;
+}
+
 QList<SettingDefault> settingDefaults(const QDate& today)
 {
     const QString general = QStringLiteral("General");
@@ -82,7 +113,7 @@ QList<SettingDefault> settingDefaults(const QDate& today)
         {general, QStringLiteral("WindowStart"), zero},
         {general, QStringLiteral("MinStart"), zero},
         {general, QStringLiteral("userDFPath"), defaultUserDataPath()},
-        {general, QStringLiteral("LangID"), QStringLiteral("2")},
+        {general, QStringLiteral("LangID"), num(systemLangId())},
         {internet, QStringLiteral("autoCon"), zero},
         {internet, QStringLiteral("autoPro"), zero},
         {internet, QStringLiteral("ProID"), zero},

@@ -53,6 +53,15 @@ void setAppSettings(AppSettings* settings);
 inline constexpr const char* AppSettingFile = "AppSetting.ini";
 inline constexpr const char* ProfileFile = "Profile.ini";
 
+// The interface language for a locale name as the C library reads it (language[_territory][.codeset][@modifier],
+// or a BCP 47 tag such as zh-Hant-TW): Simplified Chinese for zh_CN, zh_SG and zh_Hans, Traditional Chinese
+// for zh_TW, zh_HK, zh_MO and zh_Hant, English for every other locale, C and POSIX included.
+int langIdForLocale(const QString& locale);
+
+// The interface language of the user's locale: the first of LC_ALL, LC_MESSAGES and LANG that is set and
+// not empty, in the order the C library gives them precedence. A new AppSetting.ini starts with it.
+int systemLangId();
+
 // One first-run value of AppSetting.ini, in the order the file is written.
 struct SettingDefault {
     QString group;

@@ -14,135 +14,135 @@ struct Entry {
 
 // clang-format off
 constexpr Entry kTable[] = {
-    {{"SMS service address", "短信中心號碼", "短信中心号码"}}, // SMSServiceAddress
-    {{"Day", "天", "天"}}, // Day
-    {{"Normal Setup", "常規設置", "常规设置"}}, // NormalSetup
-    {{"Serch", "搜索", "搜索"}}, // Serch
+    {{"Message service centre", "短信中心號碼", "短信中心号码"}}, // SMSServiceAddress
+    {{"Days", "天", "天"}}, // Day
+    {{"General", "常規設置", "常规设置"}}, // NormalSetup
+    {{"Search", "搜索", "搜索"}}, // Serch
     {{"       Update", "       升級", "       升级"}}, // Update
-    {{"Register Network", "註冊網絡", "注册网络"}}, // RegisterNetwork
+    {{"Network registration", "註冊網絡", "注册网络"}}, // RegisterNetwork
     {{"Dynamic", "動態", "动态"}}, // Dynamic
     {{"English", "英語", "英语"}}, // English
     {{"Save", "保存", "保存"}}, // Save
     {{"Save", "保存", "保存"}}, // Save2
-    {{"Jian Quan", "鑒權", "鉴权"}}, // JianQuan
+    {{"Authentication", "鑒權", "鉴权"}}, // JianQuan
     {{"PUK code", "PUK碼", "PUK码"}}, // PUKCode
-    {{"Calculation", "統計", "统计"}}, // Calculation
+    {{"Statistics", "統計", "统计"}}, // Calculation
     {{"Year", "本年", "本年"}}, // Year
     {{"Edit", "編輯", "编辑"}}, // Edit
-    {{"Flow", "流量", "流量"}}, // Flow
-    {{"Setting", "設置", "设置"}}, // Setting
-    {{"Unable to auto Update", "禁止自動升級", "禁止自动升级"}}, // UnableToAutoUpdate
+    {{"Traffic", "流量", "流量"}}, // Flow
+    {{"Settings", "設置", "设置"}}, // Setting
+    {{"No automatic updates", "禁止自動升級", "禁止自动升级"}}, // UnableToAutoUpdate
     {{"Exit", "退出", "退出"}}, // Exit
-    {{"Serch", "查找", "查找"}}, // Serch2
+    {{"Find", "查找", "查找"}}, // Serch2
     {{"Cancel", "取消", "取消"}}, // Cancel
     {{"Auto", "自動", "自动"}}, // Auto
     {{"Update Now", "立即升級", "立即升级"}}, // UpdateNow
-    {{"maximization", "最大化", "最大化"}}, // Maximization
-    {{"Pin Dian", "頻點", "频点"}}, // PinDian
-    {{"Dialing", "撥號", "拨号"}}, // Dialing
-    {{"default connect", "默認連接", "默认连接"}}, // DefaultConnect
+    {{"Maximise", "最大化", "最大化"}}, // Maximization
+    {{"Frequency band", "頻點", "频点"}}, // PinDian
+    {{"Dial-up", "撥號", "拨号"}}, // Dialing
+    {{"Default connection", "默認連接", "默认连接"}}, // DefaultConnect
     {{"Undo", "撤銷", "撤销"}}, // Undo
-    {{"Speed Flow", "流量信息", "流量信息"}}, // SpeedFlow
+    {{"Traffic statistics", "流量信息", "流量信息"}}, // SpeedFlow
     {{"Phone book", "電話簿", "电话簿"}}, // PhoneBook
-    {{"Per of auto update", "自動升級周期", "自动升级周期"}}, // PerOfAutoUpdate
-    {{"ID of NetWork", "網絡ID", "网络ID"}}, // IDOfNetWork
+    {{"Automatic update interval", "自動升級周期", "自动升级周期"}}, // PerOfAutoUpdate
+    {{"Network ID", "網絡ID", "网络ID"}}, // IDOfNetWork
     {{"       Network", "       網絡", "       网络"}}, // Network
     {{"Delete", "刪除", "删除"}}, // Delete
-    {{"help", "幫助", "帮助"}}, // Help
-    {{"Modify PIN", "修改PIN碼", "修改PIN码"}}, // ModifyPIN
+    {{"Help", "幫助", "帮助"}}, // Help
+    {{"Change PIN", "修改PIN碼", "修改PIN码"}}, // ModifyPIN
     {{"Office phone", "辦公電話", "办公电话"}}, // OfficePhone
-    {{"Manual selection Profile", "手動選擇配置", "手动选择配置"}}, // ManualSelectionProfile
-    {{"Multiplex", "重撥", "重拨"}}, // Multiplex
+    {{"Choose the profile by hand", "手動選擇配置", "手动选择配置"}}, // ManualSelectionProfile
+    {{"Redial", "重撥", "重拨"}}, // Multiplex
     {{"Add", "添加", "添加"}}, // Add
-    {{"Reset to init", "恢復默認設置", "恢复默认设置"}}, // ResetToInit
+    {{"Restore defaults", "恢復默認設置", "恢复默认设置"}}, // ResetToInit
     {{"Network", "網絡", "网络"}}, // Network2
-    {{"Output to local", "導出到本地", "导出到本地"}}, // OutputToLocal
+    {{"Export to a file", "導出到本地", "导出到本地"}}, // OutputToLocal
     {{"Number", "電話號碼", "电话号码"}}, // Number
     {{"Play sound", "播放提示音", "播放提示音"}}, // PlaySound
-    {{"collectBox", "收藏夾", "收藏夹"}}, // CollectBox
-    {{"SMS save model", "短信保存位置", "短信保存位置"}}, // SMSSaveModel
-    {{"Play media", "播放媒體", "播放媒体"}}, // PlayMedia
+    {{"Favourites", "收藏夾", "收藏夹"}}, // CollectBox
+    {{"Where messages are kept", "短信保存位置", "短信保存位置"}}, // SMSSaveModel
+    {{"Play a media file", "播放媒體", "播放媒体"}}, // PlayMedia
     {{"Day", "本日", "本日"}}, // Day2
     {{"Traditional Chinese", "繁體中文", "繁体中文"}}, // TraditionalChinese
     {{"Group", "分組", "分组"}}, // Group
     {{"Import from Outlook", "從Outlook導入", "从Outlook导入"}}, // ImportFromOutlook
     {{"Language selection", "語言選擇", "语言选择"}}, // LanguageSelection
     {{"Add", "新建", "新建"}}, // Add2
-    {{"Enable report of state", "啟用狀態報告", "启用状态报告"}}, // EnableReportOfState
-    {{"Synchronization Contact", "同步聯繫人", "同步联系人"}}, // SynchronizationContact
-    {{"Auto start when the logins", "登錄時自動啟動", "登录时自动启动"}}, // AutoStartWhenTheLogins
-    {{"Connect Fail...", "連接失敗...", "连接失败..."}}, // ConnectFail
-    {{"Select operate", "選擇操作", "选择操作"}}, // SelectOperate
-    {{"Save OK", "保存成功", "保存成功"}}, // SaveOK
+    {{"Ask for delivery reports", "啟用狀態報告", "启用状态报告"}}, // EnableReportOfState
+    {{"Synchronise contacts", "同步聯繫人", "同步联系人"}}, // SynchronizationContact
+    {{"Start when I log in", "登錄時自動啟動", "登录时自动启动"}}, // AutoStartWhenTheLogins
+    {{"Connection failed...", "連接失敗...", "连接失败..."}}, // ConnectFail
+    {{"Choose an action", "選擇操作", "选择操作"}}, // SelectOperate
+    {{"Saved", "保存成功", "保存成功"}}, // SaveOK
     {{"Save", "保存", "保存"}}, // Save3
     {{"Connecting...", "正在撥號...", "正在拨号..."}}, // Connecting
     {{"Disconnected", "網絡已斷開", "网络已断开"}}, // Disconnected
     {{"Delete Contact", "刪除聯繫人", "删除联系人"}}, // DeleteContact
-    {{"Minimize on startup procedure", "啟動時最小化", "启动时最小化"}}, // MinimizeOnStartupProcedure
-    {{"exit", "退出", "退出"}}, // Exit2
+    {{"Start minimised", "啟動時最小化", "启动时最小化"}}, // MinimizeOnStartupProcedure
+    {{"Exit", "退出", "退出"}}, // Exit2
     {{"Forward", "轉發", "转发"}}, // Forward
-    {{"Open the File", "打開文件", "打开文件"}}, // OpenTheFile
+    {{"Open file", "打開文件", "打开文件"}}, // OpenTheFile
     {{"Static", "靜態", "静态"}}, // Static
-    {{"User data path settings", "用戶數據路徑設置", "用户数据路径设置"}}, // UserDataPathSettings
+    {{"User data file", "用戶數據路徑設置", "用户数据路径设置"}}, // UserDataPathSettings
     {{"Update", "升級", "升级"}}, // Update2
-    {{"User Name", "用戶名", "用户名"}}, // UserName
-    {{"Hand", "手動", "手动"}}, // Hand
-    {{"return", "返回", "返回"}}, // Return
-    {{"Unable PIN", "禁用PIN碼", "禁用PIN码"}}, // UnablePIN
-    {{"Serch", "查詢", "查询"}}, // Serch3
+    {{"User name", "用戶名", "用户名"}}, // UserName
+    {{"Manual", "手動", "手动"}}, // Hand
+    {{"Back", "返回", "返回"}}, // Return
+    {{"Disable PIN", "禁用PIN碼", "禁用PIN码"}}, // UnablePIN
+    {{"Search", "查詢", "查询"}}, // Serch3
     {{"History", "歷史記錄", "历史记录"}}, // History
-    {{"Replay", "回復", "回复"}}, // Replay
-    {{"Last tims of PIN:", "PIN剩餘次數:", "PIN剩余次数:"}}, // LastTimsOfPIN
+    {{"Reply", "回復", "回复"}}, // Replay
+    {{"PIN attempts left:", "PIN剩餘次數:", "PIN剩余次数:"}}, // LastTimsOfPIN
     {{"Automatically connect to the Internet", "自動連接網絡", "自动连接网络"}}, // AutomaticallyConnectToTheInternet
     {{"Enable PIN", "啟用PIN碼", "启用PIN码"}}, // EnablePIN
-    {{"Last times of PUK:", "PUK剩餘次數:", "PUK剩余次数:"}}, // LastTimesOfPUK
-    {{"Serch Network", "搜索網絡", "搜索网络"}}, // SerchNetwork
+    {{"PUK attempts left:", "PUK剩餘次數:", "PUK剩余次数:"}}, // LastTimesOfPUK
+    {{"Search for networks", "搜索網絡", "搜索网络"}}, // SerchNetwork
     {{"Content", "內容", "内容"}}, // Content
     {{"Main Window", "主窗口", "主窗口"}}, // MainWindow
     {{"Name", "姓名", "姓名"}}, // Name
     {{"Save to SIM", "保存到SIM卡", "保存到SIM卡"}}, // SaveToSIM
-    {{"Notify of new message", "新短信提醒", "新短信提醒"}}, // NotifyOfNewMessage
+    {{"Notify me of new messages", "新短信提醒", "新短信提醒"}}, // NotifyOfNewMessage
     {{"Cancel", "取消", "取消"}}, // Cancel2
     {{"Register", "註冊", "注册"}}, // Register
-    {{"Save to local", "保存到本地", "保存到本地"}}, // SaveToLocal
-    {{"input Name or phone number", "輸入姓名或電話號碼", "输入姓名或电话号码"}}, // InputNameOrPhoneNumber
+    {{"Save on this computer", "保存到本地", "保存到本地"}}, // SaveToLocal
+    {{"Enter a name or phone number", "輸入姓名或電話號碼", "输入姓名或电话号码"}}, // InputNameOrPhoneNumber
     {{"Save", "保存", "保存"}}, // Save4
     {{"Edit Contact", "編輯聯繫人", "编辑联系人"}}, // EditContact
     {{"Email", "電子郵件", "电子邮件"}}, // Email
-    {{"Boot settings", "啟動設置", "启动设置"}}, // BootSettings
+    {{"Start-up", "啟動設置", "启动设置"}}, // BootSettings
     {{"User password", "用戶密碼", "用户密码"}}, // UserPassword
-    {{"Out all SMS", "導出所有短信", "导出所有短信"}}, // OutAllSMS
-    {{"close", "關閉", "关闭"}}, // Close
-    {{"InBox", "收件箱", "收件箱"}}, // InBox
+    {{"Export all messages", "導出所有短信", "导出所有短信"}}, // OutAllSMS
+    {{"Close", "關閉", "关闭"}}, // Close
+    {{"Inbox", "收件箱", "收件箱"}}, // InBox
     {{"Home phone", "住宅電話", "住宅电话"}}, // HomePhone
     {{"Add Contact", "添加聯繫人", "添加联系人"}}, // AddContact
-    {{"Down", "下载", "下载"}}, // Down
-    {{"Auto select Profile", "自動選擇配置", "自动选择配置"}}, // AutoSelectProfile
+    {{"Download", "下載", "下载"}}, // Down
+    {{"Choose the profile automatically", "自動選擇配置", "自动选择配置"}}, // AutoSelectProfile
     {{"Simplified Chinese", "簡體中文", "简体中文"}}, // SimplifiedChinese
     {{"Delete", "刪除", "删除"}}, // Delete2
-    {{"Connect time", "連接時間", "连接时间"}}, // ConnectTime
-    {{"No data found card, please insert the data card", "沒有發現數據卡,請插入數據卡", "没有发现数据卡,请插入数据卡"}}, // NoDataFoundCardPleaseInsertTheDataCard
-    {{"sendBox", "發件箱", "发件箱"}}, // SendBox
-    {{"connection", "網絡連接", "网络连接"}}, // Connection
-    {{"SMS enable time", "短信有效期", "短信有效期"}}, // SMSEnableTime
-    {{"Short message", "短消息", "短消息"}}, // ShortMessage
-    {{"Local", "本地", "本地"}}, // Local
+    {{"Time online", "連接時間", "连接时间"}}, // ConnectTime
+    {{"No data card found. Please insert the data card.", "沒有發現數據卡,請插入數據卡", "没有发现数据卡,请插入数据卡"}}, // NoDataFoundCardPleaseInsertTheDataCard
+    {{"Sent", "發件箱", "发件箱"}}, // SendBox
+    {{"Connect", "網絡連接", "网络连接"}}, // Connection
+    {{"Message validity", "短信有效期", "短信有效期"}}, // SMSEnableTime
+    {{"Messages", "短消息", "短消息"}}, // ShortMessage
+    {{"This computer", "本地", "本地"}}, // Local
     {{"Browse", "瀏覽", "浏览"}}, // Browse
     {{"PIN code", "PIN碼", "PIN码"}}, // PINCode
-    {{"minimization", "最小化", "最小化"}}, // Minimization
-    {{"Use it", "應用", "应用"}}, // UseIt
+    {{"Minimise", "最小化", "最小化"}}, // Minimization
+    {{"Apply", "應用", "应用"}}, // UseIt
     {{"Month", "本月", "本月"}}, // Month
     {{"Save", "保存", "保存"}}, // Save5
-    {{"draftBox", "草稿箱", "草稿箱"}}, // DraftBox
-    {{"Check Pin", "驗證PIN碼", "验证PIN码"}}, // CheckPin
+    {{"Drafts", "草稿箱", "草稿箱"}}, // DraftBox
+    {{"Verify PIN", "驗證PIN碼", "验证PIN码"}}, // CheckPin
     {{"Profile Name", "配置名稱", "配置名称"}}, // ProfileName
     {{"Speed", "速率", "速率"}}, // Speed
-    {{"Reportbox", "報告箱", "报告箱"}}, // Reportbox
+    {{"Delivery reports", "報告箱", "报告箱"}}, // Reportbox
     {{"Connected", "網絡已連接", "网络已连接"}}, // Connected
-    {{"Connect OK...", "連接成功...", "连接成功..."}}, // ConnectOK
-    {{"DustbinBox", "垃圾箱", "垃圾箱"}}, // DustbinBox
+    {{"Connected...", "連接成功...", "连接成功..."}}, // ConnectOK
+    {{"Deleted", "垃圾箱", "垃圾箱"}}, // DustbinBox
     {{"Time", "時間", "时间"}}, // Time
-    {{"Up", "上傳", "上传"}}, // Up
+    {{"Upload", "上傳", "上传"}}, // Up
     // WebHall
     {{"Online hall", "網上營業廳", "网上营业厅"}},
     // ServiceNumbers
@@ -476,6 +476,195 @@ constexpr Entry kTable[] = {
     {{"This installation has no release key, so no update can be trusted. Install cardsuite's package again.", "本程序缺少發布密鑰，無法信任任何更新。請重新安裝 cardsuite 軟件包。", "本程序缺少发布密钥，无法信任任何更新。请重新安装 cardsuite 软件包。"}},
     // UpdateNotRelease
     {{"The downloaded package is not the signed release (%1). It was deleted and is not installed.", "下載的軟件包不是已簽名的版本（%1），已刪除，不會安裝。", "下载的软件包不是已签名的版本（%1），已删除，不会安装。"}},
+    // language pass: texts that windows showed in one language only, the help window
+    // SettingsFileMissing
+    {{"The settings file AppSetting.ini was not found. It has been created with the default settings.", "未找到配置文件", "未找到配置文件"}},
+    // ProfileFileMissing
+    {{"The connection profile file Profile.ini was not found. It has been created with the default profile.", "未找到撥號文件", "未找到拨号文件"}},
+    // NewMessageArrived
+    {{"A new message has arrived.", "收到新短信！", "收到新短信！"}},
+    // ErrorTitle
+    {{"Error", "錯誤", "错误"}},
+    // WarningTitle
+    {{"Warning", "警告", "警告"}},
+    // DoneTitle
+    {{"Done", "完成", "完成"}},
+    // SuccessTitle
+    {{"Success", "恭喜", "恭喜"}},
+    // DatabaseOpenFailed
+    {{"The message database could not be opened.", "連接數據庫失敗", "连接数据库失败"}},
+    // NameEmpty
+    {{"Enter a name.", "姓名為空！", "姓名为空！"}},
+    // MobileEmpty
+    {{"Enter a mobile number.", "移動電話為空！", "移动电话为空！"}},
+    // ContactExists
+    {{"This contact is already in the phone book.", "該記錄已存在！", "该记录已存在！"}},
+    // ContactAdded
+    {{"The contact has been added.", "新建成功！", "新建成功！"}},
+    // ContactAddFailed
+    {{"The contact could not be added.", "新建失敗！", "新建失败！"}},
+    // ContactChanged
+    {{"The changes have been saved.", "修改成功！", "修改成功！"}},
+    // ContactChangeFailed
+    {{"The changes could not be saved.", "修改失敗！", "修改失败！"}},
+    // Deleted
+    {{"Deleted.", "刪除成功！", "删除成功！"}},
+    // DeleteFailed
+    {{"It could not be deleted.", "刪除失敗！", "删除失败！"}},
+    // SelectAll
+    {{"Select all", "全選", "全选"}},
+    // CopyToMenu
+    {{"Copy to...", "複製到...", "复制到..."}},
+    // MoveToMenu
+    {{"Move to...", "移動到...", "移动到..."}},
+    // SendMessageMenu
+    {{"Send a message...", "發送短信...", "发送短信..."}},
+    // NewGroup
+    {{"New group", "新建組", "新建组"}},
+    // EditGroup
+    {{"Rename group", "編輯組", "编辑组"}},
+    // DeleteGroup
+    {{"Delete group", "刪除組", "删除组"}},
+    // DeleteGroupAsk
+    {{"Delete the group %1?", "您確定要刪除 %1 ?", "您确定要删除 %1 ?"}},
+    // CopyToGroup
+    {{"Copy to group", "複製到組", "复制到组"}},
+    // MoveToGroup
+    {{"Move to group", "移動到組", "移动到组"}},
+    // GroupMissing
+    {{"There is no group of that name.", "組名不存在", "组名不存在"}},
+    // ExportCsv
+    {{"Export to CSV", "導出CSV", "导出CSV"}},
+    // CsvFilter
+    {{"CSV files (*.csv)", "Excel(*.csv)", "Excel(*.csv)"}},
+    // ExportDone
+    {{"The contacts have been exported.", "導出成功！", "导出成功！"}},
+    // ExportFailed
+    {{"The export failed.", "導出失敗！", "导出失败！"}},
+    // ResultTitle
+    {{"Result", "執行結果", "执行结果"}},
+    // ResultTotal
+    {{"Total:", "共計：", "共计："}},
+    // ResultSucceeded
+    {{"Succeeded:", "成功：", "成功："}},
+    // ResultFailed
+    {{"Failed:", "失敗：", "失败："}},
+    // Ok
+    {{"OK", "確定", "确定"}},
+    // GroupNameLabel
+    {{"Group name:", "組名:", "组名:"}},
+    // GroupNameEmpty
+    {{"Enter a group name.", "組名不能為空!", "组名不能为空!"}},
+    // GroupExists
+    {{"A group of that name already exists.", "該組已經存在！", "该组已经存在！"}},
+    // FieldMapping
+    {{"Field mapping", "字段映射", "字段映射"}},
+    // FieldMappingHint
+    {{"Add a field on the left to the right to map it, or remove a mapping on the right.", "你可以將左邊字段添加到右邊修改映射關係，也可以將右邊的映射關係移除", "你可以将左边字段添加到右边修改映射关系，也可以将右边的映射关系移除"}},
+    // FieldValue
+    {{"Value", "值", "值"}},
+    // FieldFrom
+    {{"From", "從", "从"}},
+    // FieldColumn
+    {{"Field", "字段", "字段"}},
+    // ImportingDatabase
+    {{"Importing into the database...", "正在導入數據庫...", "正在导入数据库..."}},
+    // FieldName
+    {{"Name", "姓名", "姓名"}},
+    // FieldMobile
+    {{"Mobile phone", "移動電話", "移动电话"}},
+    // FieldOffice
+    {{"Office phone", "辦公電話", "办公电话"}},
+    // FieldHome
+    {{"Home phone", "家庭電話", "家庭电话"}},
+    // FieldEmail
+    {{"Email", "電子郵件", "电子邮件"}},
+    // FieldNote
+    {{"Note", "備註", "备注"}},
+    // Validity30Minutes
+    {{"30 minutes", "30分鐘", "30分钟"}},
+    // Validity12Hours
+    {{"12 hours", "12小時", "12小时"}},
+    // Validity24Hours
+    {{"24 hours", "24小時", "24小时"}},
+    // ValidityMaximum
+    {{"As long as possible", "最大值", "最大值"}},
+    // NetworkSettingsTitle
+    {{"Network settings", "網絡設置", "网络设置"}},
+    // SettingApplied
+    {{"The setting has been applied.", "設置成功", "设置成功"}},
+    // SettingFailed
+    {{"The setting failed.", "設置失敗", "设置失败"}},
+    // NetIdEmpty
+    {{"Enter a network ID.", "網絡ID為空", "网络ID为空"}},
+    // DefaultProfileSuffix
+    {{" (default)", "(默認)", "(默认)"}},
+    // NewProfileName
+    {{"New profile", "新建撥號", "新建拨号"}},
+    // ProfileNameEmpty
+    {{"Enter a profile name.", "請輸入撥號名!", "请输入拨号名!"}},
+    // ProfileExists
+    {{"A profile of that name already exists.", "已存在該撥號配置!", "已存在该拨号配置!"}},
+    // PinCheckTitle
+    {{"Verify PIN", "PIN檢查", "PIN检查"}},
+    // PinEnableTitle
+    {{"Turn the PIN on", "PIN啟用", "PIN启用"}},
+    // PinDisableTitle
+    {{"Turn the PIN off", "PIN禁用", "PIN禁用"}},
+    // PinChangeTitle
+    {{"Change PIN", "PIN修改", "PIN修改"}},
+    // OperationSucceeded
+    {{"Done.", "成功", "成功"}},
+    // OperationFailed
+    {{"Failed.", "失敗", "失败"}},
+    // SendMessageTitle
+    {{"New message", "發送短信", "发送短信"}},
+    // ReplyMessageTitle
+    {{"Reply", "回覆短信", "回复短信"}},
+    // ForwardMessageTitle
+    {{"Forward", "轉發短信", "转发短信"}},
+    // RecipientsLabel
+    {{"To:", "收件人:", "收件人:"}},
+    // ContactsButton
+    {{"Contacts...", "聯繫人...", "联系人..."}},
+    // Send
+    {{"Send", "發送", "发送"}},
+    // ComposeCounter
+    {{"Characters: %1, parts: %2, left in this part: %3", "已輸入%1字（共%2條短信，本條還可輸入%3字）", "已输入%1字（共%2条短信，本条还可输入%3字）"}},
+    // PickContactsTitle
+    {{"Choose contacts", "選擇聯繫人", "选择联系人"}},
+    // SmsNew
+    {{"New message", "增加", "增加"}},
+    // SmsSaveNumber
+    {{"Save the number", "保存號碼", "保存号码"}},
+    // SmsClear
+    {{"Empty the folder", "清空", "清空"}},
+    // SmsRestore
+    {{"Restore", "還原", "还原"}},
+    // SmsExportSelected
+    {{"Export the selected messages", "導出所選短信", "导出所选短信"}},
+    // SimCardMenu
+    {{"The SIM card", "SIM卡", "SIM卡"}},
+    // SimCardFolder
+    {{"SIM card", "SMS卡", "SMS卡"}},
+    // MoveToSub
+    {{"Move to", "移動到", "移动到"}},
+    // MoveAllToSub
+    {{"Move all to", "移動所有到", "移动所有到"}},
+    // CopyToSub
+    {{"Copy to", "複製到", "复制到"}},
+    // CopyAllToSub
+    {{"Copy all to", "複製所有到", "复制所有到"}},
+    // SmsStateColumn
+    {{"Status", "狀態", "状态"}},
+    // SmsBoxColumn
+    {{"Folder", "信箱", "信箱"}},
+    // HelpTitle
+    {{"Help", "幫助", "帮助"}},
+    // HelpText
+    {{"LinkDesk connects this computer to the mobile network through the data card and keeps its messages and contacts.\n\nConnection: dials up through the card, or hangs up while connected.\nMessages: the messages on this computer and on the SIM, in folders; write, reply, forward, file and export them.\nPhone book: contacts and groups on this computer and the SIM's own entries; import from an address book, export to CSV.\nSettings: language and start-up, connection profiles, message options, network selection, the PIN, and updates.\nTraffic statistics: connection time, speed and the data sent and received (also in the tray menu).\n\nMore in the README: %1", "LinkDesk 通過數據卡將電腦連接到移動網絡，並管理短信和聯繫人。\n\n網絡連接：通過數據卡撥號上網，已連接時斷開。\n短消息：電腦上和SIM卡上的短信，分文件夾存放；可編寫、回覆、轉發、歸檔和導出。\n電話簿：電腦上的聯繫人和分組，以及SIM卡上的條目；可從通訊錄導入，導出為CSV。\n設置：語言和啟動、撥號配置、短信選項、網絡選擇、PIN碼和升級。\n流量統計：連接時間、速率以及收發的數據量（托盤菜單中也可打開）。\n\n更多說明見 README：%1", "LinkDesk 通过数据卡将电脑连接到移动网络，并管理短信和联系人。\n\n网络连接：通过数据卡拨号上网，已连接时断开。\n短消息：电脑上和SIM卡上的短信，分文件夹存放；可编写、回复、转发、归档和导出。\n电话簿：电脑上的联系人和分组，以及SIM卡上的条目；可从通讯录导入，导出为CSV。\n设置：语言和启动、拨号配置、短信选项、网络选择、PIN码和升级。\n流量统计：连接时间、速率以及收发的数据量（托盘菜单中也可打开）。\n\n更多说明见 README：%1"}},
+    // HelpStatistics
+    {{"Traffic statistics", "流量統計", "流量统计"}},
 };
 // clang-format on
 

@@ -1,5 +1,7 @@
 #include "d_msg.h"
 
+#include "LangTable.h"
+
 #include <QApplication>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -39,16 +41,16 @@ d_msg::d_msg(QWidget* parent) : QWidget(parent, Qt::FramelessWindowHint)
     m_groupBox->setObjectName(QStringLiteral("groupBox"));
     m_groupBox->setGeometry(0, 0, 300, 200);
     auto* grid = new QGridLayout(m_groupBox);
-    auto* title = label(m_groupBox, "tiltleLab", QStringLiteral("执行结果"));
+    auto* title = label(m_groupBox, "tiltleLab", langText(Lang::ResultTitle));
     title->setStyleSheet(QStringLiteral("font-weight:bold"));
     grid->addWidget(title, 0, 0, 1, 2);
-    grid->addWidget(label(m_groupBox, "sumLab", QStringLiteral("共计：")), 1, 0);
+    grid->addWidget(label(m_groupBox, "sumLab", langText(Lang::ResultTotal)), 1, 0);
     grid->addWidget(m_sum = label(m_groupBox, "sumDataLab", QString()), 1, 1);
-    grid->addWidget(label(m_groupBox, "succeLab", QStringLiteral("成功：")), 2, 0);
+    grid->addWidget(label(m_groupBox, "succeLab", langText(Lang::ResultSucceeded)), 2, 0);
     grid->addWidget(m_success = label(m_groupBox, "sucDataLab", QString()), 2, 1);
-    grid->addWidget(label(m_groupBox, "failLab", QStringLiteral("失败：")), 3, 0);
+    grid->addWidget(label(m_groupBox, "failLab", langText(Lang::ResultFailed)), 3, 0);
     grid->addWidget(m_fail = label(m_groupBox, "failDataLab", QString()), 3, 1);
-    auto* ok = new QPushButton(QStringLiteral("确定"), m_groupBox);
+    auto* ok = new QPushButton(langText(Lang::Ok), m_groupBox);
     ok->setObjectName(QStringLiteral("pushButton"));
     grid->addWidget(ok, 4, 1, Qt::AlignRight);
     connect(m_groupBox, &QGroupBox::clicked, this, &d_msg::on_groupBox_clicked);

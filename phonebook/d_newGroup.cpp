@@ -1,5 +1,7 @@
 #include "d_newGroup.h"
 
+#include "LangTable.h"
+
 #include "DialogStyle.h"
 #include "MessageBox.h"
 #include "PhoneBookStore.h"
@@ -24,7 +26,7 @@ d_newGroup::d_newGroup(QWidget* parent, PhoneBookStore& store, const QString& na
     m_title->setTextFormat(Qt::PlainText);
     column->addWidget(m_title);
     auto* row = new QHBoxLayout;
-    auto* label = new QLabel(QStringLiteral("组名:"), this);
+    auto* label = new QLabel(langText(Lang::GroupNameLabel), this);
     label->setObjectName(QStringLiteral("label"));
     m_groupName = new QLineEdit(name, this);
     m_groupName->setObjectName(QStringLiteral("groupName"));
@@ -32,10 +34,10 @@ d_newGroup::d_newGroup(QWidget* parent, PhoneBookStore& store, const QString& na
     row->addWidget(m_groupName);
     column->addLayout(row);
     auto* buttons = new QHBoxLayout;
-    auto* add = new QPushButton(QStringLiteral("添加"), this);
+    auto* add = new QPushButton(langText(Lang::Add), this);
     add->setObjectName(QStringLiteral("addBtn"));
     add->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
+    auto* cancel = new QPushButton(langText(Lang::Cancel), this);
     cancel->setObjectName(QStringLiteral("pushButton_2"));
     buttons->addStretch();
     buttons->addWidget(add);
@@ -67,11 +69,11 @@ void d_newGroup::on_addBtn_clicked()
     const QString text = m_groupName->text();
     if (m_mode == NewGroup) {
         if (text.isEmpty()) {
-            MessageBox::information(this, QStringLiteral("警告"), QStringLiteral("组名不能为空!"));
+            MessageBox::information(this, langText(Lang::WarningTitle), langText(Lang::GroupNameEmpty));
             return;
         }
         if (m_store.groupExists(text)) {
-            MessageBox::information(this, QStringLiteral("警告"), QStringLiteral("该组已经存在！"));
+            MessageBox::information(this, langText(Lang::WarningTitle), langText(Lang::GroupExists));
             return;
         }
         m_store.createGroup(text);

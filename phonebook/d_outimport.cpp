@@ -65,17 +65,16 @@ d_outimport::d_outimport(QWidget* parent, const QString& databasePath)
     setFixedSize(520, 430);
     setStyleSheet(phoneDialogStyle());
     auto* column = new QVBoxLayout(this);
-    auto* group = new QGroupBox(QStringLiteral("字段映射"), this);
+    auto* group = new QGroupBox(langText(Lang::FieldMapping), this);
     group->setObjectName(QStringLiteral("groupBox"));
     auto* groupColumn = new QVBoxLayout(group);
-    auto* hint =
-        new QLabel(QStringLiteral("你可以将左边字段添加到右边修改映射关系，也可以将右边的映射关系移除"), group);
+    auto* hint = new QLabel(langText(Lang::FieldMappingHint), group);
     hint->setObjectName(QStringLiteral("label"));
     hint->setWordWrap(true);
     groupColumn->addWidget(hint);
     auto* tables = new QHBoxLayout;
-    m_pcValueList = table(group, "pcValueList", {QStringLiteral("值    ")});
-    m_outValueList = table(group, "outValueList", {QStringLiteral("从"), QStringLiteral("字段")});
+    m_pcValueList = table(group, "pcValueList", {langText(Lang::FieldValue)});
+    m_outValueList = table(group, "outValueList", {langText(Lang::FieldFrom), langText(Lang::FieldColumn)});
     auto* arrows = new QVBoxLayout;
     m_buttons[0] = button(group, "inBtn", QStringLiteral(">>"));
     m_buttons[1] = button(group, "outBtn", QStringLiteral("<<"));
@@ -102,15 +101,15 @@ d_outimport::d_outimport(QWidget* parent, const QString& databasePath)
     column->addLayout(sourceRow);
 
     auto* bottom = new QHBoxLayout;
-    m_status = new QLabel(QStringLiteral("正在导入数据库..."), this);
+    m_status = new QLabel(langText(Lang::ImportingDatabase), this);
     m_status->setObjectName(QStringLiteral("status"));
     m_status->setTextFormat(Qt::PlainText);
     m_status->hide();
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("progressBar"));
     m_progress->hide();
-    m_buttons[2] = button(this, "OKBtn", QStringLiteral("确定"));
-    m_buttons[3] = button(this, "cancelBtn", QStringLiteral("取消"));
+    m_buttons[2] = button(this, "OKBtn", langText(Lang::Ok));
+    m_buttons[3] = button(this, "cancelBtn", langText(Lang::Cancel));
     bottom->addWidget(m_status);
     bottom->addWidget(m_progress, 1);
     bottom->addStretch();
@@ -147,7 +146,7 @@ void d_outimport::buildTables()
     m_pcValueList->setColumnWidth(0, 200);
     m_outValueList->setColumnWidth(0, 100);
     for (int row = 0; row < static_cast<int>(ImportFields.size()); ++row) {
-        const QString label = QString::fromUtf8(ImportFields[static_cast<std::size_t>(row)].label);
+        const QString label = langText(ImportFields[static_cast<std::size_t>(row)].label);
         m_pcValueList->setItem(row, 0, new QTableWidgetItem(label));
         m_outValueList->setItem(row, 0, new QTableWidgetItem(label));
         m_outValueList->setItem(row, 1, new QTableWidgetItem(label));
@@ -209,7 +208,7 @@ void d_outimport::on_OKBtn_clicked()
 {
     const QString source = m_source->text().trimmed();
     if (source.isEmpty()) {
-        MessageBox::information(this, QStringLiteral("提示"), langText(Lang::ImportNoSource));
+        MessageBox::information(this, langText(Lang::NoticeTitle), langText(Lang::ImportNoSource));
         return;
     }
     d_setINI(QStringLiteral("AppSetting.ini"))
@@ -268,7 +267,7 @@ bool d_outimport::reportSourceError(int error)
         text = langText(Lang::ImportNoSource);
         break;
     }
-    MessageBox::information(this, QStringLiteral("提示"), text);
+    MessageBox::information(this, langText(Lang::NoticeTitle), text);
     return true;
 }
 

@@ -59,9 +59,9 @@ int langId()
     return settings ? settings->LangID : LangSimplified;
 }
 
-void info(QWidget* parent, const char* title, const char* text)
+void info(QWidget* parent, Lang title, Lang text)
 {
-    MessageBox::information(parent, QString::fromUtf8(title), QString::fromUtf8(text));
+    MessageBox::information(parent, langText(title), langText(text));
 }
 
 } // namespace
@@ -508,9 +508,10 @@ void d_phone::on_addBtn_clicked()
     // Under the SIM node a new entry goes onto the SIM.
     m_addingToSim = m_tableShowsSim;
     if (m_addingToSim && m_simBusy)
-        return void(MessageBox::information(this, QStringLiteral("提示"), langText(Lang::SimBusy)));
+        return void(MessageBox::information(this, langText(Lang::NoticeTitle), langText(Lang::SimBusy)));
     if (m_addingToSim && m_sim.capacity > 0 && m_sim.entries.size() >= m_sim.capacity)
-        return void(MessageBox::information(this, QStringLiteral("提示"), langText(Lang::SimFull).arg(m_sim.capacity)));
+        return void(
+            MessageBox::information(this, langText(Lang::NoticeTitle), langText(Lang::SimFull).arg(m_sim.capacity)));
     setPanelMode(PanelMode::Edit);
     setPanelMode(PanelMode::New);
     setBrowseEnabled(false);
@@ -547,13 +548,13 @@ void d_phone::on_cancelBtn_clicked()
 void d_phone::on_saveBtn_clicked()
 {
     if (m_nameTxt->text().isEmpty())
-        return info(this, "警告", "姓名为空！");
+        return info(this, Lang::WarningTitle, Lang::NameEmpty);
     if (m_numberTxt->text().isEmpty())
-        return info(this, "警告", "移动电话为空！");
+        return info(this, Lang::WarningTitle, Lang::MobileEmpty);
     if (!m_editing && m_addingToSim)
         return saveToSim();
     if (!openStore()) {
-        MessageBox::information(this, QStringLiteral("提示"),
+        MessageBox::information(this, langText(Lang::NoticeTitle),
                                 langText(Lang::PhoneBookUnavailable).arg(m_store.lastError()));
         return;
     }
@@ -565,15 +566,16 @@ void d_phone::on_saveBtn_clicked()
     const bool groupThere = !groupId || m_store.groupById(*groupId);
     if (!m_editing) {
         if (m_store.nameExists(contact.name))
-            return info(this, "提示", "该记录已存在！");
+            return info(this, Lang::NoticeTitle, Lang::ContactExists);
         const bool ok = groupThere && m_store.addContact(contact, groupId);
-        ok ? info(this, "恭喜", "新建成功！") : info(this, "提示", "新建失败！");
+        ok ? info(this, Lang::SuccessTitle, Lang::ContactAdded) : info(this, Lang::NoticeTitle, Lang::ContactAddFailed);
     } else {
         // A contact in several groups keeps them unless another group is chosen for it.
         const bool regroup = m_group->currentIndex() != m_shownGroup;
         const bool ok = m_store.updateContact(contact) &&
                         (!regroup || (groupThere && m_store.setContactGroup(contact.id, groupId)));
-        ok ? info(this, "恭喜", "修改成功！") : info(this, "提示", "修改失败！");
+        ok ? info(this, Lang::SuccessTitle, Lang::ContactChanged)
+           : info(this, Lang::NoticeTitle, Lang::ContactChangeFailed);
     }
     refresh();
     setPanelMode(PanelMode::View);
@@ -588,7 +590,7 @@ void d_phone::saveToSim()
     QString name = m_nameTxt->text();
     const QString kept = simName(name, m_sim.nameLength);
     if (kept != name) {
-        const auto answer = MessageBox::information(this, QStringLiteral("警告"),
+        const auto answer = MessageBox::information(this, langText(Lang::WarningTitle),
                                                     langText(Lang::SimNameTooLong).arg(m_sim.nameLength).arg(kept),
                                                     QMessageBox::Yes | QMessageBox::No);
         if (answer != QMessageBox::Yes)
@@ -596,18 +598,18 @@ void d_phone::saveToSim()
         name = kept;
     }
     if (m_simBusy)
-        return void(MessageBox::information(this, QStringLiteral("提示"), langText(Lang::SimBusy)));
+        return void(MessageBox::information(this, langText(Lang::NoticeTitle), langText(Lang::SimBusy)));
     m_panel->setEnabled(false);
     const QString number = m_numberTxt->text();
     runOnCard([name, number] { return writeSimEntry(cardApi(), name, number); },
               [this](int rc) {
                   m_panel->setEnabled(true);
                   if (rc != 0) {
-                      MessageBox::information(this, QStringLiteral("提示"),
+                      MessageBox::information(this, langText(Lang::NoticeTitle),
                                               langText(Lang::SimWriteFailed).arg(devResultText(rc, langId())));
                       return;
                   }
-                  info(this, "恭喜", "新建成功！");
+                  info(this, Lang::SuccessTitle, Lang::ContactAdded);
                   m_addingToSim = false;
                   setPanelMode(PanelMode::View);
                   setBrowseEnabled(true);
@@ -627,7 +629,7 @@ bool d_phone::confirmDelete(const QList<int>& rows)
         names.append(langText(Lang::ContactsMoreNames).arg(rows.size() - ListedNames));
     const QString question =
         langText(Lang::ContactsDeleteAsk).arg(QString::number(rows.size()), names.join(QLatin1Char('\n')));
-    return MessageBox::information(this, QStringLiteral("警告"), question, QMessageBox::Yes | QMessageBox::No) ==
+    return MessageBox::information(this, langText(Lang::WarningTitle), question, QMessageBox::Yes | QMessageBox::No) ==
            QMessageBox::Yes;
 }
 
@@ -650,7 +652,7 @@ void d_phone::on_deleteBtn_clicked()
             },
             [this, failed, total = static_cast<int>(positions.size())](int) {
                 if (*failed == 0)
-                    info(this, "完成", "删除成功！");
+                    info(this, Lang::DoneTitle, Lang::Deleted);
                 else
                     showResult(*failed, total - *failed, total);
                 readSim();
@@ -707,13 +709,13 @@ void d_phone::on_centerWidget_customContextMenuRequested(const QPoint& pos)
         m_tableMenu = new QMenu(this);
         m_tableMenu->setObjectName(QStringLiteral("tableMenu"));
         const QIcon& icon = userIcon();
-        m_tableMenu->addAction(icon, QStringLiteral("全选"), this, &d_phone::d_allA);
+        m_tableMenu->addAction(icon, langText(Lang::SelectAll), this, &d_phone::d_allA);
         m_tableMenu->addSeparator();
-        m_tableMenu->addAction(icon, QStringLiteral("复制到..."), this, &d_phone::d_copyTo);
-        m_tableMenu->addAction(icon, QStringLiteral("移动到..."), this, &d_phone::d_movTo);
+        m_tableMenu->addAction(icon, langText(Lang::CopyToMenu), this, &d_phone::d_copyTo);
+        m_tableMenu->addAction(icon, langText(Lang::MoveToMenu), this, &d_phone::d_movTo);
         m_tableMenu->addSeparator();
         // Messages are written in the message window; this entry leads nowhere yet, so it is shown disabled.
-        m_tableMenu->addAction(icon, QStringLiteral("发送短信..."))->setEnabled(false);
+        m_tableMenu->addAction(icon, langText(Lang::SendMessageMenu))->setEnabled(false);
     }
     m_tableMenu->popup(m_table->viewport()->mapToGlobal(pos));
 }
@@ -728,11 +730,11 @@ void d_phone::on_leftPanel_customContextMenuRequested(const QPoint& pos)
     menu->setObjectName(QStringLiteral("treeMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     const QIcon& icon = userIcon();
-    QAction* add = menu->addAction(icon, QStringLiteral("新建组"), this, &d_phone::d_newG);
+    QAction* add = menu->addAction(icon, langText(Lang::NewGroup), this, &d_phone::d_newG);
     menu->addSeparator();
-    QAction* edit = menu->addAction(icon, QStringLiteral("编辑组"), this, &d_phone::d_editG);
+    QAction* edit = menu->addAction(icon, langText(Lang::EditGroup), this, &d_phone::d_editG);
     menu->addSeparator();
-    QAction* remove = menu->addAction(icon, QStringLiteral("删除组"), this, &d_phone::d_delteG);
+    QAction* remove = menu->addAction(icon, langText(Lang::DeleteGroup), this, &d_phone::d_delteG);
     const bool local = isLocalNode(item);
     const bool group = !local && !isSimNode(item); // the SIM node is no group
     add->setEnabled(local);
@@ -775,7 +777,7 @@ void d_phone::d_newG()
 {
     if (!openStore())
         return;
-    runGroupDialog(d_newGroup::NewGroup, QString(), QStringLiteral("新建组"), nullptr);
+    runGroupDialog(d_newGroup::NewGroup, QString(), langText(Lang::NewGroup), nullptr);
     refresh();
 }
 
@@ -783,32 +785,33 @@ void d_phone::d_editG()
 {
     if (!openStore())
         return;
-    runGroupDialog(d_newGroup::Rename, nodeName(m_tree->currentItem()), QStringLiteral("编辑组"), nullptr);
+    runGroupDialog(d_newGroup::Rename, nodeName(m_tree->currentItem()), langText(Lang::EditGroup), nullptr);
     refresh();
 }
 
 void d_phone::d_delteG()
 {
     const QString name = nodeName(m_tree->currentItem());
-    const auto answer = MessageBox::information(this, QStringLiteral("警告"),
-                                                QStringLiteral("您确定要删除 ") + name + QStringLiteral(" ?"),
-                                                QMessageBox::Yes | QMessageBox::No);
+    const auto answer =
+        MessageBox::information(this, langText(Lang::WarningTitle), langText(Lang::DeleteGroupAsk).arg(name),
+                                QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes || !openStore())
         return;
-    m_store.deleteGroup(name) ? info(this, "恭喜", "删除成功！") : info(this, "提示", "删除失败！");
+    m_store.deleteGroup(name) ? info(this, Lang::SuccessTitle, Lang::Deleted)
+                              : info(this, Lang::NoticeTitle, Lang::DeleteFailed);
     refresh();
 }
 
 void d_phone::d_copyTo()
 {
     if (openStore())
-        runGroupDialog(d_newGroup::Pick, QString(), QStringLiteral("复制到组"), &d_phone::d_copyNext);
+        runGroupDialog(d_newGroup::Pick, QString(), langText(Lang::CopyToGroup), &d_phone::d_copyNext);
 }
 
 void d_phone::d_movTo()
 {
     if (openStore())
-        runGroupDialog(d_newGroup::Pick, QString(), QStringLiteral("移动到组"), &d_phone::d_movNext);
+        runGroupDialog(d_newGroup::Pick, QString(), langText(Lang::MoveToGroup), &d_phone::d_movNext);
 }
 
 void d_phone::d_copyNext(const QString& name)
@@ -829,7 +832,7 @@ void d_phone::copyOrMove(const QString& name, bool move)
         return copyToSim(move);
     const auto groupId = m_store.groupIdByName(name);
     if (!groupId)
-        return info(this, "提示", "组名不存在");
+        return info(this, Lang::NoticeTitle, Lang::GroupMissing);
     if (m_tableShowsSim)
         return copyFromSim(*groupId, move);
     const QList<int> rows = checkedRows();
@@ -901,7 +904,7 @@ void d_phone::copyToSim(bool move)
             cut.append(c.name);
     }
     if (!cut.isEmpty() &&
-        MessageBox::information(this, QStringLiteral("警告"),
+        MessageBox::information(this, langText(Lang::WarningTitle),
                                 langText(Lang::SimNamesCut).arg(m_sim.nameLength).arg(cut.join(QLatin1Char('\n'))),
                                 QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
@@ -926,7 +929,7 @@ void d_phone::copyToSim(bool move)
                     m_store.dropMemberships(id);
             }
             if (*lastError != 0)
-                MessageBox::information(this, QStringLiteral("提示"),
+                MessageBox::information(this, langText(Lang::NoticeTitle),
                                         langText(Lang::SimWriteFailed).arg(devResultText(*lastError, langId())));
             showResult(total - static_cast<int>(written->size()), static_cast<int>(written->size()), total);
             readSim();
@@ -983,14 +986,14 @@ void d_phone::on_outimportBtn_clicked()
         return;
     showResult(outcome->counts.failed, outcome->counts.succeeded, outcome->counts.total);
     if (!outcome->databaseError.isEmpty())
-        MessageBox::information(this, QStringLiteral("提示"),
+        MessageBox::information(this, langText(Lang::NoticeTitle),
                                 langText(Lang::ImportDatabaseFailed).arg(outcome->databaseError));
 }
 
 void d_phone::on_outCSVBtn_clicked()
 {
     QString path =
-        QFileDialog::getSaveFileName(this, QStringLiteral("导出CSV"), QDir::homePath(), QStringLiteral("Excel(*.csv)"));
+        QFileDialog::getSaveFileName(this, langText(Lang::ExportCsv), QDir::homePath(), langText(Lang::CsvFilter));
     if (path.isEmpty())
         return;
     // A name typed without an extension gets the one the filter offers, so the file opens as a table.
@@ -1006,13 +1009,13 @@ void d_phone::on_outCSVBtn_clicked()
     }
     QString error;
     if (!saveContactsCsv(path, contacts, &error)) {
-        MessageBox::information(this, QStringLiteral("提示"), langText(Lang::ExportWriteFailed).arg(path, error));
+        MessageBox::information(this, langText(Lang::NoticeTitle), langText(Lang::ExportWriteFailed).arg(path, error));
         return;
     }
     if (rows.isEmpty())
-        MessageBox::information(this, QStringLiteral("提示"), langText(Lang::ExportHeaderOnly));
+        MessageBox::information(this, langText(Lang::NoticeTitle), langText(Lang::ExportHeaderOnly));
     else if (contacts.size() == rows.size())
-        info(this, "恭喜", "导出成功！");
+        info(this, Lang::SuccessTitle, Lang::ExportDone);
     else
-        info(this, "提示", "导出失败！");
+        info(this, Lang::NoticeTitle, Lang::ExportFailed);
 }

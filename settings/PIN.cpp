@@ -278,16 +278,16 @@ void PIN::on_useBtn_clicked()
         return;
     switch (code) {
     case Check:
-        run(code, pin.toLatin1(), DEV_SET_PIN, QStringLiteral("PIN检查"));
+        run(code, pin.toLatin1(), DEV_SET_PIN, langText(Lang::PinCheckTitle));
         break;
     case Enable:
-        run(code, pin.toLatin1(), DEV_SET_PIN_REQUEST_ON, QStringLiteral("PIN启用"));
+        run(code, pin.toLatin1(), DEV_SET_PIN_REQUEST_ON, langText(Lang::PinEnableTitle));
         break;
     case Disable:
-        run(code, pin.toLatin1(), DEV_SET_PIN_REQUEST_OFF, QStringLiteral("PIN禁用"));
+        run(code, pin.toLatin1(), DEV_SET_PIN_REQUEST_OFF, langText(Lang::PinDisableTitle));
         break;
     case Modify:
-        run(code, ((unblock ? puk : pin) + u',' + newPin).toLatin1(), DEV_SET_PIN, QStringLiteral("PIN修改"));
+        run(code, ((unblock ? puk : pin) + u',' + newPin).toLatin1(), DEV_SET_PIN, langText(Lang::PinChangeTitle));
         break;
     case Puk:
         run(code, (puk + u',' + newPin).toLatin1(), DEV_SET_PIN, QStringLiteral("PUK"));
@@ -325,7 +325,7 @@ void PIN::run(int code, const QByteArray& text, int command, const QString& titl
             writeLog(QStringLiteral("PIN operation %1: %2")
                          .arg(code)
                          .arg(rc == DEV_OK ? QLatin1String("OK") : QLatin1String("failed")));
-            QString text = rc == DEV_OK ? QStringLiteral("成功") : QStringLiteral("失败");
+            QString text = rc == DEV_OK ? langText(Lang::OperationSucceeded) : langText(Lang::OperationFailed);
             if (rc != DEV_OK) {
                 const auto count = [](int n) { return n < 0 ? QStringLiteral("?") : QString::number(n); };
                 text += u'\n' + devResultText(rc, currentLangId()) + u'\n' +

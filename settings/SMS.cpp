@@ -87,9 +87,9 @@ SMS::SMS(QWidget* parent)
     m_media->setGeometry(250, 25, 260, 24);
     m_note->setGeometry(10, 270, 530, 24);
     m_save->setGeometry(425, 300, 95, 30);
-    // The validity periods as the design names them, in every language.
-    for (const char* item : {"30分钟", "12小时", "24小时", "最大值"})
-        m_time->addItem(QString::fromUtf8(item));
+    // The validity periods, in the order of their stored index; their names are set with the other texts.
+    for (int i = 0; i < 4; ++i)
+        m_time->addItem(QString());
     m_local->setChecked(true);
     m_media->setChecked(true);
     m_sound->setChecked(true);
@@ -111,7 +111,11 @@ void SMS::retranslate()
     m_newGB->setTitle(langText(Lang::NotifyOfNewMessage));
     m_sound->setText(langText(Lang::PlaySound));
     m_media->setText(langText(Lang::PlayMedia));
-    m_save->setText(QStringLiteral("保存"));
+    const Lang periods[4] = {Lang::Validity30Minutes, Lang::Validity12Hours, Lang::Validity24Hours,
+                             Lang::ValidityMaximum};
+    for (int i = 0; i < 4; ++i)
+        m_time->setItemText(i, langText(periods[i]));
+    m_save->setText(langText(Lang::Save));
 }
 
 void SMS::load(AppSettings& settings)
@@ -203,23 +207,23 @@ void SMS::on_saveBtn_clicked()
         },
         [this, reports, writeCentre, centre, cardResult](int rc) {
             if (reports)
-                writeLog(rc == DEV_OK ? QStringLiteral("打开短信报告状态成功")
-                                      : QStringLiteral("打开短信报告状态失败"));
+                writeLog(rc == DEV_OK ? QStringLiteral("delivery reports turned on")
+                                      : QStringLiteral("delivery reports could not be turned on"));
             else
-                writeLog(rc == DEV_OK ? QStringLiteral("关闭短信报告状态成功")
-                                      : QStringLiteral("关闭短信报告状态失败"));
+                writeLog(rc == DEV_OK ? QStringLiteral("delivery reports turned off")
+                                      : QStringLiteral("delivery reports could not be turned off"));
             if (writeCentre && *cardResult == DEV_OK)
                 m_cardCentre = centre;
             saved(rc, *cardResult);
         });
 }
 
-// The settings are saved either way; what the card did not take is said, not hidden behind "保存成功".
+// The settings are saved either way; what the card did not take is said, not hidden behind "Saved".
 void SMS::saved(int reportResult, int cardResult)
 {
     m_busy = false;
     m_save->setEnabled(true);
-    QString text = QStringLiteral("保存成功");
+    QString text = langText(Lang::SaveOK);
     const int failure = reportResult != DEV_OK ? reportResult : cardResult;
     if (failure != DEV_OK)
         text += u'\n' + langText(Lang::SmsCardWriteFailed).arg(devResultText(failure, currentLangId()));

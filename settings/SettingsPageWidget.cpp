@@ -2,6 +2,7 @@
 
 #include "AppSettings.h"
 #include "LangTable.h"
+#include "Retranslate.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -29,6 +30,8 @@ void announceLanguageChange()
     for (QWidget* window : windows) {
         QEvent change(QEvent::LanguageChange);
         QCoreApplication::sendEvent(window, &change);
+        // Windows that set their texts once, when built, are given them again here.
+        retranslateWidgets(window);
     }
 }
 

@@ -66,8 +66,12 @@ void general::retranslate()
     m_langGB->setTitle(langText(Lang::LanguageSelection));
     m_langLab->setText(langText(Lang::Setting));
     const Lang names[LangCount] = {Lang::English, Lang::TraditionalChinese, Lang::SimplifiedChinese};
-    for (int i = 0; i < LangCount; ++i)
-        m_lang->setItemText(i, langText(names[i]));
+    // Each language also carries its name in its own script, so that a reader of only that language finds it.
+    for (int i = 0; i < LangCount; ++i) {
+        const QString name = langText(names[i]);
+        const QString own = langText(names[i], i);
+        m_lang->setItemText(i, name == own ? own : QStringLiteral("%1 (%2)").arg(name, own));
+    }
     m_save->setText(langText(Lang::Save));
 }
 

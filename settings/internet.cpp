@@ -29,8 +29,6 @@ template <typename T> T* named(T* widget, const char* name)
     return widget;
 }
 
-const QString kDefaultSuffix = QStringLiteral("(默认)");
-
 // The authentication types the page offers, in the order of the list: Profile.ini's "authType" codes.
 constexpr int kAuthCodes[] = {DialAuthPap, DialAuthChap, DialAuthPapOrChap, DialAuthNone};
 constexpr Lang kAuthNames[] = {Lang::AuthPap, Lang::AuthChap, Lang::AuthPapOrChap, Lang::AuthNone};
@@ -140,6 +138,12 @@ internet::internet(QWidget* parent, const QString& profileFile)
 void internet::retranslate()
 {
     titleLabel()->setText(QStringLiteral("         Internet"));
+    // The default profile's entry carries the word for "default" in the current language.
+    for (int i = 0; i < m_proList->count(); ++i) {
+        const QString name = m_proList->itemData(i).toString();
+        if (m_proList->itemText(i) != name)
+            m_proList->setItemText(i, name + langText(Lang::DefaultProfileSuffix));
+    }
     m_add->setText(langText(Lang::Add));
     m_delete->setText(langText(Lang::Delete));
     m_edit->setText(langText(Lang::Edit));
@@ -309,7 +313,7 @@ void internet::fillProfileList()
     m_proList->clear();
     const QList<ConnectionProfile> profiles = ProfileStore(m_file).profiles();
     for (const ConnectionProfile& p : profiles)
-        m_proList->addItem(p.isDefault ? p.name + kDefaultSuffix : p.name, p.name);
+        m_proList->addItem(p.isDefault ? p.name + langText(Lang::DefaultProfileSuffix) : p.name, p.name);
     if (!profiles.isEmpty())
         showChosenProfile();
     else
@@ -338,7 +342,7 @@ void internet::on_addBtn_clicked()
     m_apn->clear();
     m_user->clear();
     m_pass->clear();
-    m_proName->setText(QStringLiteral("新建拨号"));
+    m_proName->setText(langText(Lang::NewProfileName));
     m_editing = false;
     m_editedName.clear();
     // A new profile starts from what the database knows for the SIM in the card.
@@ -381,7 +385,7 @@ void internet::on_redoBtn_clicked()
 
 void internet::warn(const QString& text)
 {
-    MessageBox::information(this, QStringLiteral("警告"), text);
+    MessageBox::information(this, langText(Lang::WarningTitle), text);
 }
 
 void internet::on_saveBtn_clicked()
@@ -390,13 +394,13 @@ void internet::on_saveBtn_clicked()
         return saveChoice();
     const QString name = m_proName->text().trimmed();
     if (name.isEmpty()) {
-        warn(QStringLiteral("请输入拨号名!"));
+        warn(langText(Lang::ProfileNameEmpty));
         return;
     }
     ProfileStore store(m_file);
     const bool sameGroup = m_editing && name == m_editedName;
     if (!sameGroup && store.contains(name) && !m_editing) {
-        warn(QStringLiteral("已存在该拨号配置!"));
+        warn(langText(Lang::ProfileExists));
         return;
     }
     // The name is an INI group: a slash would make it a group inside a group.

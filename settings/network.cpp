@@ -242,7 +242,7 @@ void network::readRegistration()
 
 void network::box(const QString& text)
 {
-    MessageBox::information(this, QStringLiteral("网络设置"), text);
+    MessageBox::information(this, langText(Lang::NetworkSettingsTitle), text);
 }
 
 void network::on_regBtn_clicked()
@@ -254,10 +254,11 @@ void network::on_regBtn_clicked()
         CardThread::instance().run(
             this, [] { return cardApi().systemSetting(DEV_SET_NETWORK_AUTO, nullptr); },
             [this](int rc) {
-                writeLog(rc == DEV_OK ? QStringLiteral("设置自动注册成功") : QStringLiteral("设置自动注册失败"));
+                writeLog(rc == DEV_OK ? QStringLiteral("automatic registration set")
+                                      : QStringLiteral("automatic registration could not be set"));
                 setBusy(false);
-                box(rc == DEV_OK ? QStringLiteral("设置成功")
-                                 : QStringLiteral("设置失败") + u'\n' + registrationFailure(rc));
+                box(rc == DEV_OK ? langText(Lang::SettingApplied)
+                                 : langText(Lang::SettingFailed) + u'\n' + registrationFailure(rc));
                 readRegistration();
             });
         return;
@@ -265,7 +266,7 @@ void network::on_regBtn_clicked()
     const QString idText = m_id->text().trimmed();
     const QString freqText = m_pindian->text().trimmed();
     if (idText.isEmpty()) {
-        box(QStringLiteral("网络ID为空"));
+        box(langText(Lang::NetIdEmpty));
         return;
     }
     if (!isNetworkId(idText)) {
@@ -295,10 +296,10 @@ void network::on_regBtn_clicked()
             return rc;
         },
         [this, idText, withFrequency, freqResult](int rc) {
-            writeLog(rc == DEV_OK ? QStringLiteral("设置网络ID成功") : QStringLiteral("设置网络ID失败"));
+            writeLog(rc == DEV_OK ? QStringLiteral("network ID set") : QStringLiteral("network ID could not be set"));
             if (withFrequency)
-                writeLog(*freqResult == DEV_OK ? QStringLiteral("设置网络频点成功")
-                                               : QStringLiteral("设置网络频点失败"));
+                writeLog(*freqResult == DEV_OK ? QStringLiteral("frequency band set")
+                                               : QStringLiteral("frequency band could not be set"));
             setBusy(false);
             registered(rc != DEV_OK ? rc : *freqResult, idText);
             if (rc != DEV_OK)
@@ -306,7 +307,7 @@ void network::on_regBtn_clicked()
         });
 }
 
-// Both steps must have worked for "设置成功": a refused network with an accepted frequency is a failure, and
+// Both steps must have worked for "applied": a refused network with an accepted frequency is a failure, and
 // the box says why the step failed.
 void network::registered(int result, const QString& id)
 {
@@ -319,7 +320,7 @@ void network::registered(int result, const QString& id)
         }
         rememberNetwork(id, name);
     }
-    box(ok ? QStringLiteral("设置成功") : QStringLiteral("设置失败") + u'\n' + registrationFailure(result));
+    box(ok ? langText(Lang::SettingApplied) : langText(Lang::SettingFailed) + u'\n' + registrationFailure(result));
     if (ok)
         readRegistration();
     else

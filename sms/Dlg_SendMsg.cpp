@@ -53,24 +53,23 @@ Dlg_SendMsg::Dlg_SendMsg(QWidget* parent, StandardTableModel* model, SmsStore* s
     setObjectName(QStringLiteral("DlgSendMsg"));
     // 462 x 255 for the form, and a line below the buttons for the part count and the send progress.
     setFixedSize(462, 277);
-    setWindowTitle(QStringLiteral("发送短信"));
+    setWindowTitle(langText(Lang::SendMessageTitle));
     m_lbSendTo = place<QLabel>(this, "lbSendTo", {10, 14, 51, 16});
-    m_lbSendTo->setText(QStringLiteral("收件人:"));
+    m_lbSendTo->setText(langText(Lang::RecipientsLabel));
     m_lbSendTo->setFont(QFont(QStringLiteral("Agency FB")));
     m_sendTo = place<QLineEdit>(this, "ltxtSendTo", {60, 12, 281, 20});
     m_select = place<QPushButton>(this, "btnSelect", {360, 10, 71, 23});
-    m_select->setText(QStringLiteral("联系人..."));
+    m_select->setText(langText(Lang::ContactsButton));
     m_text = place<QTextEdit>(this, "txtMsgCtx", {10, 40, 441, 171});
     m_text->setAcceptRichText(false);
     m_send = place<QPushButton>(this, "pbtnSend", {10, 220, 75, 23});
-    m_send->setText(QStringLiteral("发送"));
+    m_send->setText(langText(Lang::Send));
     m_save = place<QPushButton>(this, "pbtnSave", {100, 220, 75, 23});
-    m_save->setText(QStringLiteral("保存"));
+    m_save->setText(langText(Lang::Save));
     m_cancel = place<QPushButton>(this, "pbtnCancel", {190, 220, 75, 23});
-    m_cancel->setText(QStringLiteral("取消"));
-    m_counter = place<QLabel>(this, "lbMsgLengthCount", {270, 220, 201, 23});
-    m_counter->setText(QStringLiteral("已输入0字(共0条短信)"));
-    m_parts = place<QLabel>(this, "lbPartCount", {10, 250, 441, 20});
+    m_cancel->setText(langText(Lang::Cancel));
+    // One counter, under the buttons where the longest language has room: what the card will be sent.
+    m_counter = place<QLabel>(this, "lbMsgLengthCount", {10, 250, 441, 20});
     m_progress = place<QProgressBar>(this, "sendProgress", {10, 250, 441, 20});
     m_progress->hide();
 
@@ -81,7 +80,8 @@ Dlg_SendMsg::Dlg_SendMsg(QWidget* parent, StandardTableModel* model, SmsStore* s
     if (!m_model) {
         m_model = new StandardTableModel(this);
         if (!m_model->loadDB(*m_store))
-            MessageBox::information(nullptr, QStringLiteral("错误"), QStringLiteral("连接数据库失败"), QMessageBox::Ok);
+            MessageBox::information(nullptr, langText(Lang::ErrorTitle), langText(Lang::DatabaseOpenFailed),
+                                    QMessageBox::Ok);
     }
     m_sender = new SmsSender(m_store, this);
 
@@ -143,16 +143,13 @@ bool Dlg_SendMsg::isSending() const
 
 void Dlg_SendMsg::showCounter()
 {
-    if (m_wordCount || m_messageCount)
-        m_counter->setText(QStringLiteral("已经输入%1字（共%2条短信）").arg(m_wordCount).arg(m_messageCount));
     const SmsLength length = smsLength(m_text->toPlainText());
-    m_parts->setText(langText(Lang::SmsCounter).arg(length.characters).arg(length.parts));
+    m_counter->setText(langText(Lang::ComposeCounter).arg(length.characters).arg(length.parts).arg(length.left));
 }
 
 void Dlg_SendMsg::FlashCountWordNumber()
 {
     m_wordCount = static_cast<int>(m_text->toPlainText().size());
-    m_counter->setText(QStringLiteral("已经输入%1字（共%2条短信）").arg(m_wordCount).arg(m_messageCount));
     showCounter();
 }
 
@@ -161,20 +158,19 @@ void Dlg_SendMsg::FlashCountSmsNumber()
     m_recipients = m_sendTo->text().split(QLatin1Char(';'));
     m_recipients.removeAll(QString());
     m_messageCount = static_cast<int>(m_recipients.size());
-    m_counter->setText(QStringLiteral("已经输入%1字（共%2条短信）").arg(m_wordCount).arg(m_messageCount));
     showCounter();
 }
 
 void Dlg_SendMsg::getPersonList(const QString& phones)
 {
-    setWindowTitle(QStringLiteral("回复短信"));
+    setWindowTitle(langText(Lang::ReplyMessageTitle));
     m_sendTo->setText(m_sendTo->text() + phones);
     FlashCountSmsNumber();
 }
 
 void Dlg_SendMsg::setReceivers(const QStringList& numbers)
 {
-    setWindowTitle(QStringLiteral("回复短信"));
+    setWindowTitle(langText(Lang::ReplyMessageTitle));
     for (const QString& number : numbers)
         m_recipientText += number + QLatin1Char(';');
     m_sendTo->setText(m_recipientText);
@@ -183,7 +179,7 @@ void Dlg_SendMsg::setReceivers(const QStringList& numbers)
 
 void Dlg_SendMsg::setForwardText(const QString& text)
 {
-    setWindowTitle(QStringLiteral("转发短信"));
+    setWindowTitle(langText(Lang::ForwardMessageTitle));
     m_text->setPlainText(text);
 }
 
@@ -200,7 +196,7 @@ void Dlg_SendMsg::SendMsg()
     QStringList numbers = m_sendTo->text().split(QLatin1Char(';'));
     numbers.removeAll(QString());
     if (numbers.isEmpty()) {
-        MessageBox::information(this, QStringLiteral("提示'"), langText(Lang::SmsNoRecipient));
+        MessageBox::information(this, langText(Lang::NoticeTitle), langText(Lang::SmsNoRecipient));
         return;
     }
     // Refused before anything is sent, each named: a word is no number, and the card would store it as sent.
@@ -213,13 +209,14 @@ void Dlg_SendMsg::SendMsg()
     if (!invalid.isEmpty()) {
         // A reply may answer a sender that named itself in markup: the box shows it as written.
         const QString text = langText(Lang::SmsNotANumber).arg(invalid.join(QStringLiteral("; ")));
-        MessageBox::information(this, QStringLiteral("提示'"), QStringLiteral("<p>%1</p>").arg(text.toHtmlEscaped()));
+        MessageBox::information(this, langText(Lang::NoticeTitle),
+                                QStringLiteral("<p>%1</p>").arg(text.toHtmlEscaped()));
         return;
     }
     m_recipients = numbers;
     m_send->setEnabled(false);
     m_save->setEnabled(false);
-    m_parts->hide();
+    m_counter->hide();
     m_progress->show();
     const AppSettings* settings = appSettings();
     m_sender->send(numbers, m_text->toPlainText(), settings && settings->reportStat != 0);
@@ -235,7 +232,7 @@ void Dlg_SendMsg::messageDone(const SmsRecord& record, int)
 void Dlg_SendMsg::sendFinished(int failed, int firstFailure)
 {
     m_progress->hide();
-    m_parts->show();
+    m_counter->show();
     m_send->setEnabled(true);
     m_save->setEnabled(true);
     if (failed == 0) {
@@ -249,7 +246,7 @@ void Dlg_SendMsg::sendFinished(int failed, int firstFailure)
     const QString reason =
         firstFailure == SmsSender::NotReady ? langText(Lang::SmsCardNotReady) : devResultText(firstFailure, langId());
     writeLog(QStringLiteral("sendMessage failed: %1 of %2, %3").arg(failed).arg(m_recipients.size()).arg(firstFailure));
-    MessageBox::information(this, QStringLiteral("提示'"), langText(Lang::SmsSendFailed).arg(reason));
+    MessageBox::information(this, langText(Lang::NoticeTitle), langText(Lang::SmsSendFailed).arg(reason));
 }
 
 void Dlg_SendMsg::removeDraft()
@@ -257,7 +254,8 @@ void Dlg_SendMsg::removeDraft()
     if (!m_draftId)
         return;
     if (!m_store->remove({m_draftId})) {
-        MessageBox::information(this, QStringLiteral("错误"), langText(Lang::SmsStoreFailed).arg(m_store->lastError()));
+        MessageBox::information(this, langText(Lang::ErrorTitle),
+                                langText(Lang::SmsStoreFailed).arg(m_store->lastError()));
         return;
     }
     for (int row = 0; m_model && row < m_model->rowCount(); ++row) {
@@ -282,7 +280,8 @@ void Dlg_SendMsg::SaveMsg()
                     false,
                     -1};
     if (!m_store->open() || !m_store->add(draft)) {
-        MessageBox::information(this, QStringLiteral("错误"), langText(Lang::SmsStoreFailed).arg(m_store->lastError()));
+        MessageBox::information(this, langText(Lang::ErrorTitle),
+                                langText(Lang::SmsStoreFailed).arg(m_store->lastError()));
         return;
     }
     removeDraft();

@@ -75,7 +75,6 @@ private:
     QPushButton* m_save;
     QPushButton* m_cancel;
     QLabel* m_counter;
-    QLabel* m_parts;
     QProgressBar* m_progress;
     int m_messageCount = 0;
     int m_wordCount = 0;

@@ -23,11 +23,12 @@ SeleContect::SeleContect(PhoneBookStore& store, QWidget* parent, bool readSim) :
 {
     setObjectName(QStringLiteral("SeleContect"));
     resize(519, 385);
-    setWindowTitle(QStringLiteral("选择联系人"));
+    setWindowTitle(langText(Lang::PickContactsTitle));
     bool ok = true;
     m_model = new treeModel(store, this, &ok);
     if (!ok)
-        MessageBox::information(nullptr, QStringLiteral("错误"), QStringLiteral("连接数据库失败"), QMessageBox::Ok);
+        MessageBox::information(nullptr, langText(Lang::ErrorTitle), langText(Lang::DatabaseOpenFailed),
+                                QMessageBox::Ok);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -44,9 +45,9 @@ SeleContect::SeleContect(PhoneBookStore& store, QWidget* parent, bool readSim) :
     layout->addWidget(splitter);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto* okButton = new QPushButton(QStringLiteral("确定"), this);
+    auto* okButton = new QPushButton(langText(Lang::Ok), this);
     okButton->setObjectName(QStringLiteral("pbOK"));
-    auto* cancelButton = new QPushButton(QStringLiteral("取消"), this);
+    auto* cancelButton = new QPushButton(langText(Lang::Cancel), this);
     cancelButton->setObjectName(QStringLiteral("pbCanel"));
     buttons->addWidget(okButton);
     buttons->addWidget(cancelButton);

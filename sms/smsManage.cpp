@@ -46,30 +46,27 @@ constexpr Lang kFolderTitles[SmsBox::Count] = {Lang::InBox,      Lang::SendBox, 
 const char* const kFolderIcons[SmsBox::Count] = {":/images/SMSInbox.ICO",    ":/images/SMSOutBox.ICO",
                                                  ":/images/SMSDRAFTBOX.ICO", ":/images/SMSFull.ico",
                                                  ":/images/SMSTrushBox.ICO", ":/images/SMSReports.ico"};
-const char* const kFolderStart[SmsBox::Count] = {"收件箱(0)", "发件箱(0)", "草稿箱(0)",
-                                                 "收藏夹(0)", "垃圾箱(0)", "报告箱(0)"};
 
 struct ActionEntry {
     const char* name;
-    const char* menuText;
-    bool hasToolText;
-    Lang toolText;
+    Lang text;
+    bool onToolBar; // the tool bar's actions carry an icon
     QStyle::StandardPixmap icon;
 };
 const ActionEntry kActions[smsManage::ActionCount] = {
-    {"newAcn", "增加", true, Lang::AddContact, QStyle::SP_FileIcon},
-    {"editAcn", "编辑", false, Lang::Name, QStyle::SP_FileDialogDetailedView},
-    {"replyAcn", "回复", true, Lang::Replay, QStyle::SP_ArrowBack},
-    {"forwardAcn", "转发", true, Lang::Forward, QStyle::SP_ArrowForward},
-    {"saveNumberAcn", "保存号码", false, Lang::Name, QStyle::SP_DialogSaveButton},
-    {"deleteAcn", "删除", true, Lang::Delete2, QStyle::SP_TrashIcon},
-    {"clearAcn", "清空", false, Lang::Name, QStyle::SP_DialogResetButton},
-    {"restoreAcn", "还原", false, Lang::Name, QStyle::SP_BrowserReload},
-    {"findAcn", "查找", true, Lang::Serch2, QStyle::SP_FileDialogContentsView},
-    {"exportSelectedAcn", "导出所选短信", false, Lang::Name, QStyle::SP_DriveFDIcon},
-    {"exportAllAcn", "导出所有短信", true, Lang::OutAllSMS, QStyle::SP_DriveFDIcon},
-    {"localAcn", "本地", false, Lang::Name, QStyle::SP_ComputerIcon},
-    {"simAcn", "SIM卡", false, Lang::Name, QStyle::SP_DriveHDIcon},
+    {"newAcn", Lang::SmsNew, true, QStyle::SP_FileIcon},
+    {"editAcn", Lang::Edit, false, QStyle::SP_FileDialogDetailedView},
+    {"replyAcn", Lang::Replay, true, QStyle::SP_ArrowBack},
+    {"forwardAcn", Lang::Forward, true, QStyle::SP_ArrowForward},
+    {"saveNumberAcn", Lang::SmsSaveNumber, false, QStyle::SP_DialogSaveButton},
+    {"deleteAcn", Lang::Delete2, true, QStyle::SP_TrashIcon},
+    {"clearAcn", Lang::SmsClear, false, QStyle::SP_DialogResetButton},
+    {"restoreAcn", Lang::SmsRestore, false, QStyle::SP_BrowserReload},
+    {"findAcn", Lang::Serch2, true, QStyle::SP_FileDialogContentsView},
+    {"exportSelectedAcn", Lang::SmsExportSelected, false, QStyle::SP_DriveFDIcon},
+    {"exportAllAcn", Lang::OutAllSMS, true, QStyle::SP_DriveFDIcon},
+    {"localAcn", Lang::Local, false, QStyle::SP_ComputerIcon},
+    {"simAcn", Lang::SimCardMenu, false, QStyle::SP_DriveHDIcon},
 };
 
 // RFC 4180: a field holding a comma, a quote or a line break is quoted, its quotes doubled. A spreadsheet
@@ -109,7 +106,8 @@ smsManage::smsManage(QWidget* parent, const QString& storePath, SmsReceiver* rec
         writeLog(QStringLiteral("sms store: %1").arg(m_store.lastError()));
         // A data folder that takes no files was said once at start; the store cannot be there either.
         if (savingEnabled())
-            MessageBox::information(nullptr, QStringLiteral("错误"), QStringLiteral("连接数据库失败"), QMessageBox::Ok);
+            MessageBox::information(nullptr, langText(Lang::ErrorTitle), langText(Lang::DatabaseOpenFailed),
+                                    QMessageBox::Ok);
     }
     loadNames();
     m_local->setContactNames(&m_names);
@@ -158,16 +156,16 @@ void smsManage::buildForm()
     m_tree->setContextMenuPolicy(Qt::ActionsContextMenu);
     m_tree->setFixedWidth(TreeWidth);
     const QIcon branchIcon(QStringLiteral(":/images/SMSTreeMain.png"));
-    auto* local = new QTreeWidgetItem(m_tree, {QStringLiteral("本地")});
+    auto* local = new QTreeWidgetItem(m_tree, {langText(Lang::Local)});
     local->setIcon(0, branchIcon);
     for (int box = 0; box < SmsBox::Count; ++box) {
-        auto* child = new QTreeWidgetItem(local, {QString::fromUtf8(kFolderStart[box])});
+        auto* child = new QTreeWidgetItem(local, {langText(kFolderTitles[box]) + QStringLiteral("(0)")});
         child->setIcon(0, QIcon(QLatin1String(kFolderIcons[box])));
     }
-    auto* sim = new QTreeWidgetItem(m_tree, {QStringLiteral("SMS卡")});
+    auto* sim = new QTreeWidgetItem(m_tree, {langText(Lang::SimCardFolder)});
     sim->setIcon(0, branchIcon);
     for (int box = 0; box < 2; ++box) {
-        auto* child = new QTreeWidgetItem(sim, {QString::fromUtf8(kFolderStart[box]).chopped(3)});
+        auto* child = new QTreeWidgetItem(sim, {langText(kFolderTitles[box])});
         child->setIcon(0, QIcon(QLatin1String(kFolderIcons[box])));
     }
     m_tree->expandAll();
@@ -221,12 +219,10 @@ void smsManage::buildActions()
     m_menu = new QMenu;
     for (int i = 0; i < ActionCount; ++i) {
         const ActionEntry& entry = kActions[i];
-        m_actions[i] = new QAction(QString::fromUtf8(entry.menuText), this);
+        m_actions[i] = new QAction(langText(entry.text), this);
         m_actions[i]->setObjectName(QLatin1String(entry.name));
-        if (entry.hasToolText) {
-            m_actions[i]->setText(langText(entry.toolText));
+        if (entry.onToolBar)
             m_actions[i]->setIcon(style()->standardIcon(entry.icon));
-        }
     }
     for (Action a : {New, Edit, Reply, Forward})
         connect(m_actions[a], &QAction::triggered, this, &smsManage::sendSms);
@@ -245,9 +241,9 @@ void smsManage::buildActions()
             m_menu->addAction(m_actions[a]);
         m_menu->addSeparator();
     }
-    const char* const subTitles[4] = {"移动到", "移动所有到", "复制到", "复制所有到"};
+    const Lang subTitles[4] = {Lang::MoveToSub, Lang::MoveAllToSub, Lang::CopyToSub, Lang::CopyAllToSub};
     for (int i = 0; i < 4; ++i) {
-        m_subMenus[i] = m_menu->addMenu(QString::fromUtf8(subTitles[i]));
+        m_subMenus[i] = m_menu->addMenu(langText(subTitles[i]));
         // Each submenu has entries of its own: an action shared by several menus is reported by all of them.
         for (int target = 0; target < 2; ++target) {
             QAction* entry = i == 0 ? m_actions[target == 0 ? Local : SimCard]
@@ -556,7 +552,7 @@ void smsManage::savePHone()
 
 void smsManage::storeFailed()
 {
-    MessageBox::information(this, QStringLiteral("错误"), langText(Lang::SmsStoreFailed).arg(m_store.lastError()));
+    MessageBox::information(this, langText(Lang::ErrorTitle), langText(Lang::SmsStoreFailed).arg(m_store.lastError()));
 }
 
 void smsManage::clearDetail()
@@ -610,7 +606,7 @@ void smsManage::deleteSms()
             indexes.append(m_card->item(row, 0)->data(StandardTableModel::CardIndexRole).toInt());
         deleteOnCard(this, indexes, [this](int rc) {
             if (rc != DEV_OK)
-                MessageBox::information(this, QStringLiteral("提示'"),
+                MessageBox::information(this, langText(Lang::NoticeTitle),
                                         langText(Lang::SmsCardRefused).arg(devResultText(rc, langId())));
             m_receiver->checkAll();
         });
@@ -761,7 +757,7 @@ void smsManage::moveToCard(bool all, bool copy)
                 afterChange();
             }
             if (rc != DEV_OK)
-                MessageBox::information(this, QStringLiteral("提示'"),
+                MessageBox::information(this, langText(Lang::NoticeTitle),
                                         langText(Lang::SmsCardRefused).arg(devResultText(rc, langId())));
             m_receiver->checkAll();
         });
@@ -804,7 +800,7 @@ void smsManage::moveChecked(bool toLocal, bool all, bool copy)
     // Stored first, deleted from the card after: a refused delete leaves a copy, never a loss.
     deleteOnCard(this, indexes, [this](int rc) {
         if (rc != DEV_OK)
-            MessageBox::information(this, QStringLiteral("提示'"),
+            MessageBox::information(this, langText(Lang::NoticeTitle),
                                     langText(Lang::SmsCardRefused).arg(devResultText(rc, langId())));
         m_receiver->checkAll();
     });
@@ -929,7 +925,7 @@ bool smsManage::saveMailbox(bool tell)
         return true;
     if (!tell)
         return false;
-    MessageBox::information(nullptr, QStringLiteral("错误"),
+    MessageBox::information(nullptr, langText(Lang::ErrorTitle),
                             langText(Lang::SmsFileNotWritten).arg(m_local->fileName(), error));
     return false;
 }

@@ -100,7 +100,7 @@ public slots:
 
 signals:
     void unreadChanged(int unread);
-    // "保存号码": the phone book opens its add panel with this number.
+    // "Save the number": the phone book opens its add panel with this number.
     void saveNumber(const QString& number);
 
 protected:

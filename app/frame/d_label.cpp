@@ -110,8 +110,6 @@ d_label::d_label(int kind, const QString& text, QWidget* parent) : QLabel(parent
 
 void d_label::build(const QString& text, bool styled)
 {
-    const Strip& s = strip(m_kind);
-    int width = s.width;
     if (m_kind > Close) {
         m_caption = new QLabel(text, this);
         m_caption->setObjectName(QStringLiteral("caption"));
@@ -120,15 +118,25 @@ void d_label::build(const QString& text, bool styled)
         m_caption->setFont(font);
         if (styled)
             setWhiteText(m_caption);
-        m_caption->adjustSize();
         m_caption->move(kCaptionPos);
-        // A caption longer than the frame stays clickable and is not cut off.
-        if (!text.isEmpty())
-            width = std::max(width, kCaptionPos.x() + m_caption->width() + 6);
     }
     setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    setFixedSize(width, s.height);
+    fitCaption();
     showFrame(Frame::Normal);
+}
+
+// The caption is measured each time it is set: a caption longer than the frame stays clickable and is not
+// cut off, in whichever language it is.
+void d_label::fitCaption()
+{
+    const Strip& s = strip(m_kind);
+    int width = s.width;
+    if (m_caption) {
+        m_caption->adjustSize();
+        if (!m_caption->text().isEmpty())
+            width = std::max(width, kCaptionPos.x() + m_caption->width() + 6);
+    }
+    setFixedSize(width, s.height);
 }
 
 void d_label::showFrame(Frame frame)
@@ -149,8 +157,10 @@ void d_label::setMaximiseToggle(bool value)
 
 void d_label::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::LanguageChange && m_caption)
+    if (event->type() == QEvent::LanguageChange && m_caption) {
         m_caption->setText(retranslated(m_caption->text()));
+        fitCaption();
+    }
     QLabel::changeEvent(event);
 }
 

@@ -56,6 +56,7 @@ protected:
 
 private:
     void build(const QString& text, bool styled);
+    void fitCaption();
 
     int m_kind;
     QLabel* m_caption = nullptr;

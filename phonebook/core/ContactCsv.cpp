@@ -1,4 +1,7 @@
 #include "ContactCsv.h"
+
+#include "ContactImport.h"
+#include "LangTable.h"
 #include "SafeSave.h"
 
 namespace {
@@ -24,7 +27,11 @@ QByteArray field(const QString& text)
 
 QByteArray contactsCsv(const QList<Contact>& contacts)
 {
-    QByteArray out = QStringLiteral("姓名,移动电话,办公电话,家庭电话,电子邮件,备注\n").toUtf8();
+    // The header is for the person who opens the file, so it is in their language.
+    QStringList header;
+    for (const ImportField& field : ImportFields)
+        header.append(langText(field.label));
+    QByteArray out = header.join(QLatin1Char(',')).toUtf8() + '\n';
     for (const Contact& c : contacts) {
         for (const QString* text : {&c.name, &c.mobile, &c.office, &c.home, &c.email}) {
             out += field(*text);

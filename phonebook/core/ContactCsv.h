@@ -6,7 +6,7 @@
 
 // The contact CSV file: UTF-8 without a byte-order mark, every line ended by a single LF.
 //
-//   姓名,移动电话,办公电话,家庭电话,电子邮件,备注
+//   Name,Mobile phone,Office phone,Home phone,Email,Note   (the header, in the interface language)
 //   name,mobile,office,home,email,note          one line per contact
 //
 // A field holding a comma, a double quote, CR or LF is put in double quotes with its quotes doubled

@@ -1,15 +1,30 @@
 #include "ContactImport.h"
 
+#include "LangTable.h"
 #include "contactsync.h"
 
 #include <atomic>
 
-const std::array<ImportField, 6> ImportFields{{{"姓名", SYNC_FIELD_FULL_NAME},
-                                               {"移动电话", SYNC_FIELD_MOBILE},
-                                               {"办公电话", SYNC_FIELD_BUSINESS_PHONE},
-                                               {"家庭电话", SYNC_FIELD_HOME_PHONE},
-                                               {"电子邮件", SYNC_FIELD_EMAIL},
-                                               {"备注", SYNC_FIELD_NOTE}}};
+const std::array<ImportField, 6> ImportFields{{{Lang::FieldName, SYNC_FIELD_FULL_NAME},
+                                               {Lang::FieldMobile, SYNC_FIELD_MOBILE},
+                                               {Lang::FieldOffice, SYNC_FIELD_BUSINESS_PHONE},
+                                               {Lang::FieldHome, SYNC_FIELD_HOME_PHONE},
+                                               {Lang::FieldEmail, SYNC_FIELD_EMAIL},
+                                               {Lang::FieldNote, SYNC_FIELD_NOTE}}};
+
+namespace {
+
+// A label in any of the three languages: the dialog may have been filled before a change of language.
+bool isLabelOf(const QString& text, Lang label)
+{
+    for (int lang = 0; lang < LangCount; ++lang) {
+        if (text == langText(label, lang))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
 
 std::array<int, 6> importFieldCodes(const QStringList& mapped)
 {
@@ -17,7 +32,7 @@ std::array<int, 6> importFieldCodes(const QStringList& mapped)
     for (std::size_t i = 0; i < codes.size(); ++i) {
         codes[i] = ImportFields[i].code;
         for (const ImportField& f : ImportFields) {
-            if (mapped.value(static_cast<qsizetype>(i)) == QString::fromUtf8(f.label))
+            if (isLabelOf(mapped.value(static_cast<qsizetype>(i)), f.label))
                 codes[i] = f.code;
         }
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LangTable.h"
+
 #include "PhoneBookStore.h"
 
 #include <QStringList>
@@ -10,7 +12,7 @@
 // The six phone-book fields in slot order, with the label the mapping dialog and the CSV header show and
 // the field code of the address book each label stands for.
 struct ImportField {
-    const char* label; // UTF-8
+    Lang label;
     int code;
 };
 extern const std::array<ImportField, 6> ImportFields;

@@ -26,6 +26,22 @@ SmsLength smsLength(const QString& text)
         for (const char32_t ch : text.toUcs4())
             length.characters += gsm7Cost(ch);
     }
+    // 3GPP TS 23.040: a single part holds 160 septets or 70 UTF-16 units; once the text is split, each part
+    // gives 7 septets (6 units) to its concatenation header, leaving 153 or 67.
+    const bool split = parts.size() > 1;
+    const int room = length.ucs2 ? (split ? 67 : 70) : (split ? 153 : 160);
+    int used = length.characters;
+    if (split) {
+        const QString& last = parts.last();
+        used = 0;
+        if (length.ucs2) {
+            used = static_cast<int>(last.size());
+        } else {
+            for (const char32_t ch : last.toUcs4())
+                used += gsm7Cost(ch);
+        }
+    }
+    length.left = room - used;
     return length;
 }
 

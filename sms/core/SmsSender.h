@@ -12,6 +12,7 @@ struct SmsLength {
     int characters = 0;
     int parts = 0;
     bool ucs2 = false;
+    int left = 160; // room left in the last part, in the same unit as characters
 };
 SmsLength smsLength(const QString& text);
 

@@ -201,7 +201,7 @@ StandardTableModel::~StandardTableModel() = default;
 void StandardTableModel::initHeader()
 {
     setHorizontalHeaderLabels({langText(Lang::Name), langText(Lang::Number), langText(Lang::Content),
-                               langText(Lang::Time), QStringLiteral("状态"), QStringLiteral("信箱")});
+                               langText(Lang::Time), langText(Lang::SmsStateColumn), langText(Lang::SmsBoxColumn)});
     m_fileName = QStringLiteral("mailbox.dat");
 }
 

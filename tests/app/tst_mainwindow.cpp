@@ -5,6 +5,7 @@
 #include "DeviceMonitor.h"
 #include "FakeCard.h"
 #include "FramedWindow.h"
+#include "HelpWindow.h"
 #include "LangTable.h"
 #include "MessageBox.h"
 #include "Picture.h"
@@ -117,6 +118,14 @@ void click(QWidget* w)
     QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(5, 5));
 }
 
+// A large button's view; the statistics are reached through the help window the help button opens.
+void openThrough(d_mainWindow& window, const QString& button)
+{
+    click(window.findChild<QWidget*>(button));
+    if (window.helpWindow() && window.helpWindow()->isVisible())
+        window.helpWindow()->findChild<QPushButton*>(QStringLiteral("statisticsBtn"))->click();
+}
+
 } // namespace
 
 void tst_mainwindow::initTestCase()
@@ -195,14 +204,14 @@ void tst_mainwindow::frameTextsFollowTheLanguage()
 {
     {
         d_mainWindow english;
-        QCOMPARE(child<d_label>(&english, "connectButton")->caption()->text(), QStringLiteral("connection"));
-        QCOMPARE(child<d_label>(&english, "exitButton")->caption()->text(), QStringLiteral("exit"));
+        QCOMPARE(child<d_label>(&english, "connectButton")->caption()->text(), QStringLiteral("Connect"));
+        QCOMPARE(child<d_label>(&english, "exitButton")->caption()->text(), QStringLiteral("Exit"));
         QCOMPARE(child<QLabel>(&english, "statusText")->text(), QStringLiteral("Disconnected"));
         QCOMPARE(child<QLabel>(&english, "noCardNotice")->text(),
-                 QStringLiteral("No data found card, please insert the data card"));
+                 QStringLiteral("No data card found. Please insert the data card."));
         QVERIFY(child<QLabel>(&english, "webLink")->text().contains(QLatin1String(operatorInfo().webAddress)));
         QVERIFY(child<QLabel>(&english, "webLink")->openExternalLinks());
-        QCOMPARE(english.settingWindow()->titleLabel()->text(), QStringLiteral("Setting"));
+        QCOMPARE(english.settingWindow()->titleLabel()->text(), QStringLiteral("Settings"));
     }
     writeSettings(LangSimplified);
     d_mainWindow chinese;
@@ -216,7 +225,7 @@ void tst_mainwindow::frameTextsFollowTheLanguage()
 void tst_mainwindow::languageChangesWhileTheWindowsStand()
 {
     d_mainWindow window;
-    QCOMPARE(child<d_label>(&window, "connectButton")->caption()->text(), QStringLiteral("connection"));
+    QCOMPARE(child<d_label>(&window, "connectButton")->caption()->text(), QStringLiteral("Connect"));
     appSettings()->LangID = LangSimplified;
     QEvent change(QEvent::LanguageChange);
     QCoreApplication::sendEvent(&window, &change);
@@ -342,7 +351,7 @@ void tst_mainwindow::trayMenu()
     const QList<QAction*> actions = menu->actions();
     QCOMPARE(actions.size(), 4);
     QCOMPARE(actions[0]->text(), QStringLiteral("Main Window"));
-    QCOMPARE(actions[1]->text(), QStringLiteral("Speed Flow"));
+    QCOMPARE(actions[1]->text(), QStringLiteral("Traffic statistics"));
     QVERIFY(actions[2]->isSeparator());
     QCOMPARE(actions[3]->text(), QStringLiteral("Exit"));
 
@@ -415,14 +424,14 @@ void tst_mainwindow::childrenShowTheConnectionState()
     if (childName != QLatin1String("connectedState"))
         QVERIFY(!window.findChild<FramedWindow*>(childName));
     QCOMPARE(window.pageIndex(), 0);
-    click(window.findChild<QWidget*>(button));
+    openThrough(window, button);
     auto* view = window.findChild<FramedWindow*>(childName);
     QVERIFY(view);
     QVERIFY(view->isVisible());
     view->hide();
 
     view->setStatusText(QStringLiteral("stale"));
-    click(window.findChild<QWidget*>(button));
+    openThrough(window, button);
     QCOMPARE(window.findChild<FramedWindow*>(childName), view);
     QVERIFY(view->isVisible());
     QCOMPARE(view->pos(), QPoint(0, 0));
@@ -432,7 +441,7 @@ void tst_mainwindow::childrenShowTheConnectionState()
     click(view->backLabel());
     QVERIFY(!view->isVisible());
     connectionFlag() = true;
-    click(window.findChild<QWidget*>(button));
+    openThrough(window, button);
     QCOMPARE(view->statusText(), QStringLiteral("Connected"));
 }
 
@@ -518,7 +527,7 @@ void tst_mainwindow::dialDialogForm()
     auto* cancel = dialog->findChild<QPushButton*>(QStringLiteral("pbCannel"));
     QVERIFY(redial);
     QVERIFY(cancel);
-    QCOMPARE(redial->text(), QStringLiteral("Multiplex"));
+    QCOMPARE(redial->text(), QStringLiteral("Redial"));
     QCOMPARE(cancel->text(), QStringLiteral("Cancel"));
     dialog->show();
     cancel->click();
@@ -582,7 +591,7 @@ void tst_mainwindow::newMessageCheck()
     QCOMPARE(card.reads.count(DEV_READ_MESSAGES) - readsBefore, notes > 0 && readResult == 0 ? 1 : 0);
     QCOMPARE(MessageBox::answeredBoxes().size(), notices);
     if (notices)
-        QCOMPARE(MessageBox::answeredBoxes().first(), QStringLiteral("提示'|收到新短信！"));
+        QCOMPARE(MessageBox::answeredBoxes().first(), QStringLiteral("Notice|A new message has arrived."));
     QCOMPARE(window.messageWindow()->unreadCount(), stored);
     QCOMPARE(int(card.messages.size()), leftOnCard);
     // The unread count is in the SMS caption's tool tip.
@@ -611,7 +620,7 @@ void tst_mainwindow::refusedStoreKeepsMessagesOnTheCard()
     }
     QCOMPARE(int(card.messages.size()), 2);
     QCOMPARE(MessageBox::answeredBoxes().size(), 1);
-    QVERIFY(MessageBox::answeredBoxes().first().startsWith(QStringLiteral("错误|The messages could not be stored")));
+    QVERIFY(MessageBox::answeredBoxes().first().startsWith(QStringLiteral("Error|The messages could not be stored")));
 }
 
 void tst_mainwindow::savedNumberOpensThePhoneBookAddPanel()
@@ -687,7 +696,7 @@ void tst_mainwindow::noCardNoticeFollowsTheCard()
     };
     window.cardPresence()->refresh();
     QTRY_VERIFY(notice->isVisible());
-    QCOMPARE(notice->text(), QStringLiteral("No data found card, please insert the data card"));
+    QCOMPARE(notice->text(), QStringLiteral("No data card found. Please insert the data card."));
 
     // A card is plugged in: the device change makes the program look again, and the notice goes.
     attached = true;
@@ -710,7 +719,7 @@ void tst_mainwindow::cardStatusInTheFrame_data()
     QTest::addColumn<int>("bars");
     QTest::addColumn<QString>("network");
     QTest::newRow("no card: empty signal")
-        << int(DEV_ERR_NO_CARD) << 0 << 20 << 99 << "No data found card, please insert the data card" << 0 << "";
+        << int(DEV_ERR_NO_CARD) << 0 << 20 << 99 << "No data card found. Please insert the data card." << 0 << "";
     QTest::newRow("port there, card silent")
         << int(DEV_ERR_TIMEOUT) << 0 << 20 << 99 << "Card not responding" << 0 << "";
     QTest::newRow("SIM waits for its PIN") << int(DEV_OK) << int(DEV_SIM_PIN) << 20 << 99
@@ -789,7 +798,7 @@ void tst_mainwindow::connectIsOfferedOnlyToACardThatAnswers_data()
     QTest::addColumn<int>("state");
     QTest::addColumn<QString>("box");
     QTest::newRow("no card") << int(CardStatus::State::NoCard)
-                             << "Notice|Cannot connect: No data found card, please insert the data card";
+                             << "Notice|Cannot connect: No data card found. Please insert the data card.";
     QTest::newRow("card silent") << int(CardStatus::State::NotResponding)
                                  << "Notice|Cannot connect: Card not responding";
     QTest::newRow("no SIM") << int(CardStatus::State::NoSim) << "Notice|Cannot connect: No SIM card in the data card";
@@ -835,7 +844,7 @@ void tst_mainwindow::cardGoneWhileConnectedIsSaid()
              QStringLiteral("Notice|The data card was removed or stopped answering: the connection has ended."));
     QVERIFY(!connectionFlag());
     QCOMPARE(child<QLabel>(&window, "noCardNotice")->text(),
-             QStringLiteral("No data found card, please insert the data card"));
+             QStringLiteral("No data card found. Please insert the data card."));
 
     // Gone while not connected: the notice says it, no box.
     attached = true;

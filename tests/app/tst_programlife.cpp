@@ -67,6 +67,10 @@ private:
 
 void tst_programlife::init()
 {
+    // A new AppSetting.ini takes the locale's language; these cases expect the Simplified Chinese one.
+    qunsetenv("LC_ALL");
+    qunsetenv("LC_MESSAGES");
+    qputenv("LANG", "zh_CN.UTF-8");
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(QDir::setCurrent(m_dir->path()));
     MessageBox::answeredBoxes().clear();
@@ -116,7 +120,7 @@ void tst_programlife::damagedSettingsFileIsKeptAndReplaced()
     {
         d_mainWindow window;
         QCOMPARE(MessageBox::answeredBoxes(),
-                 QStringList{QStringLiteral("提示'|") + langText(Lang::SettingsDamaged, LangSimplified)});
+                 QStringList{QStringLiteral("提示|") + langText(Lang::SettingsDamaged, LangSimplified)});
         QCOMPARE(appSettings()->LangID, 2);
     }
     QFile aside(QStringLiteral("AppSetting.ini.damaged"));

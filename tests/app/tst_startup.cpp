@@ -35,6 +35,10 @@ QByteArray contents(const QString& name)
 
 void tst_startup::init()
 {
+    // A new AppSetting.ini takes the locale's language; these cases expect the Simplified Chinese one.
+    qunsetenv("LC_ALL");
+    qunsetenv("LC_MESSAGES");
+    qputenv("LANG", "zh_CN.UTF-8");
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(QDir::setCurrent(m_dir->path()));
     MessageBox::answeredBoxes().clear();
@@ -46,7 +50,7 @@ void tst_startup::emptyFolderGetsBothFilesWithNotices()
     MessageBox::setNextAnswer(QMessageBox::Ok);
     d_mainWindow window;
     QCOMPARE(MessageBox::answeredBoxes(),
-             (QStringList{QStringLiteral("提示'|未找到配置文件"), QStringLiteral("提示'|未找到拨号文件")}));
+             (QStringList{QStringLiteral("提示|未找到配置文件"), QStringLiteral("提示|未找到拨号文件")}));
     QVERIFY(QFile::exists("AppSetting.ini"));
     QVERIFY(QFile::exists("Profile.ini"));
     QSettings app(QStringLiteral("AppSetting.ini"), QSettings::IniFormat);
@@ -94,7 +98,7 @@ void tst_startup::onlyTheMissingFileIsReported()
     writeDefaultProfile(QStringLiteral("Profile.ini"));
     MessageBox::setNextAnswer(QMessageBox::Ok);
     d_mainWindow window;
-    QCOMPARE(MessageBox::answeredBoxes(), QStringList{QStringLiteral("提示'|未找到配置文件")});
+    QCOMPARE(MessageBox::answeredBoxes(), QStringList{QStringLiteral("提示|未找到配置文件")});
 }
 
 void tst_startup::firstPaintLeavesOutWhatItDoesNotNeed_data()

@@ -99,8 +99,8 @@ void tst_connectedState::captionsFollowTheLanguage()
 {
     {
         connectedState window(sources(), nullptr);
-        QCOMPARE(text(window, "down"), QStringLiteral("Down"));
-        QCOMPARE(text(window, "time"), QStringLiteral("Connect time"));
+        QCOMPARE(text(window, "down"), QStringLiteral("Download"));
+        QCOMPARE(text(window, "time"), QStringLiteral("Time online"));
         QCOMPARE(window.findChild<QRadioButton*>("rbMouth")->text(), QStringLiteral("Month"));
     }
     m_settings.LangID = 2;

@@ -105,14 +105,14 @@ void tst_connectingDlg::dialSucceeds()
     FakeDialCard card;
     connectingDlg dlg;
     dlg.netDial();
-    QCOMPARE(dlg.windowTitle(), QStringLiteral("Dialing"));
+    QCOMPARE(dlg.windowTitle(), QStringLiteral("Dial-up"));
     QCOMPARE(line(dlg), QStringLiteral("Connecting..."));
     QVERIFY(!button(dlg, "pbRedial")->isVisible());
     QVERIFY(button(dlg, "pbCannel")->isVisible()); // a dial can be given up from the start
     QTRY_VERIFY_WITH_TIMEOUT(connectionFlag(), 3000);
     QCOMPARE(card.entries, QStringList{"MyKelmora|*99#"});
     QCOMPARE(card.operations, QList<int>{DEV_DIAL_CONNECT});
-    QTRY_COMPARE_WITH_TIMEOUT(line(dlg), QStringLiteral("Connect OK..."), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(line(dlg), QStringLiteral("Connected..."), 3000);
     QTRY_VERIFY_WITH_TIMEOUT(!dlg.isVisible(), 3000);
 }
 
@@ -122,7 +122,7 @@ void tst_connectingDlg::dialFailsWithTheReasonAndRedials()
     card.connectResult = DEV_ERR_NO_CARRIER;
     connectingDlg dlg;
     dlg.netDial();
-    QTRY_VERIFY_WITH_TIMEOUT(line(dlg).startsWith("Connect Fail..."), 4000);
+    QTRY_VERIFY_WITH_TIMEOUT(line(dlg).startsWith("Connection failed..."), 4000);
     QVERIFY(line(dlg).contains(devResultText(DEV_ERR_NO_CARRIER, 0)));
     QVERIFY(!connectionFlag());
     QVERIFY(button(dlg, "pbRedial")->isVisible() && button(dlg, "pbRedial")->isEnabled());
@@ -218,7 +218,7 @@ void tst_connectingDlg::cancelWhileDialling()
     QVERIFY2(took.elapsed() < 1500, qPrintable(QString::number(took.elapsed())));
     QTRY_COMPARE_WITH_TIMEOUT(card.operations, operations, 3000);
     QVERIFY(!connectionFlag());
-    QVERIFY(!line(dlg).startsWith("Connect Fail"));
+    QVERIFY(!line(dlg).startsWith("Connection failed"));
     QVERIFY(!dlg.isVisible());
 }
 

@@ -29,6 +29,10 @@ private:
 
 void tst_settings::init()
 {
+    // A new AppSetting.ini takes the locale's language; these cases expect the Simplified Chinese one.
+    qunsetenv("LC_ALL");
+    qunsetenv("LC_MESSAGES");
+    qputenv("LANG", "zh_CN.UTF-8");
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     QVERIFY(QDir::setCurrent(m_dir->path()));
@@ -43,30 +47,12 @@ void tst_settings::defaultsOfAppSetting()
     QSettings file(QStringLiteral("AppSetting.ini"), QSettings::IniFormat);
     QCOMPARE(file.childGroups(), (QStringList{"General", "Internet", "NetWork", "PIN", "SMS", "UPDATE"}));
     const QList<std::pair<const char*, QString>> expected = {
-        {"General/WindowStart", "0"},
-        {"General/MinStart", "0"},
-        {"General/LangID", "2"},
-        {"Internet/autoCon", "0"},
-        {"Internet/autoPro", "0"},
-        {"Internet/ProID", "0"},
-        {"Internet/APN", "0"},
-        {"Internet/APNname", ""},
-        {"Internet/UName", ""},
-        {"Internet/UPass", ""},
-        {"SMS/SMSServiceTxt", ""},
-        {"SMS/SMSDate", "0"},
-        {"SMS/reportStat", "0"},
-        {"SMS/SaveCard", "0"},
-        {"SMS/PlayMusic", "0"},
-        {"SMS/PlayMedia", "0"},
-        {"NetWork/registerAuto", "0"},
-        {"NetWork/NetID", ""},
-        {"NetWork/PINDIAN", ""},
-        {"PIN/PinID", "0"},
-        {"UPDATE/autoUpdate", "0"},
-        {"UPDATE/dayUpdate", "0"},
-        {"UPDATE/URLTxt", ""},
-        {"UPDATE/today", "0"},
+        {"General/WindowStart", "0"},  {"General/MinStart", "0"}, {"General/LangID", "2"},   {"Internet/autoCon", "0"},
+        {"Internet/autoPro", "0"},     {"Internet/ProID", "0"},   {"Internet/APN", "0"},     {"Internet/APNname", ""},
+        {"Internet/UName", ""},        {"Internet/UPass", ""},    {"SMS/SMSServiceTxt", ""}, {"SMS/SMSDate", "0"},
+        {"SMS/reportStat", "0"},       {"SMS/SaveCard", "0"},     {"SMS/PlayMusic", "0"},    {"SMS/PlayMedia", "0"},
+        {"NetWork/registerAuto", "0"}, {"NetWork/NetID", ""},     {"NetWork/PINDIAN", ""},   {"PIN/PinID", "0"},
+        {"UPDATE/autoUpdate", "0"},    {"UPDATE/dayUpdate", "0"}, {"UPDATE/URLTxt", ""},     {"UPDATE/today", "0"},
         {"UPDATE/date", "2012831"},
     };
     for (const auto& [key, value] : expected) {

@@ -14,12 +14,12 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
+#include <QResource>
 #include <QScreen>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QResource>
 #include <QtEndian>
 
 class tst_frame : public QObject
@@ -414,25 +414,25 @@ void tst_frame::toolTipFollowsTheLanguage_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("english");
     QTest::addColumn<QString>("simplified");
-    QTest::newRow("minimise") << int(d_label::Minimise) << "minimization"
+    QTest::newRow("minimise") << int(d_label::Minimise) << "Minimise"
                               << "最小化";
-    QTest::newRow("close") << int(d_label::Close) << "close"
+    QTest::newRow("close") << int(d_label::Close) << "Close"
                            << "关闭";
-    QTest::newRow("connect") << int(d_label::Connect) << "connection"
+    QTest::newRow("connect") << int(d_label::Connect) << "Connect"
                              << "网络连接";
-    QTest::newRow("messages") << int(d_label::Messages) << "Short message"
+    QTest::newRow("messages") << int(d_label::Messages) << "Messages"
                               << "短消息";
     QTest::newRow("phone book") << int(d_label::PhoneBook) << "Phone book"
                                 << "电话簿";
-    QTest::newRow("settings") << int(d_label::Settings) << "Setting"
+    QTest::newRow("settings") << int(d_label::Settings) << "Settings"
                               << "设置";
-    QTest::newRow("statistics") << int(d_label::Statistics) << "help"
+    QTest::newRow("statistics") << int(d_label::Statistics) << "Help"
                                 << "帮助";
-    QTest::newRow("exit") << int(d_label::Exit) << "exit"
+    QTest::newRow("exit") << int(d_label::Exit) << "Exit"
                           << "退出";
-    QTest::newRow("back") << int(d_label::Back) << "return"
+    QTest::newRow("back") << int(d_label::Back) << "Back"
                           << "返回";
-    QTest::newRow("maximise") << int(d_label::Maximise) << "maximization"
+    QTest::newRow("maximise") << int(d_label::Maximise) << "Maximise"
                               << "最大化";
 }
 
@@ -510,7 +510,7 @@ void tst_frame::buttonsAreNamedAndPressableForAssistiveTechnology_data()
     QTest::newRow("captioned: the caption") << int(d_label::Messages) << "Short message"
                                             << "Short message" << QByteArray(SIGNAL(showSmsDlg()));
     QTest::newRow("picture only: its tool tip's text") << int(d_label::Maximise) << ""
-                                                       << "maximization" << QByteArray(SIGNAL(setWin(bool)));
+                                                       << "Maximise" << QByteArray(SIGNAL(setWin(bool)));
     QTest::newRow("the connection button") << int(d_label::Connect) << "connection"
                                            << "connection" << QByteArray(SIGNAL(showNetConnect()));
 }

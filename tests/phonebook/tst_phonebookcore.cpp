@@ -1,3 +1,4 @@
+#include "AppSettings.h"
 #include "ContactCsv.h"
 #include "ContactImport.h"
 #include "FullDisk.h"
@@ -11,6 +12,8 @@ class tst_phonebookcore : public QObject
 {
     Q_OBJECT
 private slots:
+    void csvHeaderInTheUsersLanguage_data();
+    void csvHeaderInTheUsersLanguage();
     void csvOfAPlainContactIsExact();
     void csvQuotesOnlyWhatWouldShiftTheColumns();
     void csvWriteFailureKeepsTheOldFile();
@@ -75,6 +78,27 @@ void tst_phonebookcore::csvOfAPlainContactIsExact()
                                           "\xe5\xa4\x87\xe6\xb3\xa8\n"
                                           "\xe5\xbc\xa0\xe4\xb8\x89,13800138000,010-1,,z@example.com,note 1\n"));
     QCOMPARE(contactsCsv({}), QStringLiteral("姓名,移动电话,办公电话,家庭电话,电子邮件,备注\n").toUtf8());
+}
+
+// The header is written for the person who opens the file: in the interface language.
+void tst_phonebookcore::csvHeaderInTheUsersLanguage_data()
+{
+    QTest::addColumn<int>("langId");
+    QTest::addColumn<QString>("header");
+    QTest::newRow("English") << LangEnglish << "Name,Mobile phone,Office phone,Home phone,Email,Note";
+    QTest::newRow("Traditional") << LangTraditional << "姓名,移動電話,辦公電話,家庭電話,電子郵件,備註";
+    QTest::newRow("Simplified") << LangSimplified << "姓名,移动电话,办公电话,家庭电话,电子邮件,备注";
+}
+
+void tst_phonebookcore::csvHeaderInTheUsersLanguage()
+{
+    QFETCH(int, langId);
+    QFETCH(QString, header);
+    AppSettings settings;
+    settings.LangID = langId;
+    setAppSettings(&settings);
+    QCOMPARE(contactsCsv({}), (header + u'\n').toUtf8());
+    setAppSettings(nullptr);
 }
 
 void tst_phonebookcore::csvQuotesOnlyWhatWouldShiftTheColumns()

@@ -8,6 +8,8 @@
 #include "internet.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -90,7 +92,7 @@ void tst_internet::cleanup()
 
 void tst_internet::listsProfilesWithTheDefaultMarked()
 {
-    QCOMPARE(listed(), QStringList{"Kelmora(默认)"});
+    QCOMPARE(listed(), QStringList{"Kelmora (default)"});
     QCOMPARE(child<QLineEdit>("userTxt")->text(), QStringLiteral("marten"));
     QCOMPARE(child<QLineEdit>("passTxt")->text(), QStringLiteral("480317"));
     QCOMPARE(child<QLineEdit>("passTxt")->echoMode(), QLineEdit::Password);
@@ -118,6 +120,10 @@ void tst_internet::keysAreReadInEitherCase()
 
 void tst_internet::addSavesANewProfileInChinese()
 {
+    // The new profile is named in the interface language; in Simplified Chinese its INI group is Chinese.
+    m_settings.LangID = LangSimplified;
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(m_page.get(), &change);
     click("handRAD");
     click("addBtn");
     QCOMPARE(child<QLineEdit>("proNameTxt")->text(), QStringLiteral("新建拨号"));
@@ -151,14 +157,14 @@ void tst_internet::saveRefusals_data()
     QTest::addColumn<QString>("box");
     QTest::newRow("empty name") << ""
                                 << ""
-                                << "警告|请输入拨号名!";
+                                << "Warning|Enter a profile name.";
     QTest::newRow("existing name while adding") << "Kelmora"
                                                 << ""
-                                                << "警告|已存在该拨号配置!";
+                                                << "Warning|A profile of that name already exists.";
     QTest::newRow("APN with a quote") << "x"
-                                      << "a\"b" << ("警告|" + langText(Lang::ProfileBadText, 0));
+                                      << "a\"b" << ("Warning|" + langText(Lang::ProfileBadText, 0));
     QTest::newRow("name with a slash") << "a/b"
-                                       << "" << ("警告|" + langText(Lang::ProfileBadText, 0));
+                                       << "" << ("Warning|" + langText(Lang::ProfileBadText, 0));
 }
 
 void tst_internet::saveRefusals()
@@ -192,13 +198,13 @@ void tst_internet::editThenUndoKeepsTheProfile()
     click("editBtn");
     child<QLineEdit>("proNameTxt")->setText("Renamed");
     click("redoBtn");
-    QCOMPARE(listed(), QStringList{"Kelmora(默认)"});
+    QCOMPARE(listed(), QStringList{"Kelmora (default)"});
     QCOMPARE(ProfileStore(file()).profile("Kelmora").password, QStringLiteral("480317"));
     // Leaving the page mid-edit: shown again, the list is read from the file, still whole.
     click("editBtn");
     child<QLineEdit>("proNameTxt")->setText("Renamed");
     m_page->load(m_settings);
-    QCOMPARE(listed(), QStringList{"Kelmora(默认)"});
+    QCOMPARE(listed(), QStringList{"Kelmora (default)"});
     QVERIFY(!child<QPushButton>("saveBtn")->isEnabled()); // the edit ended with the page
     QVERIFY(child<QLineEdit>("proNameTxt")->isHidden());
 }
@@ -206,14 +212,14 @@ void tst_internet::editThenUndoKeepsTheProfile()
 void tst_internet::editRenamesOnlyWhenSaved()
 {
     click("handRAD");
-    choose("Kelmora(默认)");
+    choose("Kelmora (default)");
     click("editBtn");
     QCOMPARE(child<QLineEdit>("proNameTxt")->text(), QStringLiteral("Kelmora"));
     child<QLineEdit>("proNameTxt")->setText("Home");
     child<QLineEdit>("userTxt")->setText("new user");
     click("saveBtn");
     // The edited profile was the default one and stays so under its new name.
-    QCOMPARE(listed(), QStringList{"Home(默认)"});
+    QCOMPARE(listed(), QStringList{"Home (default)"});
     QCOMPARE(ProfileStore(file()).profile("Home").user, QStringLiteral("new user"));
     QVERIFY(!ProfileStore(file()).contains("Kelmora"));
 }
@@ -237,13 +243,13 @@ void tst_internet::editSameNameOverwrites()
     }
     m_page->fillProfileList();
     click("handRAD");
-    choose("Kelmora(默认)");
+    choose("Kelmora (default)");
     click("editBtn");
     child<QLineEdit>("proNameTxt")->setText("Other");
     child<QLineEdit>("userTxt")->setText("merged");
     click("saveBtn");
     QCOMPARE(MessageBox::answeredBoxes(), QStringList{});
-    QCOMPARE(listed(), QStringList{"Other(默认)"});
+    QCOMPARE(listed(), QStringList{"Other (default)"});
     QCOMPARE(ProfileStore(file()).profile("Other").user, QStringLiteral("merged"));
 }
 
@@ -256,12 +262,12 @@ void tst_internet::deleteAndDefaultWithTwoDefaults()
         ini.setValue("Third/default", "0");
     }
     m_page->fillProfileList();
-    QCOMPARE(listed(), (QStringList{"Kelmora(默认)", "Second(默认)", "Third"}));
+    QCOMPARE(listed(), (QStringList{"Kelmora (default)", "Second (default)", "Third"}));
     click("handRAD");
-    choose("Second(默认)");
+    choose("Second (default)");
     click("defaultBtn");
-    QCOMPARE(listed(), (QStringList{"Kelmora", "Second(默认)", "Third"}));
-    choose("Second(默认)");
+    QCOMPARE(listed(), (QStringList{"Kelmora", "Second (default)", "Third"}));
+    choose("Second (default)");
     click("deleteBtn");
     QCOMPARE(listed(), (QStringList{"Kelmora", "Third"}));
     QCOMPARE(MessageBox::answeredBoxes(), QStringList{});
@@ -281,8 +287,8 @@ void tst_internet::defaultConnectShowsTheChosenProfile()
     click("saveBtn");
     QCOMPARE(child<QComboBox>("proList")->currentText(), QStringLiteral("Neu"));
     click("defaultBtn");
-    QCOMPARE(listed(), (QStringList{"Kelmora", "Neu(默认)"}));
-    QCOMPARE(child<QComboBox>("proList")->currentText(), QStringLiteral("Neu(默认)"));
+    QCOMPARE(listed(), (QStringList{"Kelmora", "Neu (default)"}));
+    QCOMPARE(child<QComboBox>("proList")->currentText(), QStringLiteral("Neu (default)"));
     QCOMPARE(child<QLineEdit>("userTxt")->text(), QStringLiteral("nu"));
     QCOMPARE(child<QLineEdit>("passTxt")->text(), QStringLiteral("np"));
     QCOMPARE(child<QLineEdit>("APNTxt")->text(), QStringLiteral("neu.example"));
@@ -310,7 +316,7 @@ void tst_internet::profileChoiceIsKeptAcrossARestart()
     MessageBox::setNextAnswer(QMessageBox::Ok);
     click("saveBtn");
     QCOMPARE(written.size(), 1);
-    QCOMPARE(lastAnsweredBox(), QStringLiteral("LinkDesk|Save OK"));
+    QCOMPARE(lastAnsweredBox(), QStringLiteral("LinkDesk|Saved"));
     QCOMPARE(m_settings.autoPro, 1);
     QCOMPARE(readDefaultProfile(file()).name, QStringLiteral("Work"));
     QVERIFY(!child<QPushButton>("saveBtn")->isEnabled());
@@ -318,7 +324,7 @@ void tst_internet::profileChoiceIsKeptAcrossARestart()
     m_page = std::make_unique<internet>(nullptr, file()); // the program starts again
     m_page->load(m_settings);
     QVERIFY(child<QRadioButton>("handRAD")->isChecked());
-    QCOMPARE(child<QComboBox>("proList")->currentText(), QStringLiteral("Work(默认)"));
+    QCOMPARE(child<QComboBox>("proList")->currentText(), QStringLiteral("Work (default)"));
     QCOMPARE(child<QLineEdit>("userTxt")->text(), QStringLiteral("w"));
     QCOMPARE(child<QLineEdit>("APNTxt")->text(), QStringLiteral("work.example"));
 
@@ -331,7 +337,7 @@ void tst_internet::profileChoiceIsKeptAcrossARestart()
     m_page->load(m_settings);
     QVERIFY(child<QRadioButton>("autoProRAD")->isChecked());
     // The automatic choice shows the profile a dial takes: the default one, not the first listed.
-    QCOMPARE(child<QComboBox>("proList")->currentText(), QStringLiteral("Work(默认)"));
+    QCOMPARE(child<QComboBox>("proList")->currentText(), QStringLiteral("Work (default)"));
     QCOMPARE(child<QLineEdit>("userTxt")->text(), QStringLiteral("w"));
 }
 

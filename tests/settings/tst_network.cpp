@@ -137,13 +137,13 @@ void tst_network::manualRegistrationRefusedAcceptedAndBackToAutomatic()
     MessageBox::setNextAnswer(QMessageBox::Ok);
     click("regBtn");
     waitIdle();
-    QCOMPARE(lastBox(), "网络设置|设置失败\n" + langText(Lang::NetRegForbidden, LangEnglish));
+    QCOMPARE(lastBox(), "Network settings|The setting failed.\n" + langText(Lang::NetRegForbidden, LangEnglish));
 
     list->clicked(m_page->results()->index(1, 0));
     MessageBox::setNextAnswer(QMessageBox::Ok);
     click("regBtn");
     waitIdle();
-    QCOMPARE(lastBox(), QStringLiteral("网络设置|设置成功"));
+    QCOMPARE(lastBox(), QStringLiteral("Network settings|The setting has been applied."));
     QCOMPARE(child<QLabel>("regStateLab")->text(), QStringLiteral("Registered on: Oriel Telecom (manual)"));
     click("lishiBtn");
     QCOMPARE(rows(), (QStringList{"69901 Oriel Telecom", "69968 Kelmora Mobile"}));
@@ -153,7 +153,7 @@ void tst_network::manualRegistrationRefusedAcceptedAndBackToAutomatic()
     MessageBox::setNextAnswer(QMessageBox::Ok);
     click("regBtn");
     waitIdle();
-    QCOMPARE(lastBox(), QStringLiteral("网络设置|设置成功"));
+    QCOMPARE(lastBox(), QStringLiteral("Network settings|The setting has been applied."));
     QCOMPARE(child<QLabel>("regStateLab")->text(), QStringLiteral("Registered on: Kelmora Mobile (automatic)"));
     QCOMPARE(MessageBox::answeredBoxes().size(), 3);
 }
@@ -163,11 +163,11 @@ void tst_network::badNetworkIdsAreRefused_data()
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("box");
     QTest::newRow("empty") << ""
-                           << "网络设置|网络ID为空";
+                           << "Network settings|Enter a network ID.";
     QTest::newRow("letters") << "abc"
-                             << "网络设置|" + langText(Lang::NetIdFormat, LangEnglish);
+                             << "Network settings|" + langText(Lang::NetIdFormat, LangEnglish);
     QTest::newRow("too short") << "6996"
-                               << "网络设置|" + langText(Lang::NetIdFormat, LangEnglish);
+                               << "Network settings|" + langText(Lang::NetIdFormat, LangEnglish);
 }
 
 void tst_network::badNetworkIdsAreRefused()
@@ -231,7 +231,8 @@ void tst_network::refusedRegistrationSaysWhy()
     click("regBtn");
     waitIdle();
     qunsetenv("CARDSUITE_DEADLINE_SCALE");
-    QCOMPARE(lastBox(), "网络设置|设置失败\n" + langText(static_cast<Lang>(reason), lang));
+    QCOMPARE(lastBox(), langText(Lang::NetworkSettingsTitle, lang) + u'|' + langText(Lang::SettingFailed, lang) +
+                            u'\n' + langText(static_cast<Lang>(reason), lang));
 }
 
 QTEST_MAIN(tst_network)

@@ -91,22 +91,22 @@ void tst_pin::unlockedSimWrongPinShowsAttemptsLeft()
 {
     open("pin_enabled = 0\n");
     // Shown as soon as the page opens.
-    QCOMPARE(child<QLabel>("pinTime")->text(), QStringLiteral("Last tims of PIN:3"));
-    QCOMPARE(child<QLabel>("pukTime")->text(), QStringLiteral("Last times of PUK:10"));
+    QCOMPARE(child<QLabel>("pinTime")->text(), QStringLiteral("PIN attempts left:3"));
+    QCOMPARE(child<QLabel>("pukTime")->text(), QStringLiteral("PUK attempts left:10"));
     QCOMPARE(m_page->pinState(), 1);
     choose("PINenableRad");
     child<QLineEdit>("PINcodeTxt")->setText("0000");
     MessageBox::setNextAnswer(QMessageBox::Ok);
     use();
-    QVERIFY2(lastBox().startsWith("PIN启用|失败"), qPrintable(lastBox()));
+    QVERIFY2(lastBox().startsWith("Turn the PIN on|Failed."), qPrintable(lastBox()));
     QVERIFY(lastBox().endsWith(langText(Lang::PinAttemptsLeft, LangEnglish).arg("2", "10")));
-    QCOMPARE(child<QLabel>("pinTime")->text(), QStringLiteral("Last tims of PIN:2"));
+    QCOMPARE(child<QLabel>("pinTime")->text(), QStringLiteral("PIN attempts left:2"));
     QCOMPARE(m_settings.PinID, 1);
 
     child<QLineEdit>("PINcodeTxt")->setText("7391");
     MessageBox::setNextAnswer(QMessageBox::Ok);
     use();
-    QCOMPARE(lastBox(), QStringLiteral("PIN启用|成功"));
+    QCOMPARE(lastBox(), QStringLiteral("Turn the PIN on|Done."));
     QCOMPARE(m_page->pinState(), 2);
     QCOMPARE(m_page->pinAttempts(), 3); // a right PIN gives the attempts back
 }
@@ -119,7 +119,7 @@ void tst_pin::pinLockedSimIsUnlocked()
     child<QLineEdit>("PINcodeTxt")->setText("7391");
     MessageBox::setNextAnswer(QMessageBox::Ok);
     use();
-    QCOMPARE(MessageBox::answeredBoxes(), QStringList{"PIN检查|成功"});
+    QCOMPARE(MessageBox::answeredBoxes(), QStringList{"Verify PIN|Done."});
     int state = 0;
     QCOMPARE(CMDSystemSetting(DEV_GET_PIN_STATE, &state), int(DEV_OK));
     QCOMPARE(state, 2); // unlocked, the request stays on
@@ -142,7 +142,7 @@ void tst_pin::lastAttemptIsAnnouncedAndCanBeDeclined()
     MessageBox::setNextAnswer(QMessageBox::Yes);
     MessageBox::setNextAnswer(QMessageBox::Ok);
     use();
-    QVERIFY(lastBox().startsWith("PIN检查|失败"));
+    QVERIFY(lastBox().startsWith("Verify PIN|Failed."));
     QCOMPARE(m_page->pinAttempts(), 0);
     QCOMPARE(m_page->pinState(), 3);
     // The SIM now wants its PUK: a change unblocks with PUK and new PIN.
@@ -162,14 +162,14 @@ void tst_pin::pukLockedSimIsUnblocked()
     child<QLineEdit>("confirmPINcodeTxt")->setText("8264");
     MessageBox::setNextAnswer(QMessageBox::Ok);
     use();
-    QVERIFY(lastBox().startsWith("PUK|失败"));
-    QCOMPARE(child<QLabel>("pukTime")->text(), QStringLiteral("Last times of PUK:3"));
+    QVERIFY(lastBox().startsWith("PUK|Failed."));
+    QCOMPARE(child<QLabel>("pukTime")->text(), QStringLiteral("PUK attempts left:3"));
     child<QLineEdit>("PUKcodeTxt")->setText("50617283");
     child<QLineEdit>("newPINcodeTxt")->setText("8264");
     child<QLineEdit>("confirmPINcodeTxt")->setText("8264");
     MessageBox::setNextAnswer(QMessageBox::Ok);
     use();
-    QCOMPARE(lastBox(), QStringLiteral("PUK|成功"));
+    QCOMPARE(lastBox(), QStringLiteral("PUK|Done."));
     QCOMPARE(m_page->pinState(), 2);
     QCOMPARE(m_page->pinAttempts(), 3);
     QCOMPARE(m_page->pukAttempts(), 10);
@@ -190,13 +190,13 @@ void tst_pin::changeTakesTheOldAndTheNewPin()
     child<QLineEdit>("confirmPINcodeTxt")->setText("8264");
     MessageBox::setNextAnswer(QMessageBox::Ok);
     use();
-    QCOMPARE(lastBox(), QStringLiteral("PIN修改|成功"));
+    QCOMPARE(lastBox(), QStringLiteral("Change PIN|Done."));
     // The new PIN is the one the SIM now takes.
     choose("PINdisableRad");
     child<QLineEdit>("PINcodeTxt")->setText("8264");
     MessageBox::setNextAnswer(QMessageBox::Ok);
     use();
-    QCOMPARE(lastBox(), QStringLiteral("PIN禁用|成功"));
+    QCOMPARE(lastBox(), QStringLiteral("Turn the PIN off|Done."));
     QCOMPARE(m_page->pinState(), 1);
 }
 
@@ -306,7 +306,7 @@ void tst_pin::lockStateIsShownAndCodesAreEmptied()
     child<QLineEdit>("PINcodeTxt")->setText("7391");
     MessageBox::setNextAnswer(QMessageBox::Ok);
     use();
-    QCOMPARE(lastBox(), QStringLiteral("PIN启用|成功"));
+    QCOMPARE(lastBox(), QStringLiteral("Turn the PIN on|Done."));
     QCOMPARE(child<QLabel>("pinLockLab")->text(), langText(Lang::PinLockOn, LangEnglish));
     QCOMPARE(child<QLineEdit>("PINcodeTxt")->text(), QString());
 
@@ -316,7 +316,7 @@ void tst_pin::lockStateIsShownAndCodesAreEmptied()
     child<QLineEdit>("confirmPINcodeTxt")->setText("8264");
     MessageBox::setNextAnswer(QMessageBox::Ok);
     use();
-    QCOMPARE(lastBox(), QStringLiteral("PIN修改|成功"));
+    QCOMPARE(lastBox(), QStringLiteral("Change PIN|Done."));
     for (const char* field : {"PINcodeTxt", "PUKcodeTxt", "newPINcodeTxt", "confirmPINcodeTxt"})
         QVERIFY2(child<QLineEdit>(field)->text().isEmpty(), field);
     QCOMPARE(m_settings.PinID, 3);

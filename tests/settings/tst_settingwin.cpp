@@ -74,7 +74,7 @@ void tst_settingwin::generalIsMadeWithTheWindowOthersOnFirstClick()
     QVERIFY(m_win->page(SettingsPage::General));
     QVERIFY(!m_win->page(SettingsPage::Internet));
     QCOMPARE(m_win->tree()->items().size(), 6);
-    QCOMPARE(m_win->tree()->items().at(0)->caption(), QStringLiteral("Normal Setup"));
+    QCOMPARE(m_win->tree()->items().at(0)->caption(), QStringLiteral("General"));
     QCOMPARE(m_win->tree()->items().at(4)->caption(), QStringLiteral("PIN"));
     // A second window's column starts at the top as well.
     d_settingWin second;
@@ -108,7 +108,7 @@ void tst_settingwin::saveStoresTheValuesAndRelaysWriteIni_data()
 {
     QTest::addColumn<int>("lang");
     QTest::addColumn<QString>("confirmation");
-    QTest::newRow("English") << 0 << "LinkDesk|Save OK";
+    QTest::newRow("English") << 0 << "LinkDesk|Saved";
     QTest::newRow("Simplified Chinese confirms in the new language") << 2 << "LinkDesk|保存成功";
     QTest::newRow("Traditional Chinese") << 1 << "LinkDesk|保存成功";
 }
@@ -166,7 +166,8 @@ void tst_settingwin::languageAppliesAtOnceEverywhere()
     QTest::mouseClick(child<QPushButton>("GenealSaveBtn"), Qt::LeftButton);
     QCOMPARE(child<QPushButton>("GenealSaveBtn")->text(), langText(Lang::Save, LangSimplified));
     QCOMPARE(m_win->tree()->items().at(0)->caption(), langText(Lang::NormalSetup, LangSimplified));
-    QCOMPARE(child<QComboBox>("LangCB")->itemText(0), langText(Lang::English, LangSimplified));
+    QCOMPARE(child<QComboBox>("LangCB")->itemText(0),
+             langText(Lang::English, LangSimplified) + QStringLiteral(" (English)"));
     QCOMPARE(other.titleLabel()->text(), langText(Lang::PhoneBook, LangSimplified));
     QCOMPARE(other.statusText(), langText(Lang::Disconnected, LangSimplified));
     QCOMPARE(m_win->titleLabel()->text(), langText(Lang::Setting, LangSimplified));

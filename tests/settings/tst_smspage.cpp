@@ -104,7 +104,7 @@ void tst_smspage::opensWithTheCardsValues()
     QCOMPARE(child<QLineEdit>("SMSserverTxt")->text(), QStringLiteral("+69968000100"));
     QVERIFY(child<QLineEdit>("SMSserverTxt")->isEnabled());
     QCOMPARE(child<QComboBox>("SMStimeLIST")->currentIndex(), 2); // the library carries none yet: the stored one
-    QCOMPARE(child<QComboBox>("SMStimeLIST")->itemText(0), QStringLiteral("30分钟"));
+    QCOMPARE(child<QComboBox>("SMStimeLIST")->itemText(0), QStringLiteral("30 minutes"));
     QVERIFY(child<QRadioButton>("saveSIMRAD")->isChecked());
 }
 
@@ -118,7 +118,7 @@ void tst_smspage::saveStoresAndWritesBack()
     child<QCheckBox>("playSoundCHK")->setChecked(false);
     save();
     QCOMPARE(written.size(), 1);
-    QCOMPARE(MessageBox::answeredBoxes(), QStringList{"LinkDesk|保存成功"});
+    QCOMPARE(MessageBox::answeredBoxes(), QStringList{"LinkDesk|Saved"});
     QCOMPARE(m_settings.SMSServiceTxt, QStringLiteral("+69968000999"));
     QCOMPARE(m_settings.SMSDate, 1);
     QCOMPARE(m_settings.reportStat, 1);
@@ -133,7 +133,7 @@ void tst_smspage::saveStoresAndWritesBack()
     QCOMPARE(child<QComboBox>("SMStimeLIST")->currentIndex(), 1);
     QFile log(m_card->filePath("logs.txt"));
     QVERIFY(log.open(QIODevice::ReadOnly));
-    QVERIFY(QString::fromUtf8(log.readAll()).contains(QStringLiteral("打开短信报告状态成功")));
+    QVERIFY(QString::fromUtf8(log.readAll()).contains(QStringLiteral("delivery reports turned on")));
 }
 
 void tst_smspage::malformedServiceCentreIsRefused()
@@ -159,7 +159,7 @@ void tst_smspage::withoutACardTheSettingsAreSavedAndTheFailureSaid()
     save();
     QCOMPARE(m_settings.SaveCard, 1);
     QCOMPARE(MessageBox::answeredBoxes().size(), 1);
-    QVERIFY(MessageBox::answeredBoxes().at(0).startsWith("LinkDesk|保存成功\n"));
+    QVERIFY(MessageBox::answeredBoxes().at(0).startsWith("LinkDesk|Saved\n"));
 }
 
 QTEST_MAIN(tst_smspage)

@@ -395,7 +395,7 @@ void tst_update::loadSaveAndReset()
     MessageBox::setNextAnswer(QMessageBox::Ok);
     requiredChild<QPushButton>(m_page.get(), "saveBtn")->click();
     QCOMPARE(written.size(), 1);
-    QCOMPARE(lastAnsweredBox(), "LinkDesk|Save OK");
+    QCOMPARE(lastAnsweredBox(), "LinkDesk|Saved");
     QCOMPARE(m_settings.autoUpdate, 1);
     QCOMPARE(m_settings.dayUpdate, 2);
     QCOMPARE(m_settings.today, 15);

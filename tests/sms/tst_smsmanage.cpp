@@ -166,8 +166,8 @@ void tst_smsmanage::actionsFollowTicksAndFolders()
     QVERIFY(tree->topLevelItem(1)->isHidden());
     window.setCardPresent(true);
     QVERIFY(!tree->topLevelItem(1)->isHidden());
-    QCOMPARE(tree->topLevelItem(0)->child(SmsBox::Inbox)->text(0), QStringLiteral("InBox(1) 1 new"));
-    QCOMPARE(tree->topLevelItem(0)->child(SmsBox::Draft)->text(0), QStringLiteral("draftBox(1)"));
+    QCOMPARE(tree->topLevelItem(0)->child(SmsBox::Inbox)->text(0), QStringLiteral("Inbox(1) 1 new"));
+    QCOMPARE(tree->topLevelItem(0)->child(SmsBox::Draft)->text(0), QStringLiteral("Drafts(1)"));
 }
 
 void tst_smsmanage::deleteAndClearAreWrittenAtOnce()
@@ -330,7 +330,7 @@ void tst_smsmanage::moveToOffersEveryFolderTheMessageMayGoTo()
     QVERIFY(!window.folderAction(0, SmsBox::Report));
     window.folderAction(0, SmsBox::Collect)->trigger();
     auto* tree = window.findChild<QTreeWidget*>(QStringLiteral("tree"));
-    QCOMPARE(tree->topLevelItem(0)->child(SmsBox::Collect)->text(0), QStringLiteral("collectBox(1)"));
+    QCOMPARE(tree->topLevelItem(0)->child(SmsBox::Collect)->text(0), QStringLiteral("Favourites(1)"));
     SmsStore store(dbPath());
     QVERIFY(store.open());
     QCOMPARE(numbersIn(store, SmsBox::Collect), QStringList{"100"});
@@ -354,8 +354,8 @@ void tst_smsmanage::csvHasNumberNameTimeAndFolder()
     tick(window, QStringLiteral("200"));
     tick(window, QStringLiteral("101"));
     QCOMPARE(window.csvText(false), QByteArray("Number,Name,Content,Time,Folder\r\n"
-                                               "200,,sent,2026-12-12 10:00:00,sendBox\r\n"
-                                               "101,Ann,\"a, \"\"b\"\"\r\nc\",2026-12-12 10:00:00,InBox\r\n"));
+                                               "200,,sent,2026-12-12 10:00:00,Sent\r\n"
+                                               "101,Ann,\"a, \"\"b\"\"\r\nc\",2026-12-12 10:00:00,Inbox\r\n"));
     // Export all: every message of the shown folder, ticked or not; ".csv" added to a bare name.
     QVERIFY(window.exportCsv(m_dir->filePath(QStringLiteral("all")), true));
     QFile file(m_dir->filePath(QStringLiteral("all.csv")));
@@ -396,7 +396,7 @@ void tst_smsmanage::csvNeutralisesFormulas()
     fill({message(1, number, text, SmsBox::Inbox)});
     smsManage window(nullptr, dbPath());
     const QList<QByteArray> lines = window.csvText(true).split('\n');
-    QCOMPARE(lines.value(1), line + ",2026-12-12 10:00:00,InBox\r");
+    QCOMPARE(lines.value(1), line + ",2026-12-12 10:00:00,Inbox\r");
 }
 
 void tst_smsmanage::csvOnAFullDiskKeepsTheOldFile()
@@ -646,7 +646,7 @@ void tst_smsmanage::replyButtonAnswersTheShownMessage()
     window.findChild<QPushButton*>(QStringLiteral("replayBtn"))->click();
     // The message shown, not the one ticked.
     QCOMPARE(recipients, QStringLiteral("101;"));
-    QCOMPARE(title, QStringLiteral("回复短信"));
+    QCOMPARE(title, QStringLiteral("Reply"));
 }
 
 void tst_smsmanage::mailboxIsWrittenOnClose()
@@ -755,27 +755,41 @@ void tst_smsmanage::localMessagesMoveOrCopyToSim()
 void tst_smsmanage::counterShowsCharactersAndParts_data()
 {
     QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("langId");
     QTest::addColumn<QString>("counter");
-    QTest::newRow("160 GSM characters: one message") << QString(160, QLatin1Char('a')) << "160 characters, 1 parts";
-    QTest::newRow("161: two parts of 153") << QString(161, QLatin1Char('a')) << "161 characters, 2 parts";
+    const auto en = [](int chars, int parts, int left) {
+        return QStringLiteral("Characters: %1, parts: %2, left in this part: %3").arg(chars).arg(parts).arg(left);
+    };
+    QTest::newRow("empty") << QString() << LangEnglish << en(0, 0, 160);
+    QTest::newRow("160 GSM characters: one message, full")
+        << QString(160, QLatin1Char('a')) << LangEnglish << en(160, 1, 0);
+    QTest::newRow("161: two parts of 153") << QString(161, QLatin1Char('a')) << LangEnglish << en(161, 2, 145);
     QTest::newRow("an extension character counts two")
-        << QString(159, QLatin1Char('a')) + QStringLiteral("€") << "161 characters, 2 parts";
-    QTest::newRow("70 Chinese: one message") << QString(70, QChar(0x4e2d)) << "70 characters, 1 parts";
-    QTest::newRow("71 Chinese: two parts of 67") << QString(71, QChar(0x4e2d)) << "71 characters, 2 parts";
-    QTest::newRow("135 Chinese: three parts") << QString(135, QChar(0x4e2d)) << "135 characters, 3 parts";
+        << QString(159, QLatin1Char('a')) + QStringLiteral("€") << LangEnglish << en(161, 2, 145);
+    QTest::newRow("70 Chinese: one message") << QString(70, QChar(0x4e2d)) << LangEnglish << en(70, 1, 0);
+    QTest::newRow("71 Chinese: two parts of 67") << QString(71, QChar(0x4e2d)) << LangEnglish << en(71, 2, 63);
+    QTest::newRow("135 Chinese: three parts") << QString(135, QChar(0x4e2d)) << LangEnglish << en(135, 3, 66);
+    QTest::newRow("Simplified") << QString(161, QLatin1Char('a')) << LangSimplified
+                                << QStringLiteral("已输入161字（共2条短信，本条还可输入145字）");
+    QTest::newRow("Traditional") << QString(10, QLatin1Char('a')) << LangTraditional
+                                 << QStringLiteral("已輸入10字（共1條短信，本條還可輸入150字）");
 }
 
+// One counter, in the user's language, counting what the card is sent: septets or UTF-16 units, the parts
+// of the split, and the room left in the last part.
 void tst_smsmanage::counterShowsCharactersAndParts()
 {
     QFETCH(QString, text);
+    QFETCH(int, langId);
     QFETCH(QString, counter);
+    m_settings->LangID = langId;
     Dlg_SendMsg dialog(nullptr, nullptr, nullptr);
-    QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("lbMsgLengthCount"))->text(),
-             QStringLiteral("已输入0字(共0条短信)"));
+    QVERIFY(!dialog.findChild<QLabel*>(QStringLiteral("lbPartCount")));
     dialog.findChild<QTextEdit*>(QStringLiteral("txtMsgCtx"))->setPlainText(text);
-    QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("lbPartCount"))->text(), counter);
-    QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("lbMsgLengthCount"))->text(),
-             QStringLiteral("已经输入%1字（共0条短信）").arg(text.size()));
+    QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("lbMsgLengthCount"))->text(), counter);
+    // Recipients are not parts: the counter stays as it was.
+    dialog.findChild<QLineEdit*>(QStringLiteral("ltxtSendTo"))->setText(QStringLiteral("1;2;3"));
+    QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("lbMsgLengthCount"))->text(), counter);
 }
 
 void tst_smsmanage::recipientsAreCountedAndPicked()
@@ -785,7 +799,7 @@ void tst_smsmanage::recipientsAreCountedAndPicked()
     dialog.setReceivers({QStringLiteral("10086")});
     QCOMPARE(to->text(), QStringLiteral("10086;"));
     QCOMPARE(dialog.messageCount(), 1);
-    QCOMPARE(dialog.windowTitle(), QStringLiteral("回复短信"));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Reply"));
     to->setText(QStringLiteral("1;;2;"));
     QCOMPARE(dialog.messageCount(), 2);
     // Picked numbers are joined to the line as they are: without a ";" the last and the first merge.
@@ -794,7 +808,7 @@ void tst_smsmanage::recipientsAreCountedAndPicked()
     QCOMPARE(to->text(), QStringLiteral("12;3"));
     QCOMPARE(dialog.recipients(), QStringList({"12", "3"}));
     dialog.setForwardText(QStringLiteral("fw"));
-    QCOMPARE(dialog.windowTitle(), QStringLiteral("转发短信"));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Forward"));
 }
 
 void tst_smsmanage::sendLandsInTheSendBox_data()
@@ -805,9 +819,9 @@ void tst_smsmanage::sendLandsInTheSendBox_data()
     QTest::addColumn<QString>("notice");
     QTest::newRow("sent") << 1 << 0 << 3 << QString();
     QTest::newRow("refused by the network: failed, with why")
-        << 1 << int(DEV_CMS_NO_NETWORK) << 4 << QStringLiteral("提示'|Not sent: ");
+        << 1 << int(DEV_CMS_NO_NETWORK) << 4 << QStringLiteral("Notice|Not sent: ");
     QTest::newRow("the card cannot send: failed, with why")
-        << 0 << 0 << 4 << QStringLiteral("提示'|Not sent: The card cannot send now");
+        << 0 << 0 << 4 << QStringLiteral("Notice|Not sent: The card cannot send now");
 }
 
 void tst_smsmanage::sendLandsInTheSendBox()
