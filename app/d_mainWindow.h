@@ -128,7 +128,6 @@ private:
     QAction* m_trayActions[3] = {};
     QMenu* m_trayMenu = nullptr;
     QSystemTrayIcon* m_tray = nullptr;
-    QTimer* m_smsTimer = nullptr;
     bool m_cardReadyForMessages = false;
     // Whether the card answered at its last status: a card that stops answering while connected is told.
     bool m_cardAnswering = false;
