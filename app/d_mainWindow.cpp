@@ -152,13 +152,11 @@ d_mainWindow::d_mainWindow(QWidget* parent) : QMainWindow(parent)
     for (const auto change : {&CardAnnouncements::registrationChanged, &CardAnnouncements::signalChanged,
                               &CardAnnouncements::simStateChanged, &CardAnnouncements::cardGone})
         connect(&announced, change, m_presence, &CardPresence::refresh);
+    connect(&announced, &CardAnnouncements::linkDown, this, &d_mainWindow::checkLink);
     showCardStatus(m_presence->status());
     m_updateCheck = new AutoUpdateCheck(this);
     connect(m_updateCheck, &AutoUpdateCheck::newerVersion, this, &d_mainWindow::announceUpdate);
     connect(m_updateCheck, &AutoUpdateCheck::finished, this, &d_mainWindow::updateChecked);
-    m_linkWatch = new QTimer(this);
-    m_linkWatch->setObjectName(QStringLiteral("linkWatch"));
-    connect(m_linkWatch, &QTimer::timeout, this, &d_mainWindow::checkLink);
 
     m_settings->pageIndex = 0;
     move(200, 100);
@@ -619,11 +617,6 @@ void d_mainWindow::showNetConnectDlg()
 
 void d_mainWindow::showConnectionState(bool connected)
 {
-    // The link is watched only while it stands.
-    if (connected)
-        m_linkWatch->start(LinkCheckMs);
-    else
-        m_linkWatch->stop();
     // Every frame's status line follows the connection, the views that are up as well as the main window.
     m_frame->setConnected(connected);
     for (FramedWindow* child : frameChildren())
@@ -730,7 +723,7 @@ void d_mainWindow::noticeCardGone(const CardStatus& status)
     const bool answering =
         status.state != State::Unknown && status.state != State::NoCard && status.state != State::NotResponding;
     const bool wasConnected =
-        connectionFlag() || (m_linkDropped.isValid() && m_linkDropped.elapsed() < 2 * LinkCheckMs);
+        connectionFlag() || (m_linkDropped.isValid() && m_linkDropped.elapsed() < LinkDropGraceMs);
     const bool gone = m_cardAnswering && !answering && status.state != State::Unknown;
     m_cardAnswering = answering;
     if (!gone || !wasConnected)

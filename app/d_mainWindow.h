@@ -37,8 +37,8 @@ class d_mainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    // How often a standing data link is checked for having dropped.
-    static constexpr int LinkCheckMs = 3000;
+    // A card found gone this soon after its link dropped took the link with it.
+    static constexpr int LinkDropGraceMs = 6000;
 
     explicit d_mainWindow(QWidget* parent = nullptr);
     ~d_mainWindow() override;
@@ -149,7 +149,6 @@ private:
     DeviceMonitor* m_deviceMonitor = nullptr;
     CardPresence* m_presence = nullptr;
     AutoUpdateCheck* m_updateCheck = nullptr;
-    QTimer* m_linkWatch = nullptr;
     bool m_linkCheckBusy = false;
     bool m_servicesStarted = false;
     std::unique_ptr<d_setINI> m_store;

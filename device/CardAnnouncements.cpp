@@ -39,4 +39,6 @@ void CardAnnouncements::announce(int what)
         emit simStateChanged();
     if (what & DEV_ANNOUNCED_GONE)
         emit cardGone();
+    if (what & DEV_ANNOUNCED_LINK_DOWN)
+        emit linkDown();
 }

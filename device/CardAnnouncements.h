@@ -23,6 +23,7 @@ signals:
     void signalChanged();
     void simStateChanged();
     void cardGone();
+    void linkDown();
 
 private:
     CardAnnouncements();

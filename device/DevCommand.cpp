@@ -217,6 +217,8 @@ void DevSetAnnouncementHandler(DevAnnouncementHandler handler, void* context)
 {
     g_handlerContext.store(context);
     g_handler.store(handler);
+    setLinkDownListener(handler ? std::function<void()>([] { announce(DEV_ANNOUNCED_LINK_DOWN); })
+                                : std::function<void()>());
 }
 
 void DevSetPortDiscovery(DevPortDiscovery discovery)

@@ -315,7 +315,8 @@ enum {
     DEV_ANNOUNCED_REGISTRATION = 4, /* +CREG / +CGREG / +CEREG and vendor forms */
     DEV_ANNOUNCED_SIGNAL = 8,       /* ^RSSI, +CIEV and vendor forms */
     DEV_ANNOUNCED_SIM = 16,         /* the SIM's state changed (^SIMST and vendor forms) */
-    DEV_ANNOUNCED_GONE = 32         /* the control port went away */
+    DEV_ANNOUNCED_GONE = 32,        /* the control port went away */
+    DEV_ANNOUNCED_LINK_DOWN = 64    /* the data link went down without a hang-up (pppd ended) */
 };
 typedef void(DEVCOMMAND_CALL* DevAnnouncementHandler)(void* context, int what);
 

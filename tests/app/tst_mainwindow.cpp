@@ -1,4 +1,5 @@
 #include "AppSettings.h"
+#include "CardAnnouncements.h"
 #include "CardPresence.h"
 #include "CardThread.h"
 #include "ConnectionFlag.h"
@@ -44,6 +45,7 @@ private slots:
     void cardStatusInTheFrame();
     void simulatedCardIsNamed();
     void droppedLinkClearsTheFlag();
+    void linkDownAnnouncementClearsTheFlag();
     void initTestCase();
     void init();
     void cleanup();
@@ -647,7 +649,7 @@ void tst_mainwindow::smsSafetyNetRunsOnceAMinute()
 }
 
 // With a ready card and no connection, nothing in the window wakes more often than once a minute: the
-// card's announcements drive the status and the arrivals, and the link is watched only while it stands.
+// card's announcements drive the status and the arrivals, and pppd's own exit tells a dropped link.
 void tst_mainwindow::idleWindowHasNoShortTimers()
 {
     FakeCard card;
@@ -661,10 +663,6 @@ void tst_mainwindow::idleWindowHasNoShortTimers()
             shortTimers << timer->objectName() + QLatin1Char('/') + QString::number(timer->interval());
     }
     QCOMPARE(shortTimers, QStringList());
-    connectionFlag() = true;
-    QTRY_VERIFY(window.findChild<QTimer*>(QStringLiteral("linkWatch"))->isActive());
-    connectionFlag() = false;
-    QTRY_VERIFY(!window.findChild<QTimer*>(QStringLiteral("linkWatch"))->isActive());
 }
 
 void tst_mainwindow::noTrayHostIsQuiet()
@@ -805,6 +803,20 @@ void tst_mainwindow::droppedLinkClearsTheFlag()
     QVERIFY(connectionFlag());
     card.linkUp = 0;
     window.checkLink();
+    QTRY_VERIFY(!connectionFlag());
+    QTRY_COMPARE(child<QLabel>(&window, "statusText")->text(), QStringLiteral("Disconnected"));
+}
+
+// pppd ended on its own (NO CARRIER, the network hung up): the library announces it, and the flag goes.
+void tst_mainwindow::linkDownAnnouncementClearsTheFlag()
+{
+    FakeCard card;
+    d_mainWindow window;
+    window.show();
+    connectionFlag() = true;
+    QTRY_COMPARE(child<QLabel>(&window, "statusText")->text(), QStringLiteral("Connected"));
+    card.linkUp = 0;
+    CardAnnouncements::instance().announce(DEV_ANNOUNCED_LINK_DOWN);
     QTRY_VERIFY(!connectionFlag());
     QTRY_COMPARE(child<QLabel>(&window, "statusText")->text(), QStringLiteral("Disconnected"));
 }
