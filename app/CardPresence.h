@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CardTerms.h"
+
 #include <QObject>
 #include <QString>
 
@@ -29,8 +31,6 @@ struct CardStatus {
 
 // The signal picture's level for an <rssi>: 0 (no signal) to 5 bars.
 int signalBars(int rssi);
-// "GSM", "UMTS", "HSPA" or "LTE" for an <AcT> of 3GPP TS 27.007; empty when unknown.
-QString accessTechnologyName(int act);
 
 // Keeps the card's status up to date: asked on the card thread when the card announces a change (its
 // registration, signal or SIM), at once when a device comes or goes, once a minute as a slow refresh, and

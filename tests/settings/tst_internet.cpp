@@ -157,6 +157,11 @@ void tst_internet::saveRefusals_data()
                                                 << "警告|已存在该拨号配置!";
     QTest::newRow("APN with a quote") << "x"
                                       << "a\"b" << ("警告|" + langText(Lang::ProfileBadText, 0));
+    // The dial refuses these ("The request is not valid"): the page must not take them either.
+    QTest::newRow("APN starting with a dot") << "x"
+                                             << ".internet" << ("警告|" + langText(Lang::ProfileBadText, 0));
+    QTest::newRow("APN with an empty label") << "x"
+                                             << "a..b" << ("警告|" + langText(Lang::ProfileBadText, 0));
     QTest::newRow("name with a slash") << "a/b"
                                        << "" << ("警告|" + langText(Lang::ProfileBadText, 0));
 }
