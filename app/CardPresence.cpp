@@ -28,26 +28,6 @@ int signalBars(int rssi)
     return 5;
 }
 
-QString accessTechnologyName(int act)
-{
-    switch (act) {
-    case 0: // GSM
-    case 1: // GSM compact
-    case 3: // GSM with EGPRS
-        return QStringLiteral("GSM");
-    case 2:
-        return QStringLiteral("UMTS");
-    case 4: // UTRAN with HSDPA, HSUPA or both
-    case 5:
-    case 6:
-        return QStringLiteral("HSPA");
-    case 7:
-        return QStringLiteral("LTE");
-    default:
-        return {};
-    }
-}
-
 namespace {
 
 CardStatus::State stateOf(int sim)

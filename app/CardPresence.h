@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CardTerms.h"
+
 #include <QObject>
 #include <QString>
 
@@ -29,24 +31,23 @@ struct CardStatus {
 
 // The signal picture's level for an <rssi>: 0 (no signal) to 5 bars.
 int signalBars(int rssi);
-// "GSM", "UMTS", "HSPA" or "LTE" for an <AcT> of 3GPP TS 27.007; empty when unknown.
-QString accessTechnologyName(int act);
 
-// Keeps the card's status up to date: asked on the card thread every few seconds, at once when a device
-// comes or goes, and published on the GUI thread when it changes. Whether a card is there is the card
+// Keeps the card's status up to date: asked on the card thread when the card announces a change (its
+// registration, signal or SIM), at once when a device comes or goes, once a minute as a slow refresh, and
+// published on the GUI thread when it changes. Whether a card is there is the card
 // library's answer (DEV_READ_CARD_STATE): the port rule lives there alone, and a port that exists is not a
 // card until it answers.
 class CardPresence : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int PollMs = 3000;
-    // The network's name and technology are read again every this many polls, and whenever the card
-    // reported a registration change on its own.
-    static constexpr int RegistrationEvery = 5;
+    static constexpr int PollMs = 60000;
+    // The network's name and technology are read at every slow refresh, and whenever the card reported a
+    // registration change on its own.
+    static constexpr int RegistrationEvery = 1;
     // With no card found, looking again walks the USB devices and may probe their serial ports: that is
-    // done on a device change, and otherwise only every this many polls.
-    static constexpr int NoCardEvery = 10;
+    // done on a device change, and otherwise only every this many refreshes.
+    static constexpr int NoCardEvery = 1;
 
     explicit CardPresence(QObject* parent = nullptr);
 
@@ -60,7 +61,7 @@ public:
     bool cardFound() const { return m_status.present(); }
     const CardStatus& status() const { return m_status; }
 
-    // Starts asking every PollMs.
+    // Asks now, and then every PollMs.
     void start();
 
 public slots:

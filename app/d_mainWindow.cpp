@@ -2,6 +2,7 @@
 
 #include "AppSettings.h"
 #include "AutoUpdateCheck.h"
+#include "CardAnnouncements.h"
 #include "CardApi.h"
 #include "CardPresence.h"
 #include "CardThread.h"
@@ -46,8 +47,6 @@
 #include <optional>
 
 namespace {
-
-constexpr int kSmsCheckMs = 3000;
 
 bool readable(const QString& fileName)
 {
@@ -154,14 +153,19 @@ d_mainWindow::d_mainWindow(QWidget* parent) : QMainWindow(parent)
     // Messages are looked for on the card whether or not the SMS view was ever opened.
     m_smsReceiver = new SmsReceiver(userDataFile(*m_settings), this);
     connect(m_smsReceiver, &SmsReceiver::looked, this, &d_mainWindow::messagesLooked);
+    // What the card announces drives the arrivals and the status; nothing asks it on a short timer.
+    const CardAnnouncements& announced = CardAnnouncements::instance();
+    connect(&announced, &CardAnnouncements::messageArrived, this, &d_mainWindow::checkNewSms);
+    connect(&announced, &CardAnnouncements::statusReportArrived, this, &d_mainWindow::checkNewSms);
+    for (const auto change : {&CardAnnouncements::registrationChanged, &CardAnnouncements::signalChanged,
+                              &CardAnnouncements::simStateChanged, &CardAnnouncements::cardGone})
+        connect(&announced, change, m_presence, &CardPresence::refresh);
+    connect(&announced, &CardAnnouncements::linkDown, this, &d_mainWindow::checkLink);
     showCardStatus(m_presence->status());
     m_updateCheck = new AutoUpdateCheck(this);
     connect(m_updateCheck, &AutoUpdateCheck::newerVersion, this, &d_mainWindow::announceUpdate);
     connect(m_updateCheck, &AutoUpdateCheck::untrustedRelease, this, &d_mainWindow::warnUntrustedRelease);
     connect(m_updateCheck, &AutoUpdateCheck::finished, this, &d_mainWindow::updateChecked);
-    m_linkWatch = new QTimer(this);
-    m_linkWatch->setObjectName(QStringLiteral("linkWatch"));
-    connect(m_linkWatch, &QTimer::timeout, this, &d_mainWindow::checkLink);
 
     m_settings->pageIndex = 0;
     move(200, 100);
@@ -317,8 +321,8 @@ void d_mainWindow::cardForMessages(const CardStatus& status)
     if (ready && !m_cardReadyForMessages) {
         m_smsReceiver->checkAll();
         StartCheckSmsTimer();
-    } else if (!ready && m_smsTimer) {
-        m_smsTimer->stop();
+    } else if (!ready) {
+        m_smsReceiver->stopSafetyNet();
     }
     m_cardReadyForMessages = ready;
 }
@@ -389,13 +393,10 @@ void d_mainWindow::saveMailbox()
         model.saveFile();
 }
 
+// A card that announces nothing still has its messages read, once a minute.
 void d_mainWindow::StartCheckSmsTimer()
 {
-    if (!m_smsTimer) {
-        m_smsTimer = new QTimer(this);
-        connect(m_smsTimer, &QTimer::timeout, this, &d_mainWindow::checkNewSms);
-    }
-    m_smsTimer->start(kSmsCheckMs);
+    m_smsReceiver->startSafetyNet();
 }
 
 // "Main Window" and a click on the tray icon act on what the user sees: a window in view goes to the tray,
@@ -559,7 +560,6 @@ void d_mainWindow::startServices()
     showUnread(unreadMessages());
     statisticsWindow();
     m_presence->start();
-    m_linkWatch->start(LinkCheckMs);
     m_updateCheck->startIfDue(*m_settings, QDate::currentDate());
 }
 
@@ -775,7 +775,7 @@ void d_mainWindow::noticeCardGone(const CardStatus& status)
     const bool answering =
         status.state != State::Unknown && status.state != State::NoCard && status.state != State::NotResponding;
     const bool wasConnected =
-        connectionFlag() || (m_linkDropped.isValid() && m_linkDropped.elapsed() < 2 * CardPresence::PollMs);
+        connectionFlag() || (m_linkDropped.isValid() && m_linkDropped.elapsed() < LinkDropGraceMs);
     const bool gone = m_cardAnswering && !answering && status.state != State::Unknown;
     m_cardAnswering = answering;
     if (!gone || !wasConnected)

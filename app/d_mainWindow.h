@@ -39,8 +39,8 @@ class d_mainWindow : public QMainWindow
 {
     Q_OBJECT
 public:
-    // How often a standing data link is checked for having dropped.
-    static constexpr int LinkCheckMs = 3000;
+    // A card found gone this soon after its link dropped took the link with it.
+    static constexpr int LinkDropGraceMs = 6000;
 
     explicit d_mainWindow(QWidget* parent = nullptr);
     ~d_mainWindow() override;
@@ -134,7 +134,6 @@ private:
     QAction* m_trayActions[3] = {};
     QMenu* m_trayMenu = nullptr;
     QSystemTrayIcon* m_tray = nullptr;
-    QTimer* m_smsTimer = nullptr;
     bool m_cardReadyForMessages = false;
     // Whether the card answered at its last status: a card that stops answering while connected is told.
     bool m_cardAnswering = false;
@@ -157,7 +156,6 @@ private:
     CardPresence* m_presence = nullptr;
     AutoUpdateCheck* m_updateCheck = nullptr;
     HelpWindow* m_help = nullptr;
-    QTimer* m_linkWatch = nullptr;
     bool m_linkCheckBusy = false;
     bool m_servicesStarted = false;
     std::unique_ptr<d_setINI> m_store;

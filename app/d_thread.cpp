@@ -14,11 +14,8 @@ d_thread::~d_thread()
 
 void d_thread::stop()
 {
-    {
-        QMutexLocker lock(&m_mutex);
-        m_stop = true;
-        m_wake.wakeAll();
-    }
+    m_stop.store(true);
+    connectionFlag().wake();
     wait();
 }
 
@@ -26,13 +23,11 @@ void d_thread::run()
 {
     // The windows start out showing "Disconnected", so only a difference from that is news.
     bool shown = false;
-    QMutexLocker lock(&m_mutex);
-    while (!m_stop) {
-        const bool connected = connectionFlag().load();
-        if (connected != shown) {
+    while (!m_stop.load()) {
+        const bool connected = connectionFlag().waitForChange(shown, m_stop);
+        if (connected != shown && !m_stop.load()) {
             shown = connected;
             emit connectionChanged(connected);
         }
-        m_wake.wait(&m_mutex, PollMs);
     }
 }

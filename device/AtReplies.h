@@ -39,6 +39,8 @@ struct CmglResult {
 };
 CmglResult parseCmgl(const QList<QByteArray>& lines);
 std::optional<int> parseCmgs(QByteArrayView line);
+// +CMGR: <stat>,[<alpha>],<length> and the PDU: the message at `index`, or nullopt when the reply holds none.
+std::optional<CmglEntry> parseCmgr(const QList<QByteArray>& lines, int index);
 
 struct StorageIndex {
     QByteArray storage;

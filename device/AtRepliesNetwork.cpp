@@ -5,29 +5,37 @@
 
 namespace {
 
-// One parenthesised group of a +COPS=? list, quotes respected.
+// The parenthesised groups of a +COPS=? list, quotes respected. A ')' outside any group closes the group
+// before it once more: "(2,\"A\",\"A\",\"310260\"),2)" is that operator with <AcT> 2.
 QList<QByteArray> groupsOf(const QByteArray& text)
 {
     QList<QByteArray> groups;
     bool quoted = false;
     int depth = 0;
     QByteArray current;
+    QByteArray outside; // what came since the last group closed
     for (const char c : text) {
         if (c == '"')
             quoted = !quoted;
         if (!quoted && c == '(') {
             ++depth;
             current.clear();
+            outside.clear();
             continue;
         }
         if (!quoted && c == ')') {
             if (depth > 0)
                 groups.append(current);
+            else if (!groups.isEmpty() && !outside.trimmed().isEmpty())
+                groups.last() += outside;
             depth = 0;
+            outside.clear();
             continue;
         }
         if (depth > 0)
             current.append(c);
+        else
+            outside.append(c);
     }
     return groups;
 }
@@ -109,6 +117,12 @@ bool solicitedForm(const QList<RawField>& f, bool hint)
         return false;
     if (f.size() == 2)
         return true;
+    // A quoted field is always <lac> or <ci>: the fields before the first one are <n>,<stat> or <stat>,
+    // however wide the card padded them ("002,0011,\"1a2b\"").
+    for (qsizetype i = 1; i < f.size() && i <= 2; ++i) {
+        if (f[i].quoted)
+            return i == 2;
+    }
     if (looksLikeLocation(f[1]))
         return false;
     if (f.size() == 3) // an unsolicited code, unless a cut-off reply left its <lac> half-quoted

@@ -88,3 +88,17 @@ std::optional<ServiceCentre> parseCsca(QByteArrayView line, bool ucs2)
     const QList<QByteArray> f = atFields(*body);
     return ServiceCentre{atNumber(f.value(0), ucs2), atIntOr(f, 1, 129)};
 }
+
+// +CMGR: <stat>,[<alpha>],<length><CR><LF><pdu>    the fields of a +CMGL entry without its <index>
+std::optional<CmglEntry> parseCmgr(const QList<QByteArray>& lines, int index)
+{
+    QList<QByteArray> listed;
+    for (const QByteArray& line : lines) {
+        const auto body = atBody(line, "+CMGR");
+        listed.append(body ? "+CMGL: " + QByteArray::number(index) + ',' + *body : line);
+    }
+    const CmglResult result = parseCmgl(listed);
+    if (result.entries.size() != 1 || !result.errors.isEmpty())
+        return std::nullopt;
+    return result.entries.first();
+}

@@ -115,6 +115,7 @@ std::optional<IndexRange> parseCpbrRange(QByteArrayView line)
 }
 
 // +CUSD: <m>[,<str>[,<dcs>]]     <str> may span lines (already joined by the caller)
+// An absent <dcs> is 0, the GSM 7-bit default alphabet (3GPP TS 27.007 7.15).
 std::optional<UssdReply> parseCusd(QByteArrayView line)
 {
     const auto body = atBody(line, "+CUSD");
@@ -124,7 +125,7 @@ std::optional<UssdReply> parseCusd(QByteArrayView line)
     const auto m = atInt(f.value(0));
     if (!m)
         return std::nullopt;
-    const int dcs = atIntOr(f, 2, -1);
+    const int dcs = atIntOr(f, 2, 0);
     return UssdReply{*m, f.size() > 1 ? decodeUssdText(f[1], dcs) : QString(), dcs};
 }
 

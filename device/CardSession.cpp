@@ -52,10 +52,11 @@ bool isDialString(const QString& number)
 
 namespace {
 
-constexpr int kReads[] = {DEV_READ_MESSAGES,       DEV_READ_IDENTITY,        DEV_READ_SIGNAL,
-                          DEV_READ_REGISTRATION,   DEV_READ_NETWORK_SCAN,    DEV_READ_SIM_PHONEBOOK,
-                          DEV_READ_SERVICE_CENTRE, DEV_READ_NOTIFICATIONS,   DEV_READ_SIM_PHONEBOOK_INFO,
-                          DEV_READ_CARD_STATE,     DEV_READ_SENT_REFERENCES, DEV_READ_NETWORK_NUMERIC};
+constexpr int kReads[] = {
+    DEV_READ_ANNOUNCED_MESSAGES, DEV_READ_MESSAGES,           DEV_READ_IDENTITY,      DEV_READ_SIGNAL,
+    DEV_READ_REGISTRATION,       DEV_READ_NETWORK_SCAN,       DEV_READ_SIM_PHONEBOOK, DEV_READ_SERVICE_CENTRE,
+    DEV_READ_NOTIFICATIONS,      DEV_READ_SIM_PHONEBOOK_INFO, DEV_READ_CARD_STATE,    DEV_READ_SENT_REFERENCES,
+    DEV_READ_NETWORK_NUMERIC};
 constexpr int kWrites[] = {
     DEV_WRITE_DELETE_SIM_ENTRY, DEV_WRITE_SEND_MESSAGES,  DEV_WRITE_DIAL, DEV_WRITE_SIM_ENTRY,
     DEV_WRITE_DELETE_MESSAGE,   DEV_WRITE_SERVICE_CENTRE, DEV_WRITE_USSD, DEV_WRITE_STORE_MESSAGE};
@@ -157,6 +158,8 @@ int CardSession::read(int cmd, void* a, void* b)
     switch (cmd) {
     case DEV_READ_MESSAGES:
         return b ? readMessages(static_cast<DevMessageRecord**>(a), static_cast<int*>(b)) : DEV_ERR_BAD_ARGUMENT;
+    case DEV_READ_ANNOUNCED_MESSAGES:
+        return b ? readAnnounced(static_cast<DevMessageRecord**>(a), static_cast<int*>(b)) : DEV_ERR_BAD_ARGUMENT;
     case DEV_READ_IDENTITY:
         return readIdentity(static_cast<DevIdentityRecord*>(a));
     case DEV_READ_SIGNAL:

@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <utility>
+
 struct DialProfile;
 
 // The DevCommand commands on one card: each command becomes its AT commands on the channel, and the
@@ -37,6 +39,8 @@ public:
     };
 
     bool isGone() const { return m_channel.isGone(); }
+    // What the card announced on its own since the last call (DEV_ANNOUNCED_ bits); the call clears them.
+    int takeAnnouncements() { return std::exchange(m_announcements, 0); }
     AtChannel& channel() { return m_channel; }
 
 private:
@@ -52,6 +56,7 @@ private:
     // Messages (CardSms.cpp)
     int usePduMode();
     int readMessages(DevMessageRecord** records, int* count);
+    int readAnnounced(DevMessageRecord** records, int* count);
     int sendMessages(const DevMessageRecord* records, int count);
     int sendParts(const QList<SubmitPart>& parts, int32_t* reference);
     int deleteMessage(const DevMessageRecord* record);
@@ -104,6 +109,9 @@ private:
     int m_validity = -1;
     int m_nextReference = 0;
     DevNotificationRecord m_notifications{0, 0, -1, -1};
+    QList<int> m_announcedMessages; // +CMTI indexes not read yet
+    QList<CmglEntry> m_heldParts;   // parts of long messages read by index whose other parts have not come
+    int m_announcements = 0;
     int m_reportedRssi = 99;
     bool m_registrationReported = false;
 };

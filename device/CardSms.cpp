@@ -6,6 +6,8 @@
 
 #include <QMap>
 
+#include <algorithm>
+
 namespace {
 
 // One message of the storage: a single PDU, or the parts of a concatenated one.
@@ -156,7 +158,54 @@ int CardSession::readMessages(DevMessageRecord** records, int* count)
     const CmglResult parsed = parseCmgl(list.lines);
     for (const QString& error : parsed.errors)
         writeLog(QStringLiteral("card: ") + error);
+    // The listing holds whatever was announced and every part held back: it is the card's whole truth.
+    m_announcedMessages.clear();
+    m_heldParts.clear();
     fillRecords(storedMessages(parsed));
+    *records = cardResults().messages.data();
+    *count = static_cast<int>(cardResults().messages.size());
+    return DEV_OK;
+}
+
+// Each announced message is read by its index (+CMGR), never by listing the storage. A part of a long
+// message is held until its other parts came; an index that no longer holds a message (a repeated
+// announcement of one already taken away) is passed over.
+int CardSession::readAnnounced(DevMessageRecord** records, int* count)
+{
+    *count = 0;
+    *records = nullptr;
+    if (const int rc = usePduMode())
+        return rc;
+    CmglResult read{m_heldParts, {}};
+    m_heldParts.clear();
+    while (!m_announcedMessages.isEmpty()) {
+        const int index = m_announcedMessages.takeFirst();
+        const AtReply reply = at("AT+CMGR=" + QByteArray::number(index));
+        if (reply.status == AtStatus::Timeout || reply.status == AtStatus::Gone) {
+            m_announcedMessages.prepend(index);
+            m_heldParts = read.entries;
+            return reply.result();
+        }
+        const auto entry = reply.ok() ? parseCmgr(reply.lines, index) : std::nullopt;
+        if (!entry) {
+            writeLog(QStringLiteral("card: announced message %1 not read (%2)").arg(index).arg(reply.result()));
+            continue;
+        }
+        const bool again = std::any_of(read.entries.cbegin(), read.entries.cend(),
+                                       [&](const CmglEntry& e) { return e.index == index && e.pdu == entry->pdu; });
+        if (!again)
+            read.entries.append(*entry);
+    }
+    const QList<StoredMessage> messages = storedMessages(read);
+    for (const StoredMessage& m : messages) {
+        if (m.complete())
+            continue;
+        for (const CmglEntry& e : std::as_const(read.entries)) {
+            if (m.indexes.contains(e.index))
+                m_heldParts.append(e);
+        }
+    }
+    fillRecords(messages);
     *records = cardResults().messages.data();
     *count = static_cast<int>(cardResults().messages.size());
     return DEV_OK;
@@ -326,11 +375,26 @@ void CardSession::onUnsolicited(const QByteArray& line, const QByteArray& pdu)
         const auto rssi = atInt(line.mid(6));
         if (rssi && *rssi >= 0 && *rssi <= 31)
             m_reportedRssi = *rssi;
+        m_announcements |= DEV_ANNOUNCED_SIGNAL;
     }
-    if (line.startsWith("+CREG:") || line.startsWith("+CGREG:") || line.startsWith("+CEREG:"))
+    // +CIEV carries whichever indicator changed (signal, service, roaming): both are asked again.
+    if (line.startsWith("+CIEV:"))
+        m_announcements |= DEV_ANNOUNCED_SIGNAL | DEV_ANNOUNCED_REGISTRATION;
+    if (line.startsWith("+CREG:") || line.startsWith("+CGREG:") || line.startsWith("+CEREG:") ||
+        line.startsWith("^SRVST:") || line.startsWith("^MODE:")) {
         m_registrationReported = true;
-    if (line.startsWith("+CMTI:") || line.startsWith("+CMT:"))
+        m_announcements |= DEV_ANNOUNCED_REGISTRATION;
+    }
+    if (line.startsWith("^SIMST:") || line.startsWith("+ZUSIMR:"))
+        m_announcements |= DEV_ANNOUNCED_SIM;
+    if (line.startsWith("+CMTI:") || line.startsWith("+CMT:")) {
         ++m_notifications.newMessages;
+        m_announcements |= DEV_ANNOUNCED_MESSAGE;
+    }
+    if (const auto stored = parseStorageIndex(line, "+CMTI"); stored && !m_announcedMessages.contains(stored->index))
+        m_announcedMessages.append(stored->index);
+    if (line.startsWith("+CDSI:") || line.startsWith("+CDS:"))
+        m_announcements |= DEV_ANNOUNCED_REPORT;
     if (line.startsWith("+CDSI:"))
         ++m_notifications.statusReports;
     if (line.startsWith("+CDS:")) {

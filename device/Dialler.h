@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // The data connection's other half: whatever brings the packet link up on the card's modem port (pppd on
 // Linux). The card library prepares the card over AT commands and then hands over to the dialler.
 struct DialRequest {
@@ -29,3 +31,8 @@ public:
 Dialler& dialler();
 // Installs `d` (not owned); null goes back to pppd.
 void setDialler(Dialler* d);
+
+// Called when a link went down without a hang-up (pppd ended: the network dropped the call, NO CARRIER,
+// the card was pulled out), on the thread that owns the dialler. Empty: nobody listens.
+void setLinkDownListener(std::function<void()> listener);
+void notifyLinkDown();

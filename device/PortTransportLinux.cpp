@@ -27,6 +27,7 @@ class FdTransport final : public Transport
 {
 public:
     FdTransport(int fd, bool socket) : m_fd(fd), m_socket(socket) {}
+    int descriptor() const override { return m_fd; }
     ~FdTransport() override { ::close(m_fd); }
 
     bool write(const QByteArray& bytes) override

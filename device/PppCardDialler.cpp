@@ -52,8 +52,11 @@ PppCardDialler::~PppCardDialler() = default;
 
 PppDialler& PppCardDialler::ppp()
 {
-    if (!m_ppp)
+    if (!m_ppp) {
         m_ppp = std::make_unique<PppDialler>();
+        // pppd's own exit tells that the link is gone; nobody needs to ask.
+        QObject::connect(m_ppp.get(), &PppDialler::linkDown, [] { notifyLinkDown(); });
+    }
     return *m_ppp;
 }
 

@@ -183,8 +183,24 @@ void readSubmit(PduReader& r, SmsPdu& pdu)
     readUserData(r, pdu);
 }
 
+// The optional part of a STATUS-REPORT as the parameter indicator announces it: PID, DCS, UDL/UD.
+void readReportParameters(PduReader& r, SmsPdu& pdu, int pi)
+{
+    if (pi & 0x01)
+        pdu.pid = r.octet("protocol identifier");
+    if (pi & 0x02) {
+        pdu.dcs = r.octet("data coding scheme");
+        pdu.alphabet = alphabetOf(pdu.dcs);
+    }
+    if (pi & 0x04)
+        readUserData(r, pdu);
+}
+
 // STATUS-REPORT: MR, RA, SCTS, DT, ST, then an optional parameter indicator saying which of PID, DCS and
-// UDL/UD follow.
+// UDL/UD follow (3GPP TS 23.040 9.2.3.27). Bit 7 of TP-PI says another TP-PI octet follows; its reserved
+// bits are ignored. A report read from SIM storage is padded with FF to the record's end, which reads as
+// a chain of extension octets announcing every field; where the announced fields run past the PDU, the
+// report stands without them.
 void readStatusReport(PduReader& r, SmsPdu& pdu)
 {
     pdu.statusReport = pdu.firstOctet & 0x20;
@@ -197,14 +213,14 @@ void readStatusReport(PduReader& r, SmsPdu& pdu)
     if (!r.error().isEmpty() || r.remaining() == 0)
         return;
     const int pi = r.octet("parameter indicator");
-    if (pi & 0x01)
-        pdu.pid = r.octet("protocol identifier");
-    if (pi & 0x02) {
-        pdu.dcs = r.octet("data coding scheme");
-        pdu.alphabet = alphabetOf(pdu.dcs);
-    }
-    if (pi & 0x04)
-        readUserData(r, pdu);
+    for (int extension = pi; (extension & 0x80) && r.remaining() > 0;)
+        extension = r.octet("parameter indicator");
+    const QByteArray rest = r.take(r.remaining(), "parameter indicator");
+    PduReader optional(rest);
+    SmsPdu withParameters = pdu;
+    readReportParameters(optional, withParameters, pi);
+    if (optional.error().isEmpty())
+        pdu = withParameters;
 }
 
 } // namespace

@@ -12,4 +12,7 @@ public:
     // Waits up to `timeoutMs` for bytes and returns what arrived (empty on time-out). Sets `*gone` when
     // the port vanished (card unplugged, connection closed).
     virtual QByteArray read(int timeoutMs, bool* gone) = 0;
+    // A descriptor that becomes readable when bytes arrive, for waiting on the card's announcements
+    // without asking; -1 when the transport has none (a test's transcript).
+    virtual int descriptor() const { return -1; }
 };

@@ -274,7 +274,11 @@ enum {
     DEV_READ_SENT_REFERENCES = 0x109,
     /* a: const DevChar** receiving the registered network's MCC and MNC ("26201"), valid until the next
      * registration read; b: 0. DEV_CME_NO_NETWORK while the card is on no network. */
-    DEV_READ_NETWORK_NUMERIC = 0x10a
+    DEV_READ_NETWORK_NUMERIC = 0x10a,
+    /* a: DevMessageRecord** receiving an array, b: int* its length: the messages the card announced
+     * (+CMTI) since the last read, each read by its index (+CMGR), as DEV_READ_MESSAGES gives them; a long
+     * message is given once all its parts came. The records can be deleted with DEV_WRITE_DELETE_MESSAGE. */
+    DEV_READ_ANNOUNCED_MESSAGES = 0x10b
 };
 
 /* Further CMDWrite commands. */
@@ -303,6 +307,23 @@ enum {
 /* Where the card's ports are when AppSetting.ini names none: the device detection fills the two buffers
  * with zero-terminated device paths (or "tcp:HOST:PORT") and answers 0, or non-zero when no card is found. */
 typedef int(DEVCOMMAND_CALL* DevPortDiscovery)(char* controlPort, int controlSize, char* modemPort, int modemSize);
+
+/* What the card announced on its own (bits of the handler's `what`). */
+enum {
+    DEV_ANNOUNCED_MESSAGE = 1,      /* +CMTI / +CMT: a message arrived */
+    DEV_ANNOUNCED_REPORT = 2,       /* +CDS / +CDSI: a status report arrived */
+    DEV_ANNOUNCED_REGISTRATION = 4, /* +CREG / +CGREG / +CEREG and vendor forms */
+    DEV_ANNOUNCED_SIGNAL = 8,       /* ^RSSI, +CIEV and vendor forms */
+    DEV_ANNOUNCED_SIM = 16,         /* the SIM's state changed (^SIMST and vendor forms) */
+    DEV_ANNOUNCED_GONE = 32,        /* the control port went away */
+    DEV_ANNOUNCED_LINK_DOWN = 64    /* the data link went down without a hang-up (pppd ended) */
+};
+typedef void(DEVCOMMAND_CALL* DevAnnouncementHandler)(void* context, int what);
+
+/* Installs the handler called when the card announces something: from a thread of the library that sleeps
+ * until the card's control port has bytes, or right after a command that received the announcement. The
+ * handler must return quickly and call no entry point itself. Null removes it. */
+DEVCOMMAND_EXPORT void DEVCOMMAND_CALL DevSetAnnouncementHandler(DevAnnouncementHandler handler, void* context);
 
 /* Installs the port discovery used at the next first use of the card; null removes it. */
 DEVCOMMAND_EXPORT void DEVCOMMAND_CALL DevSetPortDiscovery(DevPortDiscovery discovery);

@@ -2,6 +2,7 @@
 
 #include "AppSettings.h"
 #include "CardApi.h"
+#include "CardTerms.h"
 #include "CardThread.h"
 #include "DevResultText.h"
 #include "DialProfile.h"
@@ -36,19 +37,8 @@ constexpr Lang kAuthNames[] = {Lang::AuthPap, Lang::AuthChap, Lang::AuthPapOrCha
 const char* const kPdpTypes[] = {PdpIpv4, PdpIpv6, PdpIpv4v6};
 constexpr Lang kPdpNames[] = {Lang::IpTypeV4, Lang::IpTypeV6, Lang::IpTypeV4V6};
 
-// What pppd and the card take: an APN of letters, digits, '-', '_' and dots; a user name and password
-// without control characters.
-bool acceptableApn(const QString& apn)
-{
-    for (QChar c : apn) {
-        const bool ok = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' ||
-                        c == u'_' || c == u'.';
-        if (!ok)
-            return false;
-    }
-    return apn.size() <= 100;
-}
-
+// What pppd and the card take: a user name and password without control characters (the APN rule is the
+// dial's own, isValidApn).
 bool printable(const QString& text)
 {
     for (QChar c : text) {
@@ -404,7 +394,7 @@ void internet::on_saveBtn_clicked()
         return;
     }
     // The name is an INI group: a slash would make it a group inside a group.
-    if (name.contains(u'/') || name.contains(u'\\') || !printable(name) || !acceptableApn(m_apn->text().trimmed()) ||
+    if (name.contains(u'/') || name.contains(u'\\') || !printable(name) || !isValidApn(m_apn->text().trimmed()) ||
         !printable(m_user->text()) || !printable(m_pass->text())) {
         warn(langText(Lang::ProfileBadText));
         return;

@@ -2,6 +2,7 @@
 
 #include "AppSettings.h"
 #include "CardApi.h"
+#include "CardTerms.h"
 #include "CardThread.h"
 #include "DevResultText.h"
 #include "LangTable.h"
@@ -167,25 +168,7 @@ void network::setBusy(bool busy)
 
 QString network::technologyName(int act)
 {
-    switch (act) {
-    case 0:
-    case 1:
-        return QStringLiteral("GSM");
-    case 3:
-        return QStringLiteral("EDGE");
-    case 2:
-        return QStringLiteral("UMTS");
-    case 4:
-        return QStringLiteral("HSDPA");
-    case 5:
-        return QStringLiteral("HSUPA");
-    case 6:
-        return QStringLiteral("HSPA");
-    case 7:
-        return QStringLiteral("LTE");
-    default:
-        return {};
-    }
+    return accessTechnologyName(act);
 }
 
 QString network::stateText(int state) const

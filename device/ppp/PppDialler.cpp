@@ -1,6 +1,7 @@
 #include "PppDialler.h"
 
 #include "DataDir.h"
+#include "CardTerms.h"
 #include "Log.h"
 
 #include <QCoreApplication>
@@ -96,10 +97,7 @@ PppDialler::~PppDialler()
 
 bool PppDialler::validApn(const QString& apn)
 {
-    // An APN is labels of letters, digits and hyphens separated by dots (3GPP TS 23.003); some operators use
-    // underscores too.
-    static const QRegularExpression shape(QStringLiteral("^[A-Za-z0-9_-]+(\\.[A-Za-z0-9_-]+)*$"));
-    return apn.isEmpty() || (apn.size() <= 100 && shape.match(apn).hasMatch());
+    return isValidApn(apn);
 }
 
 // The APN is not set here: the card library sets context 1 over the control port before it hands over, where

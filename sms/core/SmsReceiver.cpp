@@ -67,6 +67,22 @@ bool SmsReceiver::saveLocal() const
     return !settings || settings->SaveCard == 0;
 }
 
+void SmsReceiver::startSafetyNet(int ms)
+{
+    if (!m_safetyNet) {
+        m_safetyNet = new QTimer(this);
+        m_safetyNet->setObjectName(QStringLiteral("smsSafetyNet"));
+        connect(m_safetyNet, &QTimer::timeout, this, &SmsReceiver::checkAll);
+    }
+    m_safetyNet->start(ms);
+}
+
+void SmsReceiver::stopSafetyNet()
+{
+    if (m_safetyNet)
+        m_safetyNet->stop();
+}
+
 void SmsReceiver::checkAll()
 {
     start(true);
@@ -129,12 +145,16 @@ ArrivalReport SmsReceiver::look(bool force, bool local, const QString& storePath
     if (!force && notes.newMessages <= 0)
         return report;
 
+    // An announcement in local mode reads only the messages announced, each by its index; the whole storage
+    // is read when asked to (the card became ready, the safety net) and in SIM mode, where the card's
+    // listing is what the window shows.
+    const bool whole = force || !local;
     DevMessageRecord* records = nullptr;
     int count = 0;
-    report.result = cardApi().read(DEV_READ_MESSAGES, &records, &count);
+    report.result = cardApi().read(whole ? int(DEV_READ_MESSAGES) : int(DEV_READ_ANNOUNCED_MESSAGES), &records, &count);
     if (report.result != DEV_OK)
         return report;
-    report.cardRead = true;
+    report.cardRead = whole;
     for (int i = 0; i < count && records; ++i) {
         const DevMessageRecord& r = records[i];
         const CardMessage copy{r.word0, r.word1, r.status, devText(r.number), devText(r.text), devText(r.time)};

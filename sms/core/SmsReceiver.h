@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QSet>
+#include <QTimer>
 
 #include <memory>
 #include <optional>
@@ -53,6 +54,12 @@ public:
     // The card went: what it held is no longer known.
     void forgetCard() { m_listing.reset(); }
 
+    // A card that announces nothing still has its storage read this often, as a safety net.
+    static constexpr int SafetyNetMs = 60000;
+    // Reads the whole storage every `ms` from now on (again: the period starts anew); stopSafetyNet ends it.
+    void startSafetyNet(int ms = SafetyNetMs);
+    void stopSafetyNet();
+
     // The blocking look, for the card thread. `force` reads the card whatever the notifications say.
     static ArrivalReport look(bool force, bool local, const QString& storePath, QSet<QString>* seen);
 
@@ -70,6 +77,7 @@ private:
     bool saveLocal() const;
 
     QString m_storePath;
+    QTimer* m_safetyNet = nullptr;
     std::optional<QList<CardMessage>> m_listing;
     int m_localOverride = -1;
     bool m_busy = false;

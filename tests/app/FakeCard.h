@@ -35,7 +35,8 @@ public:
             auto* r = static_cast<DevRegistrationRecord*>(a);
             *r = {1, 1, 0xC3, 0x10, 0, accessTechnology, reinterpret_cast<const DevChar*>(operatorName.utf16())};
         }
-        if (cmd == DEV_READ_MESSAGES && readResult == DEV_OK) {
+        // The fake keeps no announcement indexes: what it announced is whatever it holds.
+        if ((cmd == DEV_READ_MESSAGES || cmd == DEV_READ_ANNOUNCED_MESSAGES) && readResult == DEV_OK) {
             *static_cast<DevMessageRecord**>(a) = nullptr;
             *static_cast<int*>(b) = pendingMessages;
             if (!messages.empty()) {
@@ -155,8 +156,8 @@ public:
     int linkUp = 1;
     QByteArray pinAttempts = "3";
     QByteArray pukAttempts = "10";
-    int pinResult = DEV_OK;         // what DEV_SET_PIN answers
-    QList<QByteArray> codesEntered; // every code the card was given
+    int pinResult = DEV_OK;                        // what DEV_SET_PIN answers
+    QList<QByteArray> codesEntered;                // every code the card was given
     QList<std::pair<QString, QString>> simEntries; // the SIM phone book: name, number
     std::vector<DevPhonebookRecord> simListed;     // the array the last SIM read handed out
     QList<int> reads;

@@ -1,4 +1,5 @@
 #include "AppSettings.h"
+#include "CardAnnouncements.h"
 #include "CardPresence.h"
 #include "CardThread.h"
 #include "ConnectionFlag.h"
@@ -45,6 +46,7 @@ private slots:
     void cardStatusInTheFrame();
     void simulatedCardIsNamed();
     void droppedLinkClearsTheFlag();
+    void linkDownAnnouncementClearsTheFlag();
     void initTestCase();
     void init();
     void cleanup();
@@ -76,7 +78,8 @@ private slots:
     void dialDialogForm();
     void newMessageCheck_data();
     void newMessageCheck();
-    void smsTimerRunsEveryThreeSeconds();
+    void smsSafetyNetRunsOnceAMinute();
+    void idleWindowHasNoShortTimers();
     void savedNumberOpensThePhoneBookAddPanel();
     void refusedStoreKeepsMessagesOnTheCard();
     void noTrayHostIsQuiet();
@@ -582,13 +585,16 @@ void tst_mainwindow::newMessageCheck()
 
     card.receive(QStringLiteral("10086"), QStringLiteral("hello"), 2, notes);
     card.readResult = readResult;
-    const int readsBefore = card.reads.count(DEV_READ_MESSAGES);
+    const auto cardReads = [&card] {
+        return card.reads.count(DEV_READ_MESSAGES) + card.reads.count(DEV_READ_ANNOUNCED_MESSAGES);
+    };
+    const int readsBefore = cardReads();
     window.checkNewSms();
     flush();
     window.checkNewSms();
     flush();
     card.readResult = DEV_OK;
-    QCOMPARE(card.reads.count(DEV_READ_MESSAGES) - readsBefore, notes > 0 && readResult == 0 ? 1 : 0);
+    QCOMPARE(cardReads() - readsBefore, notes > 0 && readResult == 0 ? 1 : 0);
     QCOMPARE(MessageBox::answeredBoxes().size(), notices);
     if (notices)
         QCOMPARE(MessageBox::answeredBoxes().first(), QStringLiteral("Notice|A new message has arrived."));
@@ -634,14 +640,15 @@ void tst_mainwindow::savedNumberOpensThePhoneBookAddPanel()
     QCOMPARE(number->text(), QStringLiteral("+69968555001"));
 }
 
-void tst_mainwindow::smsTimerRunsEveryThreeSeconds()
+// Arrivals come from the card's announcements; the whole storage is read once a minute only as a safety
+// net for cards that announce nothing.
+void tst_mainwindow::smsSafetyNetRunsOnceAMinute()
 {
     d_mainWindow window;
     const auto running = [&window] {
         int count = 0;
         for (QTimer* timer : window.findChildren<QTimer*>())
-            count += timer->isActive() && timer->interval() == 3000 && timer->objectName() != "linkWatch" &&
-                     timer->objectName() != "cardPoll";
+            count += timer->isActive() && timer->objectName() == "smsSafetyNet" && timer->interval() == 60000;
         return count;
     };
     QCOMPARE(running(), 0); // start-up does not start the check
@@ -649,6 +656,23 @@ void tst_mainwindow::smsTimerRunsEveryThreeSeconds()
     QCOMPARE(running(), 1);
     window.StartCheckSmsTimer();
     QCOMPARE(running(), 1);
+}
+
+// With a ready card and no connection, nothing in the window wakes more often than once a minute: the
+// card's announcements drive the status and the arrivals, and pppd's own exit tells a dropped link.
+void tst_mainwindow::idleWindowHasNoShortTimers()
+{
+    FakeCard card;
+    d_mainWindow window;
+    window.show();
+    QTRY_VERIFY(window.cardPresence()->isKnown());
+    QTest::qWait(100);
+    QStringList shortTimers;
+    for (QTimer* timer : window.findChildren<QTimer*>()) {
+        if (timer->isActive() && !timer->isSingleShot() && timer->interval() < 60000)
+            shortTimers << timer->objectName() + QLatin1Char('/') + QString::number(timer->interval());
+    }
+    QCOMPARE(shortTimers, QStringList());
 }
 
 void tst_mainwindow::noTrayHostIsQuiet()
@@ -789,6 +813,20 @@ void tst_mainwindow::droppedLinkClearsTheFlag()
     QVERIFY(connectionFlag());
     card.linkUp = 0;
     window.checkLink();
+    QTRY_VERIFY(!connectionFlag());
+    QTRY_COMPARE(child<QLabel>(&window, "statusText")->text(), QStringLiteral("Disconnected"));
+}
+
+// pppd ended on its own (NO CARRIER, the network hung up): the library announces it, and the flag goes.
+void tst_mainwindow::linkDownAnnouncementClearsTheFlag()
+{
+    FakeCard card;
+    d_mainWindow window;
+    window.show();
+    connectionFlag() = true;
+    QTRY_COMPARE(child<QLabel>(&window, "statusText")->text(), QStringLiteral("Connected"));
+    card.linkUp = 0;
+    CardAnnouncements::instance().announce(DEV_ANNOUNCED_LINK_DOWN);
     QTRY_VERIFY(!connectionFlag());
     QTRY_COMPARE(child<QLabel>(&window, "statusText")->text(), QStringLiteral("Disconnected"));
 }

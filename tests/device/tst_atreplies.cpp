@@ -227,6 +227,9 @@ void tst_atreplies::creg_data()
     QTest::newRow("Gobi: garbled LAC") << QByteArray("+CREG: 2,1,  0 5, 2715") << true << QList<int>{1, -1, 0x2715, -1};
     QTest::newRow("Huawei unregistered, the one shape both forms share: solicited")
         << QByteArray("+CREG: 2,0,00,0") << true << QList<int>{0, 0, 0, -1};
+    // A quoted field is <lac>: the two before it are <n>,<stat>, whatever their width.
+    QTest::newRow("zero-padded <n>,<stat> before a quoted location: solicited")
+        << QByteArray("+CGREG: 002,0011,\"1a2b\",\"3c4d\"") << false << QList<int>{11, 0x1A2B, 0x3C4D, -1};
     QTest::newRow("the same shape as a code: unsolicited")
         << QByteArray("+CREG: 2,0,00,0") << false << QList<int>{2, 0, 0, 0};
 }
@@ -278,37 +281,38 @@ void tst_atreplies::copsList_data()
     QTest::addColumn<bool>("ucs2");
     QTest::addColumn<QStringList>("numerics");
     QTest::addColumn<QList<int>>("states");
+    QTest::addColumn<QList<int>>("acts");
     QTest::newRow("GlobeTrotter with mode and format lists")
         << Lines{"+COPS: (1,\"T-Mobile US\",\"TMO US\",\"31026\",0),(1,\"Cingular\",\"Cingular\",\"310410\",0),,(0, 1, "
                  "3),(0-2)"}
-        << false << QStringList{"31026", "310410"} << QList<int>{1, 1};
+        << false << QStringList{"31026", "310410"} << QList<int>{1, 1} << QList<int>{0, 0};
     QTest::newRow("TM-506 stray parenthesis")
         << Lines{"+COPS: (2,\"\",\"T-Mobile\",\"31026\",0),(2,\"T - Mobile\",\"T - "
                  "Mobile\",\"310260\"),2),(1,\"AT&T\",\"AT&T\",\"310410\"),0)"}
-        << false << QStringList{"31026", "310260", "310410"} << QList<int>{2, 2, 1};
+        << false << QStringList{"31026", "310260", "310410"} << QList<int>{2, 2, 1} << QList<int>{0, 2, 0};
     QTest::newRow("Novatel: one +COPS line per operator")
         << Lines{"+COPS: (0,\"AT&T MicroCell\",\"AT&T MicroCell\",\"310410\",2)",
                  "+COPS: (1,\"T-Mobile\",\"TMO\",\"31026\",0)"}
-        << false << QStringList{"310410", "31026"} << QList<int>{0, 1};
+        << false << QStringList{"310410", "31026"} << QList<int>{0, 1} << QList<int>{2, 0};
     QTest::newRow("Nokia: list continued on the next line, unquoted empty short name")
         << Lines{"+COPS: (2,\"T - Mobile\",,\"31026\",0),", "(1,\"AT&T\",,\"310410\",0),,(0,1,3),(0,2)"} << false
-        << QStringList{"31026", "310410"} << QList<int>{2, 1};
+        << QStringList{"31026", "310410"} << QList<int>{2, 1} << QList<int>{0, 0};
     QTest::newRow("Samsung comma inside quotes, forbidden network")
         << Lines{"+COPS: (1,\"T-Mobile USA, In\",\"T-Mobile\",\"310260\",0),(3,\"Vstream "
                  "Wireless\",\"VSTREAM\",\"31026\",0),"}
-        << false << QStringList{"310260", "31026"} << QList<int>{1, 3};
+        << false << QStringList{"310260", "31026"} << QList<int>{1, 3} << QList<int>{0, 0};
     QTest::newRow("EM9191 no comma before the mode list")
         << Lines{"+COPS: "
                  "(1,\"Telekom.de\",\"TDG\",\"26201\",12),(1,\"vodafone.de\",\"Vodafone\",\"26202\",7)(0,1,2,3,4),(0,1,"
                  "2)"}
-        << false << QStringList{"26201", "26202"} << QList<int>{1, 1};
+        << false << QStringList{"26201", "26202"} << QList<int>{1, 1} << QList<int>{12, 7};
     QTest::newRow("u-blox in UCS2, numeric too")
         << Lines{"+COPS: "
                  "(2,\"004D006F007600690073007400610072\",\"004D006F007600690073007400610072\","
                  "\"00320031003400300037\",7)"}
-        << true << QStringList{"21407"} << QList<int>{2};
+        << true << QStringList{"21407"} << QList<int>{2} << QList<int>{7};
     QTest::newRow("only mode lists: no operators")
-        << Lines{"+COPS: (0,1,2,3),(1,2,3,4)"} << false << QStringList{} << QList<int>{};
+        << Lines{"+COPS: (0,1,2,3),(1,2,3,4)"} << false << QStringList{} << QList<int>{} << QList<int>{};
 }
 
 void tst_atreplies::copsList()
@@ -317,13 +321,16 @@ void tst_atreplies::copsList()
     QFETCH(bool, ucs2);
     QStringList numerics;
     QList<int> states;
+    QList<int> acts;
     const QList<NetworkOperator> ops = parseCopsList(lines, ucs2);
     for (const NetworkOperator& op : ops) {
         numerics << op.numeric;
         states << op.state;
+        acts << op.act;
     }
     QTEST(numerics, "numerics");
     QTEST(states, "states");
+    QTEST(acts, "acts");
     if (ucs2)
         QCOMPARE(ops[0].longName, QString("Movistar"));
 }
@@ -419,6 +426,13 @@ void tst_atreplies::cusd_data()
     QTest::newRow("plain text") << QByteArray("+CUSD: 2,\"Maaf, permintaan Anda tidak dapat kami proses.\",0") << 2
                                 << "Maaf, permintaan Anda tidak dapat kami proses.";
     QTest::newRow("no dcs") << QByteArray("+CUSD: 1,\"Kontostand: 3.00 EUR\"") << 1 << "Kontostand: 3.00 EUR";
+    // <dcs> left out is 0, GSM 7-bit: the E160's packed string above reads the same without its 15.
+    QTest::newRow("no dcs, packed GSM hex: the default alphabet")
+        << QByteArray("+CUSD: "
+                      "0,"
+                      "\"49B41C74ACD3D16171D90D32FBE52072BA0C72CA5DB45CAC76C3CD6CB41B2D060389CB74F9FE4C07D55C371CA85897"
+                      "BF1B\"")
+        << 0 << QString::fromUtf8("Ihr Guthaben für die Nr.4915783647410 beträgt 5.78 Euro");
     QTest::newRow("status only") << QByteArray("+CUSD: 4") << 4 << "";
     QTest::newRow("network time-out") << QByteArray("+CUSD: 5") << 5 << "";
     QTest::newRow("another client answered") << QByteArray("+CUSD: 3") << 3 << "";

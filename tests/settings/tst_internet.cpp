@@ -163,6 +163,11 @@ void tst_internet::saveRefusals_data()
                                                 << "Warning|A profile of that name already exists.";
     QTest::newRow("APN with a quote") << "x"
                                       << "a\"b" << ("Warning|" + langText(Lang::ProfileBadText, 0));
+    // The dial refuses these ("The request is not valid"): the page must not take them either.
+    QTest::newRow("APN starting with a dot") << "x"
+                                             << ".internet" << ("Warning|" + langText(Lang::ProfileBadText, 0));
+    QTest::newRow("APN with an empty label") << "x"
+                                             << "a..b" << ("Warning|" + langText(Lang::ProfileBadText, 0));
     QTest::newRow("name with a slash") << "a/b"
                                        << "" << ("Warning|" + langText(Lang::ProfileBadText, 0));
 }

@@ -55,6 +55,24 @@ public:
         return false;
     }
 
+    // How often the card executed the command `name` ("+CMGR", "+CMGL"); -1 when it did not say.
+    int count(const QString& name)
+    {
+        const QByteArray line = "count " + name.toUtf8();
+        m_process.write(line + '\n');
+        int counted = -1;
+        while (m_process.waitForReadyRead(5000)) {
+            while (m_process.canReadLine()) {
+                const QByteArray got = m_process.readLine().trimmed();
+                if (got.startsWith(line + ' '))
+                    counted = got.mid(line.size() + 1).toInt();
+                if (got == "ok " + line)
+                    return counted;
+            }
+        }
+        return counted;
+    }
+
     void stop()
     {
         if (m_process.state() == QProcess::NotRunning)

@@ -238,6 +238,8 @@ bool applyFault(const QString& sw, SimCard& card, SimFaults& faults)
         card.quirks.ussdNotSupported = on;
     else if (name == QLatin1String("cmgl_nomode"))
         card.quirks.cmglWithoutMode = on;
+    else if (name == QLatin1String("no_cmti"))
+        card.quirks.announcesNothing = on;
     else
         return false;
     return true;

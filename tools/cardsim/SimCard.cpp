@@ -167,6 +167,7 @@ SimReply SimCard::execute(const QByteArray& command)
 
 SimReply SimCard::dispatch(const QByteArray& name, char kind, const Args& args)
 {
+    ++commandCounts[name];
     if (name == "+CGMI" || name == "+CGMM" || name == "+CGMR" || name == "+CGSN" || name == "+GMI" || name == "+GMM" ||
         name == "+GMR" || name == "+GSN" || name == "+CIMI")
         return identity(name);

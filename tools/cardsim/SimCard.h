@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -53,6 +54,7 @@ struct SimQuirks {
     bool cpinrWithoutPuk = false;  // +CPINR lists the PIN alone
     bool ussdNotSupported = false; // every USSD request ends in +CUSD: 4
     bool cmglWithoutMode = false;  // +CMGL takes <stat> alone: a <mode> answers +CMS ERROR: 304
+    bool announcesNothing = false; // a new message is stored without +CMTI, whatever +CNMI asked for
 };
 
 // An argument without its surrounding quotes.
@@ -119,6 +121,10 @@ public:
     SimReply finishPrompt(const QByteArray& pdu);
     // A message arriving from the network: stored unread, announced with +CMTI.
     void receive(const QByteArray& pduHex);
+    // +CMTI for the message at `index` once more (a card repeating its announcement).
+    void announceAgain(int index);
+    // How many commands of each name ("+CMGR") the card executed.
+    QMap<QByteArray, int> commandCounts;
 
 signals:
     // An unsolicited result code for the control port (+CMTI, +CDSI, +CDS, +CUSD, +CREG, ...).

@@ -27,8 +27,13 @@ void SimCard::receive(const QByteArray& pduHex)
     if (messages.size() >= storageSize)
         return; // a full store drops what arrives, as the network retries later
     const int index = storeMessage(0, pduHex.toUpper());
-    if (m_cnmiMt != 0)
+    if (m_cnmiMt != 0 && !quirks.announcesNothing)
         emit unsolicited("+CMTI: \"SM\"," + QByteArray::number(index));
+}
+
+void SimCard::announceAgain(int index)
+{
+    emit unsolicited("+CMTI: \"SM\"," + QByteArray::number(index));
 }
 
 SimReply SimCard::smsCommand(const QByteArray& name, char kind, const Args& args)

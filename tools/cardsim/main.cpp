@@ -29,6 +29,8 @@ struct Simulator {
 // Commands on standard input steer a running simulator (tests use them to switch faults on and off):
 //   fault NAME[=VALUE]   as --fault        sms PDUHEX   a message arrives from the network
 //   drop                 the data call drops (NO CARRIER)   vanish   the card is pulled out   quit
+//   announce INDEX       +CMTI for that message once more   count NAME   prints "count NAME N", the times the
+//                                                                        command NAME ("+CMGR") ran
 void steer(Simulator& sim, const QByteArray& line)
 {
     const qsizetype space = line.indexOf(' ');
@@ -39,6 +41,10 @@ void steer(Simulator& sim, const QByteArray& line)
         sim.faults.floodMs > 0 ? sim.flood.start() : sim.flood.stop();
     } else if (word == "sms" && !rest.isEmpty()) {
         sim.card.receive(rest.toLatin1());
+    } else if (word == "announce" && !rest.isEmpty()) {
+        sim.card.announceAgain(rest.toInt());
+    } else if (word == "count" && !rest.isEmpty()) {
+        std::printf("count %s %d\n", qPrintable(rest), sim.card.commandCounts.value(rest.toLatin1().toUpper()));
     } else if (word == "drop") {
         sim.modem.dropCarrier();
     } else if (word == "vanish") {

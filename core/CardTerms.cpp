@@ -1,0 +1,32 @@
+#include "CardTerms.h"
+
+#include <QRegularExpression>
+
+bool isValidApn(const QString& apn)
+{
+    static const QRegularExpression shape(QStringLiteral("^[A-Za-z0-9_-]+(\\.[A-Za-z0-9_-]+)*$"));
+    return apn.isEmpty() || (apn.size() <= 100 && shape.match(apn).hasMatch());
+}
+
+QString accessTechnologyName(int act)
+{
+    switch (act) {
+    case 0: // GSM
+    case 1: // GSM Compact
+        return QStringLiteral("GSM");
+    case 2: // UTRAN
+        return QStringLiteral("UMTS");
+    case 3: // GSM with EGPRS
+        return QStringLiteral("EDGE");
+    case 4: // UTRAN with HSDPA
+        return QStringLiteral("HSDPA");
+    case 5: // UTRAN with HSUPA
+        return QStringLiteral("HSUPA");
+    case 6: // UTRAN with HSDPA and HSUPA
+        return QStringLiteral("HSPA");
+    case 7: // E-UTRAN
+        return QStringLiteral("LTE");
+    default:
+        return {};
+    }
+}

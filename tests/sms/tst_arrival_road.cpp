@@ -1,0 +1,137 @@
+#include "CardAnnouncements.h"
+#include "E2eCard.h"
+#include "SmsCodes.h"
+#include "SmsReceiver.h"
+#include "SmsStore.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+const QByteArray kScenario = R"(
+[card]
+manufacturer = QEL
+model = QEL H21 HSPA USB Modem
+imsi = 699680123456789
+number = +69968123000
+
+[sim]
+pin_enabled = 0
+
+[network]
+registration = home
+)";
+
+// Received messages published by ModemManager's tests (src/tests/test-sms-part-3gpp.c): test_pdu3, and the
+// two parts of test_pdu_multipart.
+const QByteArray kHello = "07912143658709F1040B918100551512F20000111010214365000AE8329BFD4697D9EC37";
+const QByteArray kPart1 =
+    "07912160130320F5440B916171056429F5000021405291650569A00500034C0201A9E8F41C949E83C2207B599E07B1DFEE33885E9ED341E4F2"
+    "3C7D7697C920FA1B54C697E5E3F4BC0C6AD7D9F434081E96D341E3303C2C4EB3D3F4BC0B94A483E6E8779D4D06CDD1EF3BA80E0785E7A0B7BB"
+    "0C6A97E7F3F0B9CC02B9DF7450780EA2DFDF2C50780EA2A3CBA0BA9B5C96B3F369F71954768FDFE4B4FB0C9297E1F2F2BCECA6CF41";
+const QByteArray kPart2 = "07912160130320F6440B916171056429F5000021405291651569320500034C0202E9E8301D44479741F0B09C3E07"
+                          "85E56590BCCC0ED3CB6410FD0D7ABBCBA0B0FB4D4797E52E10";
+const QString kJoined = QStringLiteral(
+    "This is a very long test designed to exercise multi part capability. It should show up as one message, not "
+    "as two, as the underlying encoding represents that the parts are related to one another. ");
+
+} // namespace
+
+// The arrival road against the card simulator: the card's announcement (+CMTI) drives the receiver, as in
+// the program, and the simulator counts the commands the library sent it.
+class tst_arrival_road : public QObject
+{
+    Q_OBJECT
+private slots:
+    void arrivals_data();
+    void arrivals();
+};
+
+void tst_arrival_road::arrivals_data()
+{
+    QTest::addColumn<QStringList>("faults");
+    QTest::addColumn<int>("safetyNetMs");    // 0: none
+    QTest::addColumn<QStringList>("steps");  // steering lines, a look awaited after each
+    QTest::addColumn<QStringList>("stored"); // texts in the inbox afterwards
+    QTest::addColumn<int>("arrivals");       // announced to the user, over all looks
+    QTest::addColumn<int>("cmgr");           // +CMGR sent after the card became ready
+    QTest::addColumn<int>("cmgl");           // +CMGL sent after the card became ready; -1: at least one
+
+    const QString hello = QStringLiteral("hellohello");
+    QTest::newRow("an announced message is read with one +CMGR and no +CMGL")
+        << QStringList{} << 0 << QStringList{"sms " + kHello} << QStringList{hello} << 1 << 1 << 0;
+    QTest::newRow("a repeated announcement stores nothing twice")
+        << QStringList{} << 0 << QStringList{"sms " + kHello, QStringLiteral("announce 1")} << QStringList{hello} << 1
+        << 2 << 0;
+    QTest::newRow("a card that announces nothing is read by the safety net")
+        << QStringList{QStringLiteral("no_cmti")} << 300 << QStringList{"sms " + kHello} << QStringList{hello} << 1 << 0
+        << -1;
+    QTest::newRow("a long message whose parts arrive apart is joined once")
+        << QStringList{} << 0 << QStringList{"sms " + kPart1, "sms " + kPart2} << QStringList{kJoined} << 1 << 2 << 0;
+    QTest::newRow("parts arriving in reverse order are joined once")
+        << QStringList{} << 0 << QStringList{"sms " + kPart2, "sms " + kPart1} << QStringList{kJoined} << 1 << 2 << 0;
+}
+
+void tst_arrival_road::arrivals()
+{
+    QFETCH(QStringList, faults);
+    QFETCH(int, safetyNetMs);
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, stored);
+    QFETCH(int, arrivals);
+    QFETCH(int, cmgr);
+    QFETCH(int, cmgl);
+    E2eCard card;
+    QVERIFY(card.start(kScenario, faults));
+    const QString path = card.filePath(QStringLiteral("Derudiz.db3"));
+    SmsReceiver receiver(path);
+    receiver.setSaveLocal(true);
+    connect(&CardAnnouncements::instance(), &CardAnnouncements::messageArrived, &receiver,
+            &SmsReceiver::checkNotifications);
+    int announced = 0;
+    connect(&receiver, &SmsReceiver::looked, this, [&announced](const ArrivalReport& r) { announced += r.arrivals(); });
+    {
+        QSignalSpy ready(&receiver, &SmsReceiver::looked);
+        receiver.checkAll(); // the card became ready: its storage is read once
+        QVERIFY(ready.wait(10000));
+    }
+    if (safetyNetMs > 0)
+        receiver.startSafetyNet(safetyNetMs);
+    const int cmgrBefore = card.sim().count(QStringLiteral("+CMGR"));
+    const int cmglBefore = card.sim().count(QStringLiteral("+CMGL"));
+    for (const QString& step : std::as_const(steps)) {
+        QSignalSpy looked(&receiver, &SmsReceiver::looked);
+        QVERIFY(card.sim().steer(step));
+        QVERIFY2(looked.wait(10000), qPrintable(step));
+    }
+    SmsStore store(path);
+    QVERIFY(store.open());
+    const auto inbox = [&store] {
+        QStringList texts;
+        for (const SmsRecord& r : store.all()) {
+            if (r.box == SmsBox::Inbox)
+                texts << r.content;
+        }
+        return texts;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(inbox(), stored, 10000);
+    QTest::qWait(2 * qMax(safetyNetMs, 200)); // further looks, had any been started, change nothing
+    receiver.stopSafetyNet();
+    QCOMPARE(inbox(), stored);
+    QCOMPARE(announced, arrivals);
+    QCOMPARE(card.sim().count(QStringLiteral("+CMGR")) - cmgrBefore, cmgr);
+    const int listed = card.sim().count(QStringLiteral("+CMGL")) - cmglBefore;
+    if (cmgl < 0)
+        QVERIFY(listed >= 1);
+    else
+        QCOMPARE(listed, cmgl);
+    // Local mode: the SIM is left empty.
+    DevMessageRecord* records = nullptr;
+    int count = -1;
+    QCOMPARE(CMDRead(DEV_READ_MESSAGES, &records, &count), 0);
+    QCOMPARE(count, 0);
+}
+
+QTEST_GUILESS_MAIN(tst_arrival_road)
+#include "tst_arrival_road.moc"
