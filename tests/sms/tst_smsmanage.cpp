@@ -646,7 +646,7 @@ void tst_smsmanage::replyButtonAnswersTheShownMessage()
     window.findChild<QPushButton*>(QStringLiteral("replayBtn"))->click();
     // The message shown, not the one ticked.
     QCOMPARE(recipients, QStringLiteral("101;"));
-    QCOMPARE(title, QStringLiteral("Reply"));
+    QCOMPARE(title, QStringLiteral("Reply to message"));
 }
 
 void tst_smsmanage::mailboxIsWrittenOnClose()
@@ -799,7 +799,7 @@ void tst_smsmanage::recipientsAreCountedAndPicked()
     dialog.setReceivers({QStringLiteral("10086")});
     QCOMPARE(to->text(), QStringLiteral("10086;"));
     QCOMPARE(dialog.messageCount(), 1);
-    QCOMPARE(dialog.windowTitle(), QStringLiteral("Reply"));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Reply to message"));
     to->setText(QStringLiteral("1;;2;"));
     QCOMPARE(dialog.messageCount(), 2);
     // Picked numbers are joined to the line as they are: without a ";" the last and the first merge.
@@ -808,7 +808,7 @@ void tst_smsmanage::recipientsAreCountedAndPicked()
     QCOMPARE(to->text(), QStringLiteral("12;3"));
     QCOMPARE(dialog.recipients(), QStringList({"12", "3"}));
     dialog.setForwardText(QStringLiteral("fw"));
-    QCOMPARE(dialog.windowTitle(), QStringLiteral("Forward"));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Forward message"));
 }
 
 void tst_smsmanage::sendLandsInTheSendBox_data()
