@@ -15,7 +15,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -168,6 +170,13 @@ void tst_smsmanage::actionsFollowTicksAndFolders()
     QVERIFY(!tree->topLevelItem(1)->isHidden());
     QCOMPARE(tree->topLevelItem(0)->child(SmsBox::Inbox)->text(0), QStringLiteral("Inbox(1) 1 new"));
     QCOMPARE(tree->topLevelItem(0)->child(SmsBox::Draft)->text(0), QStringLiteral("Drafts(1)"));
+    // A change of language writes the folders anew, counts and unread note included.
+    m_settings->LangID = LangTraditional;
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(&window, &change);
+    QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("本地"));
+    QCOMPARE(tree->topLevelItem(0)->child(SmsBox::Inbox)->text(0), QStringLiteral("收件箱(1) 1 條未讀"));
+    QCOMPARE(tree->topLevelItem(1)->text(0), QStringLiteral("SMS卡"));
 }
 
 void tst_smsmanage::deleteAndClearAreWrittenAtOnce()
