@@ -40,7 +40,7 @@ constexpr Entry kTable[] = {
     {{"Maximise", "最大化", "最大化"}}, // Maximization
     {{"Frequency band", "頻點", "频点"}}, // PinDian
     {{"Dial-up", "撥號", "拨号"}}, // Dialing
-    {{"Default connection", "默認連接", "默认连接"}}, // DefaultConnect
+    {{"Set as default", "默認連接", "默认连接"}}, // DefaultConnect
     {{"Undo", "撤銷", "撤销"}}, // Undo
     {{"Traffic statistics", "流量信息", "流量信息"}}, // SpeedFlow
     {{"Phone book", "電話簿", "电话簿"}}, // PhoneBook
