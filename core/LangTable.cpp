@@ -40,7 +40,7 @@ constexpr Entry kTable[] = {
     {{"Maximise", "最大化", "最大化"}}, // Maximization
     {{"Frequency band", "頻點", "频点"}}, // PinDian
     {{"Dial-up", "撥號", "拨号"}}, // Dialing
-    {{"Default connection", "默認連接", "默认连接"}}, // DefaultConnect
+    {{"Set as default", "默認連接", "默认连接"}}, // DefaultConnect
     {{"Undo", "撤銷", "撤销"}}, // Undo
     {{"Traffic statistics", "流量信息", "流量信息"}}, // SpeedFlow
     {{"Phone book", "電話簿", "电话簿"}}, // PhoneBook
@@ -67,7 +67,7 @@ constexpr Entry kTable[] = {
     {{"Group", "分組", "分组"}}, // Group
     {{"Import from Outlook", "從Outlook導入", "从Outlook导入"}}, // ImportFromOutlook
     {{"Language selection", "語言選擇", "语言选择"}}, // LanguageSelection
-    {{"Add", "新建", "新建"}}, // Add2
+    {{"New", "新建", "新建"}}, // Add2
     {{"Ask for delivery reports", "啟用狀態報告", "启用状态报告"}}, // EnableReportOfState
     {{"Synchronise contacts", "同步聯繫人", "同步联系人"}}, // SynchronizationContact
     {{"Start when I log in", "登錄時自動啟動", "登录时自动启动"}}, // AutoStartWhenTheLogins
@@ -83,7 +83,7 @@ constexpr Entry kTable[] = {
     {{"Forward", "轉發", "转发"}}, // Forward
     {{"Open file", "打開文件", "打开文件"}}, // OpenTheFile
     {{"Static", "靜態", "静态"}}, // Static
-    {{"User data file", "用戶數據路徑設置", "用户数据路径设置"}}, // UserDataPathSettings
+    {{"User data", "用戶數據路徑設置", "用户数据路径设置"}}, // UserDataPathSettings
     {{"Update", "升級", "升级"}}, // Update2
     {{"User name", "用戶名", "用户名"}}, // UserName
     {{"Manual", "手動", "手动"}}, // Hand
@@ -396,7 +396,7 @@ constexpr Entry kTable[] = {
     {{"OK", "確定", "确定"}},
     // settings: connection profiles, PIN, network registration, update login
     // AuthTypeLabel
-    {{"Authentication", "認證方式", "认证方式"}},
+    {{"Method", "認證方式", "认证方式"}},
     // AuthPap
     {{"PAP", "PAP", "PAP"}},
     // AuthChap
@@ -606,23 +606,23 @@ constexpr Entry kTable[] = {
     // ProfileExists
     {{"A profile of that name already exists.", "已存在該撥號配置!", "已存在该拨号配置!"}},
     // PinCheckTitle
-    {{"Verify PIN", "PIN檢查", "PIN检查"}},
+    {{"PIN check", "PIN檢查", "PIN检查"}},
     // PinEnableTitle
     {{"Turn the PIN on", "PIN啟用", "PIN启用"}},
     // PinDisableTitle
     {{"Turn the PIN off", "PIN禁用", "PIN禁用"}},
     // PinChangeTitle
-    {{"Change PIN", "PIN修改", "PIN修改"}},
+    {{"PIN change", "PIN修改", "PIN修改"}},
     // OperationSucceeded
     {{"Done.", "成功", "成功"}},
     // OperationFailed
     {{"Failed.", "失敗", "失败"}},
     // SendMessageTitle
-    {{"New message", "發送短信", "发送短信"}},
+    {{"Send message", "發送短信", "发送短信"}},
     // ReplyMessageTitle
-    {{"Reply", "回覆短信", "回复短信"}},
+    {{"Reply to message", "回覆短信", "回复短信"}},
     // ForwardMessageTitle
-    {{"Forward", "轉發短信", "转发短信"}},
+    {{"Forward message", "轉發短信", "转发短信"}},
     // RecipientsLabel
     {{"To:", "收件人:", "收件人:"}},
     // ContactsButton
@@ -658,13 +658,13 @@ constexpr Entry kTable[] = {
     // SmsStateColumn
     {{"Status", "狀態", "状态"}},
     // SmsBoxColumn
-    {{"Folder", "信箱", "信箱"}},
+    {{"Mailbox", "信箱", "信箱"}},
     // HelpTitle
     {{"Help", "幫助", "帮助"}},
     // HelpText
     {{"LinkDesk connects this computer to the mobile network through the data card and keeps its messages and contacts.\n\nConnection: dials up through the card, or hangs up while connected.\nMessages: the messages on this computer and on the SIM, in folders; write, reply, forward, file and export them.\nPhone book: contacts and groups on this computer and the SIM's own entries; import from an address book, export to CSV.\nSettings: language and start-up, connection profiles, message options, network selection, the PIN, and updates.\nTraffic statistics: connection time, speed and the data sent and received (also in the tray menu).\n\nMore in the README: %1", "LinkDesk 通過數據卡將電腦連接到移動網絡，並管理短信和聯繫人。\n\n網絡連接：通過數據卡撥號上網，已連接時斷開。\n短消息：電腦上和SIM卡上的短信，分文件夾存放；可編寫、回覆、轉發、歸檔和導出。\n電話簿：電腦上的聯繫人和分組，以及SIM卡上的條目；可從通訊錄導入，導出為CSV。\n設置：語言和啟動、撥號配置、短信選項、網絡選擇、PIN碼和升級。\n流量統計：連接時間、速率以及收發的數據量（托盤菜單中也可打開）。\n\n更多說明見 README：%1", "LinkDesk 通过数据卡将电脑连接到移动网络，并管理短信和联系人。\n\n网络连接：通过数据卡拨号上网，已连接时断开。\n短消息：电脑上和SIM卡上的短信，分文件夹存放；可编写、回复、转发、归档和导出。\n电话簿：电脑上的联系人和分组，以及SIM卡上的条目；可从通讯录导入，导出为CSV。\n设置：语言和启动、拨号配置、短信选项、网络选择、PIN码和升级。\n流量统计：连接时间、速率以及收发的数据量（托盘菜单中也可打开）。\n\n更多说明见 README：%1"}},
     // HelpStatistics
-    {{"Traffic statistics", "流量統計", "流量统计"}},
+    {{"Show the traffic statistics", "流量統計", "流量统计"}},
 };
 // clang-format on
 

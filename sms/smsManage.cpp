@@ -23,6 +23,7 @@
 #include <QCompleter>
 #include <QCursor>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -339,6 +340,20 @@ void smsManage::layoutContent(bool maximised)
 int smsManage::unreadCount() const
 {
     return m_local->count(SmsBox::Inbox, SmsState::Unread);
+}
+
+// The folder names carry their counts and the unread note, so they are written anew in the new language.
+void smsManage::changeEvent(QEvent* event)
+{
+    FramedWindow::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange || !m_tree)
+        return;
+    m_tree->topLevelItem(0)->setText(0, langText(Lang::Local));
+    QTreeWidgetItem* sim = m_tree->topLevelItem(1);
+    sim->setText(0, langText(Lang::SimCardFolder));
+    for (int box = 0; box < sim->childCount(); ++box)
+        sim->child(box)->setText(0, langText(kFolderTitles[box]));
+    updateTree();
 }
 
 void smsManage::updateTree()

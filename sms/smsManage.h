@@ -106,6 +106,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void layoutContent(bool maximised) override;
 
 private:
@@ -135,7 +136,7 @@ private:
     QLabel* m_lbSmsText;
     QLabel* m_lbDateTime;
     QPushButton* m_replayBtn;
-    QTreeWidget* m_tree;
+    QTreeWidget* m_tree = nullptr;
     QMenu* m_menu = nullptr;
     QAction* m_actions[ActionCount] = {};
     QMenu* m_subMenus[4] = {};

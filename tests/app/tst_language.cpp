@@ -26,6 +26,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -56,6 +58,8 @@ private slots:
     void captionsFit();
     void languageListNamesEachLanguageInItsOwnScript();
     void helpButtonOpensHelp();
+    void newMessageButtonSaysSo();
+    void noChineseLiteralInWindowCode();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -462,6 +466,41 @@ void tst_language::helpButtonOpensHelp()
     window.helpWindow()->findChild<QPushButton*>(QStringLiteral("statisticsBtn"))->click();
     QVERIFY(window.statisticsWindow()->isVisible());
     QCOMPARE(window.pageIndex(), 4);
+}
+
+void tst_language::newMessageButtonSaysSo()
+{
+    writeSettings(LangEnglish);
+    d_mainWindow window;
+    window.showSmsDlg();
+    QAction* add = window.messageWindow()->findChild<QAction*>(QStringLiteral("newAcn"));
+    QVERIFY(add);
+    QCOMPARE(add->text(), QStringLiteral("New message"));
+    QCOMPARE(add->toolTip(), QStringLiteral("New message"));
+}
+
+// Window texts live in the language table; a Chinese literal in a window's source would show in every
+// language.
+void tst_language::noChineseLiteralInWindowCode()
+{
+    const QDir root(QStringLiteral(CARDSUITE_SOURCE_DIR));
+    int files = 0;
+    for (const char* folder : {"app", "sms", "phonebook", "settings", "connection"}) {
+        QDirIterator it(root.filePath(QLatin1String(folder)),
+                        {QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.ui")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            ++files;
+            const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                QVERIFY2(ScriptCheck::foreignCharacter(lines[i], LangEnglish).isEmpty(),
+                         qPrintable(QStringLiteral("%1:%2: %3").arg(file.fileName()).arg(i + 1).arg(lines[i])));
+            }
+        }
+    }
+    QVERIFY(files > 50);
 }
 
 QTEST_MAIN(tst_language)

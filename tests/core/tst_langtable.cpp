@@ -3,7 +3,10 @@
 #include "LangTable.h"
 #include "d_setINI.h"
 
+#include <QHash>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 #include <QTest>
 
@@ -21,6 +24,7 @@ private slots:
     void followsTheSettingsRecord();
     void englishReadsAsEnglish();
     void traditionalColumnIsTraditional();
+    void englishTextNamesOneThing();
     void languageOfLocale_data();
     void languageOfLocale();
     void firstStartLanguageFromEnvironment_data();
@@ -175,6 +179,36 @@ void tst_langtable::traditionalColumnIsTraditional()
         const QString found = ScriptCheck::foreignCharacter(text, LangTraditional);
         QVERIFY2(found.isEmpty(),
                  qPrintable(QStringLiteral("entry %1 holds the Simplified %2: %3").arg(entry).arg(found, text)));
+    }
+}
+
+// A window switched out of English finds each text's entry by its English: two entries with one English text
+// and different Chinese would give one of them the other's Chinese. The pairs below never stand in a window
+// that is switched: the updater's notice title, the unused third "Search", and the import's field label
+// (its dialog is modal and built anew each time).
+void tst_langtable::englishTextNamesOneThing()
+{
+    const QList<QList<Lang>> shared = {
+        {Lang::Update2, Lang::UpdateTitle}, {Lang::Serch, Lang::Serch3}, {Lang::HomePhone, Lang::FieldHome}};
+    QHash<QString, Lang> seen;
+    for (int row = 0; row < static_cast<int>(Lang::Count_); ++row) {
+        const auto entry = static_cast<Lang>(row);
+        const QString english = langText(entry, LangEnglish);
+        const auto it = seen.constFind(english);
+        if (it == seen.constEnd()) {
+            seen.insert(english, entry);
+            continue;
+        }
+        if (langText(*it, LangSimplified) == langText(entry, LangSimplified) &&
+            langText(*it, LangTraditional) == langText(entry, LangTraditional))
+            continue;
+        const bool allowed = std::any_of(shared.begin(), shared.end(), [&](const QList<Lang>& pair) {
+            return pair.contains(*it) && pair.contains(entry);
+        });
+        QVERIFY2(
+            allowed,
+            qPrintable(
+                QStringLiteral("\"%1\" is entry %2 and entry %3").arg(english).arg(static_cast<int>(*it)).arg(row)));
     }
 }
 

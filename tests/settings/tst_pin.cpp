@@ -119,7 +119,7 @@ void tst_pin::pinLockedSimIsUnlocked()
     child<QLineEdit>("PINcodeTxt")->setText("7391");
     MessageBox::setNextAnswer(QMessageBox::Ok);
     use();
-    QCOMPARE(MessageBox::answeredBoxes(), QStringList{"Verify PIN|Done."});
+    QCOMPARE(MessageBox::answeredBoxes(), QStringList{"PIN check|Done."});
     int state = 0;
     QCOMPARE(CMDSystemSetting(DEV_GET_PIN_STATE, &state), int(DEV_OK));
     QCOMPARE(state, 2); // unlocked, the request stays on
@@ -142,7 +142,7 @@ void tst_pin::lastAttemptIsAnnouncedAndCanBeDeclined()
     MessageBox::setNextAnswer(QMessageBox::Yes);
     MessageBox::setNextAnswer(QMessageBox::Ok);
     use();
-    QVERIFY(lastBox().startsWith("Verify PIN|Failed."));
+    QVERIFY(lastBox().startsWith("PIN check|Failed."));
     QCOMPARE(m_page->pinAttempts(), 0);
     QCOMPARE(m_page->pinState(), 3);
     // The SIM now wants its PUK: a change unblocks with PUK and new PIN.
@@ -190,7 +190,7 @@ void tst_pin::changeTakesTheOldAndTheNewPin()
     child<QLineEdit>("confirmPINcodeTxt")->setText("8264");
     MessageBox::setNextAnswer(QMessageBox::Ok);
     use();
-    QCOMPARE(lastBox(), QStringLiteral("Change PIN|Done."));
+    QCOMPARE(lastBox(), QStringLiteral("PIN change|Done."));
     // The new PIN is the one the SIM now takes.
     choose("PINdisableRad");
     child<QLineEdit>("PINcodeTxt")->setText("8264");
@@ -316,7 +316,7 @@ void tst_pin::lockStateIsShownAndCodesAreEmptied()
     child<QLineEdit>("confirmPINcodeTxt")->setText("8264");
     MessageBox::setNextAnswer(QMessageBox::Ok);
     use();
-    QCOMPARE(lastBox(), QStringLiteral("Change PIN|Done."));
+    QCOMPARE(lastBox(), QStringLiteral("PIN change|Done."));
     for (const char* field : {"PINcodeTxt", "PUKcodeTxt", "newPINcodeTxt", "confirmPINcodeTxt"})
         QVERIFY2(child<QLineEdit>(field)->text().isEmpty(), field);
     QCOMPARE(m_settings.PinID, 3);

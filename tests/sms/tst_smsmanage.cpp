@@ -15,7 +15,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -168,6 +170,13 @@ void tst_smsmanage::actionsFollowTicksAndFolders()
     QVERIFY(!tree->topLevelItem(1)->isHidden());
     QCOMPARE(tree->topLevelItem(0)->child(SmsBox::Inbox)->text(0), QStringLiteral("Inbox(1) 1 new"));
     QCOMPARE(tree->topLevelItem(0)->child(SmsBox::Draft)->text(0), QStringLiteral("Drafts(1)"));
+    // A change of language writes the folders anew, counts and unread note included.
+    m_settings->LangID = LangTraditional;
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(&window, &change);
+    QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("本地"));
+    QCOMPARE(tree->topLevelItem(0)->child(SmsBox::Inbox)->text(0), QStringLiteral("收件箱(1) 1 條未讀"));
+    QCOMPARE(tree->topLevelItem(1)->text(0), QStringLiteral("SMS卡"));
 }
 
 void tst_smsmanage::deleteAndClearAreWrittenAtOnce()
@@ -646,7 +655,7 @@ void tst_smsmanage::replyButtonAnswersTheShownMessage()
     window.findChild<QPushButton*>(QStringLiteral("replayBtn"))->click();
     // The message shown, not the one ticked.
     QCOMPARE(recipients, QStringLiteral("101;"));
-    QCOMPARE(title, QStringLiteral("Reply"));
+    QCOMPARE(title, QStringLiteral("Reply to message"));
 }
 
 void tst_smsmanage::mailboxIsWrittenOnClose()
@@ -799,7 +808,7 @@ void tst_smsmanage::recipientsAreCountedAndPicked()
     dialog.setReceivers({QStringLiteral("10086")});
     QCOMPARE(to->text(), QStringLiteral("10086;"));
     QCOMPARE(dialog.messageCount(), 1);
-    QCOMPARE(dialog.windowTitle(), QStringLiteral("Reply"));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Reply to message"));
     to->setText(QStringLiteral("1;;2;"));
     QCOMPARE(dialog.messageCount(), 2);
     // Picked numbers are joined to the line as they are: without a ";" the last and the first merge.
@@ -808,7 +817,7 @@ void tst_smsmanage::recipientsAreCountedAndPicked()
     QCOMPARE(to->text(), QStringLiteral("12;3"));
     QCOMPARE(dialog.recipients(), QStringList({"12", "3"}));
     dialog.setForwardText(QStringLiteral("fw"));
-    QCOMPARE(dialog.windowTitle(), QStringLiteral("Forward"));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Forward message"));
 }
 
 void tst_smsmanage::sendLandsInTheSendBox_data()
