@@ -985,7 +985,8 @@ void tst_mainwindow::trayTooltipFollowsTheTraffic()
     figures.runDownBytes = 3210000;
     figures.runUpBytes = 150000;
     emit window.statisticsWindow()->figuresChanged(figures, true);
-    QCOMPARE(window.trayIcon()->toolTip(), QStringLiteral("LinkDesk\nDown 307.2 kB/s (3.2 MB)\nUp 12.0 kB/s (150 kB)"));
+    QCOMPARE(window.trayIcon()->toolTip(),
+             QStringLiteral("LinkDesk\nDownload 307.2 kB/s (3.2 MB)\nUpload 12.0 kB/s (150 kB)"));
     emit window.statisticsWindow()->figuresChanged(figures, false);
     QCOMPARE(window.trayIcon()->toolTip(), QStringLiteral("LinkDesk"));
 }
