@@ -2,6 +2,7 @@
 
 #include "AtChannel.h"
 #include "AtReplies.h"
+#include "DevText.h"
 #include "SmsSubmit.h"
 #include "devcommand.h"
 
@@ -117,7 +118,6 @@ private:
 };
 
 // Helpers shared by the command files.
-QString devText(const DevChar* text);
 // The digits of a PIN or PUK as the user typed them (Latin-1), or nullopt when they are not 4 to 8 digits.
 std::optional<QByteArray> pinDigits(QByteArrayView text);
 // A number fit to go inside an AT string: '+' first at most, then digits, '*' and '#'.
