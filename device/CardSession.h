@@ -67,6 +67,7 @@ private:
     int readServiceCentre(const DevChar** number);
     int writeServiceCentre(const DevChar* number);
     int readNotifications(DevNotificationRecord* record);
+    void readAnnouncedReports();
     int readCardState(DevCardStateRecord* record);
 
     // SIM (CardSim.cpp)
@@ -111,6 +112,7 @@ private:
     int m_nextReference = 0;
     DevNotificationRecord m_notifications{0, 0, -1, -1};
     QList<int> m_announcedMessages; // +CMTI indexes not read yet
+    QList<int> m_announcedReports;  // +CDSI indexes not read yet
     QList<CmglEntry> m_heldParts;   // parts of long messages read by index whose other parts have not come
     int m_announcements = 0;
     int m_reportedRssi = 99;
