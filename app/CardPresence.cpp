@@ -3,6 +3,7 @@
 #include "CardApi.h"
 #include "CardThread.h"
 #include "DetectedPorts.h"
+#include "DevText.h"
 #include "DeviceMonitor.h"
 #include "devcommand.h"
 
@@ -47,11 +48,6 @@ CardStatus::State stateOf(int sim)
     }
 }
 
-QString fromDev(const DevChar* text)
-{
-    return text ? QString::fromUtf16(reinterpret_cast<const char16_t*>(text)) : QString();
-}
-
 } // namespace
 
 CardStatus askCard(const CardStatus& previous, bool withNetwork)
@@ -79,7 +75,7 @@ CardStatus askCard(const CardStatus& previous, bool withNetwork)
         if (card.read(DEV_READ_REGISTRATION, &reg, nullptr) == DEV_OK) {
             const bool registered =
                 reg.circuitState == 1 || reg.circuitState == 5 || reg.packetState == 1 || reg.packetState == 5;
-            status.operatorName = registered ? fromDev(reg.operatorName) : QString();
+            status.operatorName = registered ? devText(reg.operatorName) : QString();
             status.accessTechnology = registered ? reg.accessTechnology : -1;
         }
     }

@@ -12,21 +12,22 @@ d_setINI::d_setINI(const QString& fileName) : m_settings(std::make_unique<QSetti
 
 d_setINI::~d_setINI() = default;
 
+QString iniValueAnyCase(const QSettings& settings, const QString& key)
+{
+    if (settings.contains(key))
+        return settings.value(key).toString();
+    const QStringList keys = settings.childKeys();
+    for (const QString& candidate : keys) {
+        if (candidate.compare(key, Qt::CaseInsensitive) == 0)
+            return settings.value(candidate).toString();
+    }
+    return {};
+}
+
 QString d_setINI::readValue(const QString& group, const QString& key) const
 {
     m_settings->beginGroup(group);
-    QString text;
-    if (m_settings->contains(key)) {
-        text = m_settings->value(key).toString();
-    } else {
-        const QStringList keys = m_settings->childKeys();
-        for (const QString& candidate : keys) {
-            if (candidate.compare(key, Qt::CaseInsensitive) == 0) {
-                text = m_settings->value(candidate).toString();
-                break;
-            }
-        }
-    }
+    const QString text = iniValueAnyCase(*m_settings, key);
     m_settings->endGroup();
     return text;
 }

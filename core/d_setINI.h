@@ -36,5 +36,10 @@ private:
     std::unique_ptr<QSettings> m_settings;
 };
 
+// The value of `key` in the current group of `settings` as text, empty when missing. INI keys are case-sensitive
+// on Linux while the files were written on Windows, where they are not: the key as given wins, else it is
+// found in any letter case ("passWord" written, "password" read). The one rule for every reader of these files.
+QString iniValueAnyCase(const QSettings& settings, const QString& key);
+
 // Reads a stored integer the way every reader of these files does: missing or non-numeric text is 0.
 int iniInt(const QString& text);

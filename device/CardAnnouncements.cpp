@@ -8,6 +8,8 @@ namespace {
 void DEVCOMMAND_CALL handOver(void* context, int what)
 {
     auto* target = static_cast<CardAnnouncements*>(context);
+    if (!target)
+        return;
     QMetaObject::invokeMethod(
         target, [target, what] { target->announce(what); }, Qt::QueuedConnection);
 }
@@ -23,6 +25,12 @@ CardAnnouncements& CardAnnouncements::instance()
 CardAnnouncements::CardAnnouncements()
 {
     DevSetAnnouncementHandler(handOver, this);
+}
+
+// The library's thread may outlive this object at exit: it must not hand anything to it then.
+CardAnnouncements::~CardAnnouncements()
+{
+    DevSetAnnouncementHandler(nullptr, nullptr);
 }
 
 void CardAnnouncements::announce(int what)

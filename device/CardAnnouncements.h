@@ -27,4 +27,5 @@ signals:
 
 private:
     CardAnnouncements();
+    ~CardAnnouncements() override;
 };

@@ -16,15 +16,13 @@ void CardSession::lookUpApn(DialProfile& profile, const QString& preferred)
     const AtReply cimi = at("AT+CIMI");
     const QString imsi = cimi.ok() ? parseIdentityLine(cimi.lines, "+CIMI") : QString();
     QString network;
-    QList<ApnEntry> apns = ApnDatabase::lookupImsi(imsi, &network);
-    if (network.isEmpty()) {
-        // No IMSI from this card: the network it is registered on names the operator instead.
-        const DevChar* numeric = nullptr;
-        if (readNetworkNumeric(&numeric) == DEV_OK) {
-            network = devText(numeric);
-            apns = ApnDatabase::lookup(network);
-        }
-    }
+    const QList<ApnEntry> apns = ApnDatabase::lookupSim(
+        imsi,
+        [this] {
+            const DevChar* numeric = nullptr;
+            return readNetworkNumeric(&numeric) == DEV_OK ? devText(numeric) : QString();
+        },
+        &network);
     if (apns.isEmpty()) {
         writeLog(
             QStringLiteral("dial: no APN known for the SIM's network %1; the card's own context is used").arg(network));

@@ -21,11 +21,6 @@ CardResults& cardResults()
     return results;
 }
 
-QString devText(const DevChar* text)
-{
-    return text ? QString::fromUtf16(reinterpret_cast<const char16_t*>(text)) : QString();
-}
-
 std::optional<QByteArray> pinDigits(QByteArrayView text)
 {
     if (text.size() < 4 || text.size() > 8)

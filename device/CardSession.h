@@ -2,6 +2,7 @@
 
 #include "AtChannel.h"
 #include "AtReplies.h"
+#include "DevText.h"
 #include "SmsSubmit.h"
 #include "devcommand.h"
 
@@ -66,6 +67,7 @@ private:
     int readServiceCentre(const DevChar** number);
     int writeServiceCentre(const DevChar* number);
     int readNotifications(DevNotificationRecord* record);
+    void readAnnouncedReports();
     int readCardState(DevCardStateRecord* record);
 
     // SIM (CardSim.cpp)
@@ -110,6 +112,7 @@ private:
     int m_nextReference = 0;
     DevNotificationRecord m_notifications{0, 0, -1, -1};
     QList<int> m_announcedMessages; // +CMTI indexes not read yet
+    QList<int> m_announcedReports;  // +CDSI indexes not read yet
     QList<CmglEntry> m_heldParts;   // parts of long messages read by index whose other parts have not come
     int m_announcements = 0;
     int m_reportedRssi = 99;
@@ -117,7 +120,6 @@ private:
 };
 
 // Helpers shared by the command files.
-QString devText(const DevChar* text);
 // The digits of a PIN or PUK as the user typed them (Latin-1), or nullopt when they are not 4 to 8 digits.
 std::optional<QByteArray> pinDigits(QByteArrayView text);
 // A number fit to go inside an AT string: '+' first at most, then digits, '*' and '#'.

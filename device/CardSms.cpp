@@ -362,9 +362,30 @@ int CardSession::writeServiceCentre(const DevChar* number)
 int CardSession::readNotifications(DevNotificationRecord* record)
 {
     m_channel.waitUnsolicited([](const QByteArray&) { return false; }, 0);
+    readAnnouncedReports();
     *record = m_notifications;
     m_notifications = {0, 0, -1, -1};
     return DEV_OK;
+}
+
+// A status report the card stored and announced with +CDSI is read by its index, as +CDS would have carried
+// it. It stays on the card (a listing passes over status reports).
+void CardSession::readAnnouncedReports()
+{
+    if (m_announcedReports.isEmpty() || usePduMode() != DEV_OK)
+        return;
+    while (!m_announcedReports.isEmpty()) {
+        const int index = m_announcedReports.takeFirst();
+        const AtReply reply = at("AT+CMGR=" + QByteArray::number(index));
+        const auto entry = reply.ok() ? parseCmgr(reply.lines, index) : std::nullopt;
+        const SmsDecodeResult report = entry ? decodePduHex(entry->pdu) : SmsDecodeResult{};
+        if (!entry || !report.ok() || report.pdu.type != SmsType::StatusReport) {
+            writeLog(QStringLiteral("card: announced status report %1 not read (%2)").arg(index).arg(reply.result()));
+            continue;
+        }
+        m_notifications.lastReportReference = report.pdu.messageReference;
+        m_notifications.lastReportStatus = report.pdu.status;
+    }
 }
 
 // Signal and registration reports the card sends on its own: ^RSSI:<rssi> (Huawei and others) and the
@@ -397,6 +418,8 @@ void CardSession::onUnsolicited(const QByteArray& line, const QByteArray& pdu)
         m_announcements |= DEV_ANNOUNCED_REPORT;
     if (line.startsWith("+CDSI:"))
         ++m_notifications.statusReports;
+    if (const auto stored = parseStorageIndex(line, "+CDSI"); stored && !m_announcedReports.contains(stored->index))
+        m_announcedReports.append(stored->index);
     if (line.startsWith("+CDS:")) {
         ++m_notifications.statusReports;
         const SmsDecodeResult report = decodePduHex(pdu);

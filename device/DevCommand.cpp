@@ -215,6 +215,9 @@ int CMDSystemSetting(int cmd, void* arg)
 
 void DevSetAnnouncementHandler(DevAnnouncementHandler handler, void* context)
 {
+    // A handler is never seen with another handler's context: it goes first when removed, last when installed.
+    if (!handler)
+        g_handler.store(nullptr);
     g_handlerContext.store(context);
     g_handler.store(handler);
     setLinkDownListener(handler ? std::function<void()>([] { announce(DEV_ANNOUNCED_LINK_DOWN); })

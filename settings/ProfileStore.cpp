@@ -2,24 +2,13 @@
 
 #include "AppSettings.h"
 #include "DialProfile.h"
+#include "d_setINI.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 
 namespace {
-
-QString valueAnyCase(const QSettings& settings, const QString& key)
-{
-    if (settings.contains(key))
-        return settings.value(key).toString();
-    const QStringList keys = settings.childKeys();
-    for (const QString& candidate : keys) {
-        if (candidate.compare(key, Qt::CaseInsensitive) == 0)
-            return settings.value(candidate).toString();
-    }
-    return {};
-}
 
 bool isOne(const QString& text)
 {
@@ -55,13 +44,13 @@ ConnectionProfile ProfileStore::profile(const QString& name) const
     settings.beginGroup(name);
     ConnectionProfile p;
     p.name = name;
-    p.user = valueAnyCase(settings, QStringLiteral("user"));
-    p.password = valueAnyCase(settings, QStringLiteral("password"));
-    p.autoApn = isOne(valueAnyCase(settings, QStringLiteral("autoapn")));
-    p.apn = valueAnyCase(settings, QStringLiteral("apn"));
-    p.authType = QString::number(parseDialAuth(valueAnyCase(settings, QStringLiteral("authType"))));
-    p.ipType = parsePdpType(valueAnyCase(settings, QStringLiteral("ipType")));
-    p.isDefault = isOne(valueAnyCase(settings, QStringLiteral("default")));
+    p.user = iniValueAnyCase(settings, QStringLiteral("user"));
+    p.password = iniValueAnyCase(settings, QStringLiteral("password"));
+    p.autoApn = isOne(iniValueAnyCase(settings, QStringLiteral("autoapn")));
+    p.apn = iniValueAnyCase(settings, QStringLiteral("apn"));
+    p.authType = QString::number(parseDialAuth(iniValueAnyCase(settings, QStringLiteral("authType"))));
+    p.ipType = parsePdpType(iniValueAnyCase(settings, QStringLiteral("ipType")));
+    p.isDefault = isOne(iniValueAnyCase(settings, QStringLiteral("default")));
     settings.endGroup();
     return p;
 }

@@ -486,25 +486,19 @@ void internet::on_apnLookupBtn_clicked()
             const int rc = cardApi().read(DEV_READ_IDENTITY, &identity, nullptr);
             if (rc != DEV_OK)
                 return rc;
-            const QString imsi = devString(identity.imsi);
-            QString numeric;
-            if (imsi.isEmpty()) {
-                // No IMSI from this card: the network it is registered on names the operator instead.
-                const DevChar* registered = nullptr;
-                const int reg = cardApi().read(DEV_READ_NETWORK_NUMERIC, &registered, nullptr);
-                if (reg != DEV_OK)
-                    return reg;
-                numeric = devString(registered);
-            }
+            int registeredResult = DEV_OK;
+            const auto registered = [&registeredResult] {
+                const DevChar* numeric = nullptr;
+                registeredResult = cardApi().read(DEV_READ_NETWORK_NUMERIC, &numeric, nullptr);
+                return registeredResult == DEV_OK ? devString(numeric) : QString();
+            };
+            outcome->apns = ApnDatabase::lookupSim(devString(identity.imsi), registered, &outcome->network, dbPath,
+                                                   &outcome->dbError);
+            if (registeredResult != DEV_OK)
+                return registeredResult;
             if (!QFileInfo::exists(dbPath)) {
+                outcome->apns.clear();
                 outcome->dbError = langText(Lang::ApnDatabaseMissing);
-                return int(DEV_OK);
-            }
-            if (imsi.isEmpty()) {
-                outcome->network = numeric;
-                outcome->apns = ApnDatabase::lookup(numeric, dbPath, &outcome->dbError);
-            } else {
-                outcome->apns = ApnDatabase::lookupImsi(imsi, &outcome->network, dbPath, &outcome->dbError);
             }
             return int(DEV_OK);
         },

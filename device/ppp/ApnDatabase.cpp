@@ -136,3 +136,18 @@ QList<ApnEntry> ApnDatabase::lookupImsi(const QString& imsi, QString* network, c
         *network = chosen;
     return found.value(chosen);
 }
+
+QList<ApnEntry> ApnDatabase::lookupSim(const QString& imsi, const std::function<QString()>& registeredNetwork,
+                                       QString* network, const QString& path, QString* error)
+{
+    QString found;
+    QList<ApnEntry> apns = lookupImsi(imsi, &found, path, error);
+    if (found.isEmpty()) {
+        // No IMSI from this card: the network it is registered on names the operator instead.
+        found = registeredNetwork();
+        apns = found.isEmpty() ? QList<ApnEntry>() : lookup(found, path, error);
+    }
+    if (network)
+        *network = found;
+    return apns;
+}

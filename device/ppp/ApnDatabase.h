@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 // One access point of an operator, as the mobile broadband provider database lists it.
 struct ApnEntry {
     QString provider; // the operator's name
@@ -38,4 +40,10 @@ public:
     // which: a three-digit match is preferred, then the two-digit one.
     static QList<ApnEntry> lookupImsi(const QString& imsi, QString* network = nullptr,
                                       const QString& path = defaultPath(), QString* error = nullptr);
+
+    // The access points of the SIM's operator: by its IMSI when the card gave one, else by the network the card
+    // is registered on (`registeredNetwork` is asked only then; it answers MCC + MNC, or empty). `network`
+    // receives the MCC + MNC looked up. The one rule for the dial and the profile page.
+    static QList<ApnEntry> lookupSim(const QString& imsi, const std::function<QString()>& registeredNetwork,
+                                     QString* network, const QString& path = defaultPath(), QString* error = nullptr);
 };

@@ -1,18 +1,10 @@
 #include "DialProfile.h"
 
+#include "d_setINI.h"
+
 #include <QSettings>
 
 namespace {
-
-QString valueAnyCase(const QSettings& settings, const QString& key)
-{
-    const QStringList keys = settings.childKeys();
-    for (const QString& candidate : keys) {
-        if (candidate.compare(key, Qt::CaseInsensitive) == 0)
-            return settings.value(candidate).toString();
-    }
-    return {};
-}
 
 // "1" as a number, as the profile page reads the flags.
 bool isOne(const QString& text)
@@ -48,7 +40,7 @@ DialProfile readDefaultProfile(const QString& profileFile, AutoApnChoice* autoAp
     QString chosen = groups.value(0);
     for (const QString& group : groups) {
         settings.beginGroup(group);
-        const bool isDefault = isOne(valueAnyCase(settings, QStringLiteral("default")));
+        const bool isDefault = isOne(iniValueAnyCase(settings, QStringLiteral("default")));
         settings.endGroup();
         if (isDefault) {
             chosen = group;
@@ -60,18 +52,18 @@ DialProfile readDefaultProfile(const QString& profileFile, AutoApnChoice* autoAp
         return profile;
     settings.beginGroup(chosen);
     profile.name = chosen;
-    profile.authType = parseDialAuth(valueAnyCase(settings, QStringLiteral("authType")));
-    profile.pdpType = parsePdpType(valueAnyCase(settings, QStringLiteral("ipType")));
+    profile.authType = parseDialAuth(iniValueAnyCase(settings, QStringLiteral("authType")));
+    profile.pdpType = parsePdpType(iniValueAnyCase(settings, QStringLiteral("ipType")));
     // With automatic APN the APN and its login come from the lookup (or the card's stored context);
     // otherwise the profile's own APN, user name and password are used.
-    const bool automatic = isOne(valueAnyCase(settings, QStringLiteral("autoApn")));
+    const bool automatic = isOne(iniValueAnyCase(settings, QStringLiteral("autoApn")));
     if (!automatic) {
-        profile.apn = valueAnyCase(settings, QStringLiteral("apn"));
-        profile.user = valueAnyCase(settings, QStringLiteral("user"));
-        profile.password = valueAnyCase(settings, QStringLiteral("password"));
+        profile.apn = iniValueAnyCase(settings, QStringLiteral("apn"));
+        profile.user = iniValueAnyCase(settings, QStringLiteral("user"));
+        profile.password = iniValueAnyCase(settings, QStringLiteral("password"));
     }
     if (autoApn)
-        *autoApn = {automatic, automatic ? valueAnyCase(settings, QStringLiteral("apn")) : QString()};
+        *autoApn = {automatic, automatic ? iniValueAnyCase(settings, QStringLiteral("apn")) : QString()};
     settings.endGroup();
     return profile;
 }

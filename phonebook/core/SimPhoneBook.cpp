@@ -1,16 +1,8 @@
 #include "SimPhoneBook.h"
 
 #include "CardApi.h"
+#include "DevText.h"
 #include "devcommand.h"
-
-namespace {
-
-QString text(const DevChar* chars)
-{
-    return chars ? QString::fromUtf16(reinterpret_cast<const char16_t*>(chars)) : QString();
-}
-
-} // namespace
 
 int readSimBook(CardApi& card, SimBook* book)
 {
@@ -23,7 +15,7 @@ int readSimBook(CardApi& card, SimBook* book)
         return rc;
     book->entries.clear();
     for (int i = 0; i < count; ++i)
-        book->entries.append({records[i].position, text(records[i].name), text(records[i].number)});
+        book->entries.append({records[i].position, devText(records[i].name), devText(records[i].number)});
     book->capacity = info.last - info.first + 1;
     book->nameLength = info.nameLength;
     return DEV_OK;

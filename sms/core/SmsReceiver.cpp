@@ -3,6 +3,7 @@
 #include "AppSettings.h"
 #include "CardApi.h"
 #include "CardThread.h"
+#include "DevText.h"
 #include "LangTable.h"
 #include "Log.h"
 #include "SmsCodes.h"
@@ -11,11 +12,6 @@
 #include <QDateTime>
 
 namespace {
-
-QString devText(const DevChar* text)
-{
-    return text ? QString::fromUtf16(reinterpret_cast<const char16_t*>(text)) : QString();
-}
 
 QString messageKey(const DevMessageRecord& r)
 {

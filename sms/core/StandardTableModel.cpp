@@ -3,6 +3,7 @@
 #include "CardApi.h"
 #include "CheckedList.h"
 #include "ContactNames.h"
+#include "DevText.h"
 #include "LangTable.h"
 #include "Log.h"
 #include "SafeSave.h"
@@ -142,11 +143,6 @@ QString codeText(int code)
 QString blankName()
 {
     return QStringLiteral(" ");
-}
-
-QString devText(const DevChar* text)
-{
-    return text ? QString::fromUtf16(reinterpret_cast<const char16_t*>(text)) : QString();
 }
 
 // The strings of mailbox.dat as QDataStream reads a QString at stream version 11, straight from the

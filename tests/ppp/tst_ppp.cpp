@@ -95,6 +95,9 @@ void tst_ppp::defaultProfile()
     QCOMPARE(readDefaultProfile("Profile.ini").pdpType, QStringLiteral("IPV4V6"));
     QSettings("Profile.ini", QSettings::IniFormat).setValue("Kelmora/autoApn", "0");
     QCOMPARE(readDefaultProfile("Profile.ini").password, QStringLiteral("480317")); // a static APN's own login
+    // Both spellings in one file: the key as asked wins, for the dial as for the profile page.
+    QSettings("Profile.ini", QSettings::IniFormat).setValue("Kelmora/password", "newer");
+    QCOMPARE(readDefaultProfile("Profile.ini").password, QStringLiteral("newer"));
 }
 
 // The options file pppd reads for a profile: credentials only when the profile logs in, the protocols

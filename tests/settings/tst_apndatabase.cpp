@@ -12,6 +12,8 @@ private slots:
     void lookupByNetwork();
     void lookupByImsi_data();
     void lookupByImsi();
+    void lookupSim_data();
+    void lookupSim();
     void missingOrBrokenDatabaseIsReported();
 };
 
@@ -78,6 +80,52 @@ void tst_apndatabase::lookupByImsi()
     const QList<ApnEntry> found = ApnDatabase::lookupImsi(imsi, &chosen);
     QCOMPARE(chosen, network);
     QCOMPARE(found.isEmpty() ? QString() : found.first().apn, firstApn);
+}
+
+// The rule the dial and the profile page share: the IMSI when the card gave a usable one, else the network
+// the card is registered on (asked only then).
+void tst_apndatabase::lookupSim_data()
+{
+    QTest::addColumn<QString>("imsi");
+    QTest::addColumn<QString>("registered");
+    QTest::addColumn<QString>("network");
+    QTest::addColumn<QString>("firstApn");
+    QTest::addColumn<bool>("askedForNetwork");
+    QTest::newRow("IMSI wins over the registered network (roaming)") << "262011234567890"
+                                                                     << "310410"
+                                                                     << "26201"
+                                                                     << "internet.t-d1.de" << false;
+    QTest::newRow("no IMSI: the registered network") << ""
+                                                     << "310410"
+                                                     << "310410"
+                                                     << "NXTGENPHONE" << true;
+    QTest::newRow("an IMSI too short to name a network: the registered network") << "2620"
+                                                                                 << "26201"
+                                                                                 << "26201"
+                                                                                 << "internet.t-d1.de" << true;
+    QTest::newRow("neither") << ""
+                             << ""
+                             << ""
+                             << "" << true;
+}
+
+void tst_apndatabase::lookupSim()
+{
+    QFETCH(QString, imsi);
+    QFETCH(QString, registered);
+    QFETCH(bool, askedForNetwork);
+    bool asked = false;
+    QString chosen;
+    const QList<ApnEntry> found = ApnDatabase::lookupSim(
+        imsi,
+        [&] {
+            asked = true;
+            return registered;
+        },
+        &chosen);
+    QTEST(chosen, "network");
+    QTEST(found.isEmpty() ? QString() : found.first().apn, "firstApn");
+    QCOMPARE(asked, askedForNetwork);
 }
 
 void tst_apndatabase::missingOrBrokenDatabaseIsReported()

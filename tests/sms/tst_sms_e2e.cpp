@@ -56,6 +56,7 @@ private slots:
     void arrivalIsStoredAnnouncedOnceAndLeavesTheSim_data();
     void arrivalIsStoredAnnouncedOnceAndLeavesTheSim();
     void cardThatCannotSendFailsWithItsReason();
+    void statusReportLandsInTheReportBox_data();
     void statusReportLandsInTheReportBox();
     void messageTheStoreRefusedIsTakenInLater_data();
     void messageTheStoreRefusedIsTakenInLater();
@@ -158,10 +159,18 @@ void tst_sms_e2e::cardThatCannotSendFailsWithItsReason()
     QCOMPARE(failed.at(1).number, QStringLiteral("10010"));
 }
 
+void tst_sms_e2e::statusReportLandsInTheReportBox_data()
+{
+    QTest::addColumn<QStringList>("faults");
+    QTest::newRow("routed to us as +CDS") << QStringList{};
+    QTest::newRow("stored on the card and announced with +CDSI: read by its index") << QStringList{"cdsi"};
+}
+
 void tst_sms_e2e::statusReportLandsInTheReportBox()
 {
+    QFETCH(QStringList, faults);
     E2eCard card;
-    QVERIFY(card.start(kScenario));
+    QVERIFY(card.start(kScenario, faults));
     SmsStore store(card.filePath(QStringLiteral("Derudiz.db3")));
     QVERIFY(store.open());
     SmsReceiver receiver(card.filePath(QStringLiteral("Derudiz.db3")));

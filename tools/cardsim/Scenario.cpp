@@ -240,6 +240,8 @@ bool applyFault(const QString& sw, SimCard& card, SimFaults& faults)
         card.quirks.cmglWithoutMode = on;
     else if (name == QLatin1String("no_cmti"))
         card.quirks.announcesNothing = on;
+    else if (name == QLatin1String("cdsi"))
+        card.quirks.storesReports = on;
     else
         return false;
     return true;

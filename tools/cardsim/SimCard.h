@@ -55,6 +55,7 @@ struct SimQuirks {
     bool ussdNotSupported = false; // every USSD request ends in +CUSD: 4
     bool cmglWithoutMode = false;  // +CMGL takes <stat> alone: a <mode> answers +CMS ERROR: 304
     bool announcesNothing = false; // a new message is stored without +CMTI, whatever +CNMI asked for
+    bool storesReports = false;    // a status report is stored and announced with +CDSI, whatever +CNMI asked for
 };
 
 // An argument without its surrounding quotes.

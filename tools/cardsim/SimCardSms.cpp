@@ -221,9 +221,9 @@ SimReply SimCard::submitted(const QByteArray& pdu)
         later(reportMs, [this, reference, recipient, sentAt] {
             const QByteArray report =
                 simpdu::statusReport(reference, recipient, smsc, sentAt, QDateTime::currentDateTime());
-            if (m_cnmiDs == 1) {
+            if (m_cnmiDs == 1 && !quirks.storesReports) {
                 emit unsolicited("+CDS: " + QByteArray::number(simpdu::tpduLength(report)) + "\r\n" + report);
-            } else if (m_cnmiDs == 2 && messages.size() < storageSize) {
+            } else if ((m_cnmiDs == 2 || quirks.storesReports) && messages.size() < storageSize) {
                 const int index = storeMessage(0, report);
                 emit unsolicited("+CDSI: \"SM\"," + QByteArray::number(index));
             }
