@@ -1,4 +1,5 @@
 #include "AppSettings.h"
+#include "DataDir.h"
 #include "d_setINI.h"
 
 #include <QDir>
@@ -22,6 +23,7 @@ private slots:
     void keysAreFoundInAnyCase();
     void storedPinIsForgotten();
     void privateFilesKeepTheirModeThroughRewrites();
+    void dataFolderIsClosedToOthers();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -229,6 +231,32 @@ void tst_settings::privateFilesKeepTheirModeThroughRewrites()
     const auto perms = QFile::permissions(QStringLiteral("AppSetting.ini"));
     QVERIFY(perms & QFileDevice::ReadOwner);
     QVERIFY(!(perms & (QFileDevice::ReadGroup | QFileDevice::ReadOther)));
+}
+
+// An older version left the folder and its files readable by everyone: entering it closes both.
+void tst_settings::dataFolderIsClosedToOthers()
+{
+    const QString home = m_dir->filePath("data");
+    QVERIFY(QDir().mkpath(home));
+    const auto open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                      QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    QVERIFY(QFile::setPermissions(home, open));
+    for (const char* name : {"Derudiz.db3", "mailbox.dat", "logs.txt"}) {
+        QFile file(QDir(home).filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                    QFileDevice::ReadOther));
+    }
+    const QByteArray saved = qgetenv("CARDSUITE_HOME");
+    qputenv("CARDSUITE_HOME", home.toLocal8Bit());
+    QString error;
+    QVERIFY2(enterDataDirectory(&error), qPrintable(error));
+    qputenv("CARDSUITE_HOME", saved);
+    const auto others = QFileDevice::Permissions(0x0077);
+    QCOMPARE(QFile::permissions(home) & others, QFileDevice::Permissions());
+    for (const char* name : {"Derudiz.db3", "mailbox.dat", "logs.txt"})
+        QCOMPARE(QFile::permissions(QDir(home).filePath(name)) & others, QFileDevice::Permissions());
 }
 
 QTEST_GUILESS_MAIN(tst_settings)
