@@ -16,6 +16,7 @@
 #include "MessageBox.h"
 #include "Picture.h"
 #include "PinPrompt.h"
+#include "PppDialler.h"
 #include "ProcessState.h"
 #include "SmsReceiver.h"
 #include "SmsStore.h"
@@ -558,6 +559,9 @@ void d_mainWindow::startServices()
     if (!m_tray->isVisible() && QSystemTrayIcon::isSystemTrayAvailable())
         m_tray->setVisible(true);
     showUnread(unreadMessages());
+    // What a run killed outright left behind (its pppd, its folder): a walk of /proc the first paint need not
+    // wait for.
+    PppDialler::cleanUpAfterDeadRuns();
     statisticsWindow();
     m_presence->start();
     m_updateCheck->startIfDue(*m_settings, QDate::currentDate());

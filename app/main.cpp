@@ -4,7 +4,6 @@
 #include "DataDir.h"
 #include "FontWarmUp.h"
 #include "Log.h"
-#include "PppDialler.h"
 #include "ProcessState.h"
 #include "ProgramLife.h"
 #include "SingleInstance.h"
@@ -112,7 +111,6 @@ int main(int argc, char* argv[])
         return 0;
     setLogFailureHandler(reportLogFailure);
     checkDataFolder();
-    PppDialler::cleanUpAfterDeadRuns();
     DevSetPortDiscovery(discoverCardPorts);
 
     auto window = std::make_unique<d_mainWindow>();

@@ -292,16 +292,14 @@ bool SmsStore::add(QList<SmsRecord>& records)
     return true;
 }
 
-bool SmsStore::run(const QString& statement, const QList<qint64>& ids, const QVariant& first)
+bool SmsStore::runRows(const QString& statement, qsizetype rows, const std::function<void(QSqlQuery&, qsizetype)>& bind)
 {
     QSqlDatabase db = m_book.database();
     db.transaction();
     QSqlQuery query(db);
     query.prepare(statement);
-    for (const qint64 id : ids) {
-        if (first.isValid())
-            query.addBindValue(first);
-        query.addBindValue(id);
+    for (qsizetype row = 0; row < rows; ++row) {
+        bind(query, row);
         if (!exec(query)) {
             db.rollback();
             return false;
@@ -312,6 +310,15 @@ bool SmsStore::run(const QString& statement, const QList<qint64>& ids, const QVa
         return false;
     }
     return true;
+}
+
+bool SmsStore::run(const QString& statement, const QList<qint64>& ids, const QVariant& first)
+{
+    return runRows(statement, ids.size(), [&](QSqlQuery& query, qsizetype row) {
+        if (first.isValid())
+            query.addBindValue(first);
+        query.addBindValue(ids[row]);
+    });
 }
 
 bool SmsStore::setBox(const QList<qint64>& ids, int box)
@@ -363,20 +370,6 @@ bool SmsStore::isKnownCardMessage(const QString& key)
 
 bool SmsStore::rememberCardMessages(const QStringList& keys)
 {
-    QSqlDatabase db = m_book.database();
-    db.transaction();
-    QSqlQuery query(db);
-    query.prepare(QStringLiteral("insert or ignore into sms_card_seen(key) values(?)"));
-    for (const QString& key : keys) {
-        query.addBindValue(key);
-        if (!exec(query)) {
-            db.rollback();
-            return false;
-        }
-    }
-    if (!db.commit()) {
-        m_error = db.lastError().text();
-        return false;
-    }
-    return true;
+    return runRows(QStringLiteral("insert or ignore into sms_card_seen(key) values(?)"), keys.size(),
+                   [&](QSqlQuery& query, qsizetype row) { query.addBindValue(keys[row]); });
 }

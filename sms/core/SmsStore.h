@@ -6,8 +6,11 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 #include <optional>
+
+class QSqlQuery;
 
 struct sqlite3_stmt;
 class SmsStore;
@@ -111,6 +114,9 @@ private:
     bool upgrade(const QStringList& columns);
     bool exec(class QSqlQuery& query);
     bool run(const QString& statement, const QList<qint64>& ids, const QVariant& first);
+    // Runs `statement` once for each of `rows` rows, `bind` giving a row its values, in one transaction: every
+    // row or none.
+    bool runRows(const QString& statement, qsizetype rows, const std::function<void(QSqlQuery&, qsizetype)>& bind);
 
     PhoneBookStore m_book;
     QString m_error;
