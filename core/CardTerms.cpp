@@ -2,10 +2,17 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 bool isValidApn(const QString& apn)
 {
     static const QRegularExpression shape(QStringLiteral("^[A-Za-z0-9_-]+(\\.[A-Za-z0-9_-]+)*$"));
     return apn.isEmpty() || (apn.size() <= 100 && shape.match(apn).hasMatch());
+}
+
+bool isLoginText(const QString& text)
+{
+    return std::none_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
 }
 
 QString accessTechnologyName(int act)

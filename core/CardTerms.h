@@ -10,6 +10,10 @@
 // clause 9.1). ".internet" and "a..b" are not APNs.
 bool isValidApn(const QString& apn);
 
+// A user name or password the dial can hand to pppd: no control characters (pppd's options file is
+// line-based, so a line break would start an option of its own).
+bool isLoginText(const QString& text);
+
 // The name of an access technology <AcT> of 3GPP TS 27.007 (+COPS, +CREG): GSM, EDGE, UMTS, HSDPA, HSUPA,
 // HSPA, LTE; empty when unknown.
 QString accessTechnologyName(int act);

@@ -2,6 +2,7 @@
 // byte is pppd's exit status, the rest its output: the failure read from them is one of the known ones.
 // The same bytes, cut at 0xFF into a user name and a password, make the options file: whenever the dial
 // would accept them, the file holds exactly its two lines, so a value never starts an option of its own.
+#include "CardTerms.h"
 #include "PppDialler.h"
 
 #include <cstdlib>
@@ -18,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const qsizetype cut = rest.indexOf('\xff');
     const QString user = QString::fromUtf8(rest.left(cut < 0 ? rest.size() : cut));
     const QString password = cut < 0 ? QString() : QString::fromUtf8(rest.mid(cut + 1));
-    if (PppDialler::usableCredential(user) && PppDialler::usableCredential(password)) {
+    if (isLoginText(user) && isLoginText(password)) {
         const QList<QByteArray> lines = PppDialler::credentialsOptions(user, password).split('\n');
         if (lines.size() != 3 || !lines[0].startsWith("user \"") || !lines[1].startsWith("password \"") ||
             !lines[2].isEmpty())

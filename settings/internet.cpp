@@ -39,14 +39,6 @@ constexpr Lang kPdpNames[] = {Lang::IpTypeV4, Lang::IpTypeV6, Lang::IpTypeV4V6};
 
 // What pppd and the card take: a user name and password without control characters (the APN rule is the
 // dial's own, isValidApn).
-bool printable(const QString& text)
-{
-    for (QChar c : text) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -394,8 +386,8 @@ void internet::on_saveBtn_clicked()
         return;
     }
     // The name is an INI group: a slash would make it a group inside a group.
-    if (name.contains(u'/') || name.contains(u'\\') || !printable(name) || !isValidApn(m_apn->text().trimmed()) ||
-        !printable(m_user->text()) || !printable(m_pass->text())) {
+    if (name.contains(u'/') || name.contains(u'\\') || !isLoginText(name) || !isValidApn(m_apn->text().trimmed()) ||
+        !isLoginText(m_user->text()) || !isLoginText(m_pass->text())) {
         warn(langText(Lang::ProfileBadText));
         return;
     }

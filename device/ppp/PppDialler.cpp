@@ -68,11 +68,6 @@ bool processAlive(qint64 pid)
     return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
 }
 
-bool printable(const QString& text)
-{
-    return std::none_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
-}
-
 } // namespace
 
 PppDialler::PppDialler(QString pppdPath, QObject* parent)
@@ -185,7 +180,7 @@ DialFailure PppDialler::connectLink(const QString& modemPort, const DialProfile&
 {
     if (isUp())
         return DialFailure::AlreadyUp;
-    if (!validApn(profile.apn) || !printable(profile.user) || !printable(profile.password))
+    if (!validApn(profile.apn) || !isLoginText(profile.user) || !isLoginText(profile.password))
         return DialFailure::BadProfile;
     const QFileInfo pppd(m_pppd);
     if (!pppd.exists())
@@ -362,11 +357,6 @@ void PppDialler::readOutput()
 QByteArray PppDialler::credentialsOptions(const QString& user, const QString& password)
 {
     return "user " + optionWord(user) + "\npassword " + optionWord(password) + "\n";
-}
-
-bool PppDialler::usableCredential(const QString& text)
-{
-    return printable(text);
 }
 
 DialFailure PppDialler::failureFromExit(int exitCode, const QString& output)

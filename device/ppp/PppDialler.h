@@ -64,10 +64,9 @@ public:
     static QString chatScript();
     static bool validApn(const QString& apn);
     // The options file that carries the user name and password to pppd (never its command line): two
-    // lines, each value quoted. Only for texts usableCredential() accepts (no control characters), so a
+    // lines, each value quoted. Only for texts isLoginText() accepts (no control characters), so a
     // value can never start a line of its own.
     static QByteArray credentialsOptions(const QString& user, const QString& password);
-    static bool usableCredential(const QString& text);
     // Why pppd ended: its exit status (pppd(8)), told apart by what it printed where the status is shared.
     static DialFailure failureFromExit(int exitCode, const QString& output);
     // The pppd options of a profile's authentication type (DialAuth): the protocols it refuses.

@@ -64,6 +64,17 @@ QString ProfileStore::dialProfileName() const
     return list.isEmpty() ? QString() : list.first().name;
 }
 
+ConnectionProfile ProfileStore::dialProfile() const
+{
+    const QString name = dialProfileName();
+    if (!name.isEmpty())
+        return profile(name);
+    // No profile at all: the card's own stored context, with no login.
+    ConnectionProfile none;
+    none.autoApn = false;
+    return none;
+}
+
 bool ProfileStore::save(const ConnectionProfile& profile, const QString& replacing)
 {
     if (!QFileInfo::exists(m_file) && !createPrivateFile(m_file)) {

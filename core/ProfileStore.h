@@ -24,6 +24,8 @@ public:
     ConnectionProfile profile(const QString& name) const;
     // The profile a dial uses: the one marked default, else the first; empty when there is none.
     QString dialProfileName() const;
+    // That profile whole; a profile with no name when the file holds none.
+    ConnectionProfile dialProfile() const;
 
     // Writes `profile` as a group; when `replacing` names another group, that group goes in the same write,
     // so the file never holds neither of them. The default flag of a replaced profile carries over.
