@@ -1,7 +1,6 @@
 #include "ProfileStore.h"
 
 #include "AppSettings.h"
-#include "DialProfile.h"
 #include "d_setINI.h"
 
 #include <QFile>
@@ -48,8 +47,8 @@ ConnectionProfile ProfileStore::profile(const QString& name) const
     p.password = iniValueAnyCase(settings, QStringLiteral("password"));
     p.autoApn = isOne(iniValueAnyCase(settings, QStringLiteral("autoapn")));
     p.apn = iniValueAnyCase(settings, QStringLiteral("apn"));
-    p.authType = QString::number(parseDialAuth(iniValueAnyCase(settings, QStringLiteral("authType"))));
-    p.ipType = parsePdpType(iniValueAnyCase(settings, QStringLiteral("ipType")));
+    p.authType = parseDialAuth(iniValueAnyCase(settings, QStringLiteral("authType")));
+    p.pdpType = parsePdpType(iniValueAnyCase(settings, QStringLiteral("ipType")));
     p.isDefault = isOne(iniValueAnyCase(settings, QStringLiteral("default")));
     settings.endGroup();
     return p;
@@ -86,14 +85,14 @@ bool ProfileStore::save(const ConnectionProfile& profile, const QString& replaci
     settings.setValue(QStringLiteral("passWord"), profile.password);
     settings.setValue(QStringLiteral("autoApn"), profile.autoApn ? kOne : QStringLiteral("0"));
     settings.setValue(QStringLiteral("apn"), profile.apn);
-    settings.setValue(QStringLiteral("authType"), QString::number(parseDialAuth(profile.authType)));
+    settings.setValue(QStringLiteral("authType"), QString::number(parseDialAuth(QString::number(profile.authType))));
     settings.setValue(QStringLiteral("default"), isDefault ? kOne : QStringLiteral("0"));
     settings.setValue(QStringLiteral("autoIp"), kOne);
     settings.setValue(QStringLiteral("autoDns"), kOne);
     settings.setValue(QStringLiteral("autoWins"), kOne);
     for (const char* key : {"ip", "dns", "dnsSalt", "wins", "winSalt"})
         settings.setValue(QLatin1String(key), empty);
-    settings.setValue(QStringLiteral("ipType"), parsePdpType(profile.ipType));
+    settings.setValue(QStringLiteral("ipType"), parsePdpType(profile.pdpType));
     settings.endGroup();
     return finish(settings);
 }

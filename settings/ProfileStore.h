@@ -1,21 +1,9 @@
 #pragma once
 
+#include "ConnectionProfile.h"
+
 #include <QList>
 #include <QString>
-
-// A connection profile of Profile.ini.
-struct ConnectionProfile {
-    QString name;
-    QString user;
-    QString password;
-    bool autoApn = true; // the APN is looked up for the SIM's operator
-    // With autoApn, the APN chosen among several the database lists for the operator (may be empty);
-    // otherwise the fixed APN.
-    QString apn;
-    QString authType = QStringLiteral("4"); // DialAuth code as text: 0 none, 1 PAP, 2 CHAP, 4 PAP or CHAP
-    QString ipType = QStringLiteral("IP");  // PDP type: "IP", "IPV6" or "IPV4V6"
-    bool isDefault = false;
-};
 
 // Profile.ini: one INI group per profile, the group name being the profile's name. Keys, all strings, in
 // the order they are written:

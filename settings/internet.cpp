@@ -272,9 +272,9 @@ void internet::showProfile(const ConnectionProfile& profile)
     m_pass->setText(profile.password);
     (profile.autoApn ? m_dyn : m_static)->setChecked(true);
     m_apn->setText(profile.apn);
-    const int auth = m_auth->findData(parseDialAuth(profile.authType));
+    const int auth = m_auth->findData(profile.authType);
     m_auth->setCurrentIndex(auth);
-    m_ip->setCurrentIndex(std::max(0, m_ip->findData(parsePdpType(profile.ipType))));
+    m_ip->setCurrentIndex(std::max(0, m_ip->findData(parsePdpType(profile.pdpType))));
     // The stored login of a dynamic profile is not what a dial sends: say so where the fields stand.
     if (profile.autoApn && !profile.name.isEmpty())
         m_lookupNote->setText(langText(Lang::ProfileDynamicLogin));
@@ -405,8 +405,8 @@ void internet::on_saveBtn_clicked()
     profile.password = m_pass->text();
     profile.autoApn = m_dyn->isChecked();
     profile.apn = m_apn->text().trimmed();
-    profile.authType = QString::number(m_auth->currentData().toInt());
-    profile.ipType = m_ip->currentData().toString();
+    profile.authType = m_auth->currentData().toInt();
+    profile.pdpType = m_ip->currentData().toString();
     if (!store.save(profile, m_editing ? m_editedName : QString())) {
         warn(langText(Lang::ProfileWriteFailed).arg(store.lastError()));
         return;

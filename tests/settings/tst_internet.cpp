@@ -236,7 +236,7 @@ void tst_internet::editKeepsTheAuthenticationType()
     click("editBtn");
     child<QLineEdit>("userTxt")->setText("u2");
     click("saveBtn");
-    QCOMPARE(ProfileStore(file()).profile("Kelmora").authType, QStringLiteral("1"));
+    QCOMPARE(ProfileStore(file()).profile("Kelmora").authType, 1);
     QCOMPARE(ProfileStore(file()).profile("Kelmora").user, QStringLiteral("u2"));
 }
 
