@@ -58,14 +58,14 @@ int main()
                     {"AT+CMGF=0", "OK"},
                     {"AT+CMGL=4,1", fullStorage()}});
     CardSession session(card, {});
-    DevMessageRecord* records = nullptr;
-    int count = 0;
     const int startCommands = 3; // ATE0, AT+CMEE=1 and AT+CNMI=2,1,0,0,0, once per session
     for (const char* which : {"first read (starts the session)", "second read"}) {
         const int before = card.writes();
         QElapsedTimer timer;
         timer.start();
-        const int rc = session.read(DEV_READ_MESSAGES, &records, &count);
+        const CardReply<QList<CardMessage>> read = session.messages();
+        const int rc = read.result;
+        const auto count = static_cast<int>(read.value.size());
         const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
         const int trips = card.writes() - before - (before == 0 ? startCommands : 0);
         std::printf("%-32s %d of 255 messages, result %d: %d AT round trips (+CMGF, +CMGL), %.1f ms\n", which, count,

@@ -1,5 +1,4 @@
 #include "ApnDatabase.h"
-#include "AppSettings.h"
 #include "AtReplies.h"
 #include "CardSession.h"
 #include "DialProfile.h"
@@ -19,8 +18,8 @@ void CardSession::lookUpApn(DialProfile& profile, const QString& preferred)
     const QList<ApnEntry> apns = ApnDatabase::lookupSim(
         imsi,
         [this] {
-            const DevChar* numeric = nullptr;
-            return readNetworkNumeric(&numeric) == DEV_OK ? devText(numeric) : QString();
+            const CardReply<QString> numeric = networkNumeric();
+            return numeric.ok() ? numeric.value : QString();
         },
         &network);
     if (apns.isEmpty()) {
@@ -41,16 +40,27 @@ void CardSession::lookUpApn(DialProfile& profile, const QString& preferred)
     writeLog(QStringLiteral("dial: APN %1 of %2 for the network %3").arg(profile.apn, chosen->provider, network));
 }
 
+namespace {
+
+// The dialler's view of a profile. An automatic APN starts empty: the look-up gives the APN and its login, or
+// leaves the card's own stored context, with no login; the profile's own login belongs to a fixed APN.
+DialProfile dialProfileOf(const ConnectionProfile& profile)
+{
+    DialProfile dial{profile.name, profile.apn, profile.user, profile.password, profile.authType, profile.pdpType};
+    if (profile.autoApn)
+        dial.apn = dial.user = dial.password = QString();
+    return dial;
+}
+
+} // namespace
+
 // The card's side of a connection: the SIM must be unlocked and a fixed APN is set as context 1; then the
 // dialler brings the link up on the modem port. Hanging up is the dialler's alone.
-int CardSession::dial(const DevDialRecord* record)
+int CardSession::dial(const ConnectionProfile& connection, const QString& number)
 {
-    if (record->operation == DEV_DIAL_HANGUP)
-        return dialler().hangUp();
-    if (record->operation != DEV_DIAL_CONNECT)
-        return DEV_ERR_BAD_ARGUMENT;
+    if (const int rc = start())
+        return rc;
     PppDialler::clearCancel();
-    const QString number = devText(record->number);
     if (!isDialString(number))
         return DEV_ERR_BAD_ARGUMENT;
     int rc = DEV_OK;
@@ -59,10 +69,9 @@ int CardSession::dial(const DevDialRecord* record)
         return rc;
     if (*lock != SimLock::Ready)
         return simLockResult(*lock);
-    AutoApnChoice automatic;
-    DialProfile profile = readDefaultProfile(QString::fromLatin1(ProfileFile), &automatic);
-    if (automatic.enabled)
-        lookUpApn(profile, automatic.preferred);
+    DialProfile profile = dialProfileOf(connection);
+    if (connection.autoApn)
+        lookUpApn(profile, connection.apn);
     if (!PppDialler::validApn(profile.apn))
         return DEV_ERR_BAD_ARGUMENT;
     // Context 1 is set when the profile names its APN or an IP type other than IPv4; otherwise the card's

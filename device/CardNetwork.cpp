@@ -1,4 +1,3 @@
-#include "CardResults.h"
 #include "CardSession.h"
 #include "Log.h"
 #include "Quirks.h"
@@ -58,35 +57,63 @@ bool isUssdRequest(const QString& text)
     return true;
 }
 
+// The +CUSD codes of one request as they come: the answer (0 done, 1 asks for more), another's (2, 3),
+// or the end of it (4 not supported, 5 network time-out).
+struct UssdWait {
+    std::optional<UssdReply> answer;
+    std::optional<UssdReply> other;
+    int failure = DEV_OK;
+    void consider(const QByteArray& line)
+    {
+        const auto r = parseCusd(line);
+        if (!r)
+            return;
+        if (r->status == 0 || r->status == 1)
+            answer = r;
+        else if (r->status == 4)
+            failure = DEV_ERR_USSD_NOT_SUPPORTED;
+        else if (r->status == 5)
+            failure = DEV_ERR_USSD_TIMEOUT;
+        else if (!other)
+            other = r;
+    }
+};
+
 } // namespace
 
 // Manual registration on the operator given as MCC and MNC. The operator is a string in the character set
 // of +CSCS: after the phone book switched to UCS2, plain digits would be read as UCS2 hex.
-int CardSession::setNetworkId(const int* id)
+int CardSession::selectNetwork(int id)
 {
-    if (*id < 10000 || *id > 999999)
+    if (const int rc = start())
+        return rc;
+    if (id < 10000 || id > 999999)
         return DEV_ERR_BAD_ARGUMENT;
     if (const int rc = useCharset("IRA"))
         return rc;
-    return at("AT+COPS=1,2,\"" + QByteArray::number(*id) + '"', AtDeadline::Register).result();
+    return at("AT+COPS=1,2,\"" + QByteArray::number(id) + '"', AtDeadline::Register).result();
 }
 
-int CardSession::setFrequency(const int* value)
+int CardSession::selectFrequency(int frequency)
 {
-    if (*value < 0)
+    if (const int rc = start())
+        return rc;
+    if (frequency < 0)
         return DEV_ERR_BAD_ARGUMENT;
     const QString maker = manufacturer();
     const CardQuirks* quirks = quirksFor(maker);
     if (quirks && quirks->frequencyCommand)
-        return at(quirks->frequencyCommand + QByteArray::number(*value), AtDeadline::Register).result();
+        return at(quirks->frequencyCommand + QByteArray::number(frequency), AtDeadline::Register).result();
     if (m_channel.isGone())
         return DEV_ERR_CARD_GONE;
     writeLog(QStringLiteral("card: no frequency lock is known for the cards of \"%1\"").arg(maker));
     return DEV_ERR_NOT_SUPPORTED;
 }
 
-int CardSession::setNetworkAuto()
+int CardSession::selectNetworkAutomatically()
 {
+    if (const int rc = start())
+        return rc;
     return at("AT+COPS=0", AtDeadline::Register).result();
 }
 
@@ -122,159 +149,137 @@ CardSession::Domains CardSession::readDomains()
     return d;
 }
 
-// The rule of DEV_GET_READY_TO_SEND (devcommand.h). A locked SIM is an answer (0), not a failure.
-int CardSession::readyToSend(int* ready)
+// The rule of DEV_GET_READY_TO_SEND (devcommand.h). A locked SIM is an answer (false), not a failure.
+CardReply<bool> CardSession::readyToSend()
 {
-    *ready = 0;
+    if (const int rc = start())
+        return {rc, false};
     int rc = DEV_OK;
     const auto lock = simLock(&rc);
     if (!lock)
-        return rc;
+        return {rc, false};
     if (*lock != SimLock::Ready)
-        return DEV_OK;
+        return {DEV_OK, false};
     const Domains d = readDomains();
     if (d.result != DEV_OK)
-        return d.result;
-    *ready = registered(d.circuit) || registered(d.packet) || registered(d.eps) ? 1 : 0;
-    return DEV_OK;
+        return {d.result, false};
+    return {DEV_OK, registered(d.circuit) || registered(d.packet) || registered(d.eps)};
 }
 
-int CardSession::readIdentity(DevIdentityRecord* record)
+CardReply<CardIdentity> CardSession::identity()
 {
+    if (const int rc = start())
+        return {rc, {}};
     const AtReply maker = at("AT+CGMI");
     if (!maker.ok())
-        return maker.result();
-    TextPool& pool = cardResults().identity;
-    pool.clear();
-    const auto field = [this, &pool](const QByteArray& command, QByteArrayView prefix) {
+        return {maker.result(), {}};
+    const auto field = [this](const QByteArray& command, QByteArrayView prefix) {
         const AtReply reply = at(command);
-        return pool.add(reply.ok() ? parseIdentityLine(reply.lines, prefix) : QString());
+        return reply.ok() ? parseIdentityLine(reply.lines, prefix) : QString();
     };
     m_manufacturer = parseIdentityLine(maker.lines, "+CGMI");
-    record->manufacturer = pool.add(m_manufacturer);
-    record->model = field("AT+CGMM", "+CGMM");
-    record->revision = field("AT+CGMR", "+CGMR");
-    record->imei = field("AT+CGSN", "+CGSN");
-    record->imsi = field("AT+CIMI", "+CIMI");
-    return m_channel.isGone() ? DEV_ERR_CARD_GONE : DEV_OK;
+    CardIdentity id;
+    id.manufacturer = m_manufacturer;
+    id.model = field("AT+CGMM", "+CGMM");
+    id.revision = field("AT+CGMR", "+CGMR");
+    id.imei = field("AT+CGSN", "+CGSN");
+    id.imsi = field("AT+CIMI", "+CIMI");
+    return {m_channel.isGone() ? DEV_ERR_CARD_GONE : DEV_OK, id};
 }
 
-int CardSession::readSignal(DevSignalRecord* record)
+CardReply<CardSignal> CardSession::signalQuality()
 {
+    if (const int rc = start())
+        return {rc, {}};
     const AtReply reply = at("AT+CSQ");
     if (!reply.ok())
-        return reply.result();
+        return {reply.result(), {}};
     const auto quality = parseCsq(reply.line("+CSQ"));
     if (!quality)
-        return DEV_ERR_BAD_REPLY;
-    *record = {quality->rssi, quality->ber, quality->dbm()};
-    return DEV_OK;
+        return {DEV_ERR_BAD_REPLY, {}};
+    return {DEV_OK, {quality->rssi, quality->ber}};
 }
 
 // +COPS=3,0 first: some cards answer +COPS? without a name until a format is chosen, and a manual
 // registration leaves many in the numeric format.
-int CardSession::readRegistration(DevRegistrationRecord* record)
+CardReply<CardRegistration> CardSession::registration()
 {
+    if (const int rc = start())
+        return {rc, {}};
     const Domains d = readDomains();
     if (d.result != DEV_OK)
-        return d.result;
+        return {d.result, {}};
     at("AT+COPS=3,0");
     const AtReply cops = at("AT+COPS?");
     const auto selection = cops.ok() ? parseCops(cops.line("+COPS"), m_charset == "UCS2") : std::nullopt;
     const std::optional<Registration>& packet = packetDomain(d);
     const std::optional<Registration>& located = d.circuit && d.circuit->lac >= 0 ? d.circuit : packet;
-    cardResults().registration.clear();
-    *record = {d.circuit ? d.circuit->state : -1,
-               packet ? packet->state : -1,
-               located ? located->lac : -1,
-               located ? located->cellId : -1,
-               selection ? selection->mode : -1,
-               accessTechnology(selection, d),
-               cardResults().registration.add(selection ? selection->name : QString())};
-    return m_channel.isGone() ? DEV_ERR_CARD_GONE : DEV_OK;
+    const CardRegistration r{
+        d.circuit ? d.circuit->state : -1,      packet ? packet->state : -1,      located ? located->lac : -1,
+        located ? located->cellId : -1,         selection ? selection->mode : -1, accessTechnology(selection, d),
+        selection ? selection->name : QString()};
+    return {m_channel.isGone() ? DEV_ERR_CARD_GONE : DEV_OK, r};
 }
 
 // +COPS=3,2 asks for the numeric form; the long name is chosen again afterwards, as the other readers of
 // +COPS? expect it.
-int CardSession::readNetworkNumeric(const DevChar** numeric)
+CardReply<QString> CardSession::networkNumeric()
 {
+    if (const int rc = start())
+        return {rc, {}};
     at("AT+COPS=3,2");
     const AtReply cops = at("AT+COPS?");
     at("AT+COPS=3,0");
     if (!cops.ok())
-        return cops.result();
+        return {cops.result(), {}};
     const auto selection = parseCops(cops.line("+COPS"), m_charset == "UCS2");
     if (!selection || selection->name.isEmpty())
-        return m_channel.isGone() ? int(DEV_ERR_CARD_GONE) : int(DEV_CME_NO_NETWORK);
-    cardResults().registration.clear();
-    *numeric = cardResults().registration.add(selection->name);
-    return DEV_OK;
+        return {m_channel.isGone() ? int(DEV_ERR_CARD_GONE) : int(DEV_CME_NO_NETWORK), {}};
+    return {DEV_OK, selection->name};
 }
 
-int CardSession::scanNetworks(DevOperatorRecord** records, int* count)
+CardReply<QList<CardOperator>> CardSession::scanNetworks()
 {
-    *count = 0;
+    if (const int rc = start())
+        return {rc, {}};
     const AtReply reply = at("AT+COPS=?", AtDeadline::Scan);
     if (!reply.ok())
-        return reply.result();
-    CardResults& results = cardResults();
-    results.operators.clear();
-    results.operatorTexts.clear();
-    for (const NetworkOperator& op : parseCopsList(reply.lines, m_charset == "UCS2")) {
-        TextPool& t = results.operatorTexts;
-        results.operators.push_back({op.state, t.add(op.longName), t.add(op.shortName), t.add(op.numeric), op.act});
-    }
-    *records = results.operators.data();
-    *count = static_cast<int>(results.operators.size());
-    return DEV_OK;
+        return {reply.result(), {}};
+    QList<CardOperator> operators;
+    for (const NetworkOperator& op : parseCopsList(reply.lines, m_charset == "UCS2"))
+        operators.append({op.state, op.longName, op.shortName, op.numeric, op.act});
+    return {DEV_OK, operators};
 }
 
 // The answer may come before OK, after it as an unsolicited code, or after a "+CUSD: 2" / "+CUSD: 3"
 // of the network or another client, which is taken only when nothing better follows. Status 4 (the
 // network does not support the request) and 5 (network time-out) end the request at once.
-int CardSession::sendUssd(DevUssdRecord* record)
+CardReply<UssdAnswer> CardSession::ussd(const QString& request)
 {
-    const QString request = devText(record->request);
+    if (const int rc = start())
+        return {rc, {}};
     if (!isUssdRequest(request))
-        return DEV_ERR_BAD_ARGUMENT;
+        return {DEV_ERR_BAD_ARGUMENT, {}};
     if (const int rc = useCharset("IRA"))
-        return rc;
+        return {rc, {}};
     const AtReply reply = at("AT+CUSD=1,\"" + request.toLatin1() + "\",15", AtDeadline::Ussd);
     if (!reply.ok())
-        return reply.result();
-    std::optional<UssdReply> answer;
-    std::optional<UssdReply> other;
-    int failure = DEV_OK;
-    const auto consider = [&](const QByteArray& line) {
-        const auto r = parseCusd(line);
-        if (!r)
-            return;
-        if (r->status == 0 || r->status == 1)
-            answer = r;
-        else if (r->status == 4)
-            failure = DEV_ERR_USSD_NOT_SUPPORTED;
-        else if (r->status == 5)
-            failure = DEV_ERR_USSD_TIMEOUT;
-        else if (!other)
-            other = r;
-    };
+        return {reply.result(), {}};
+    UssdWait wait;
     for (const QByteArray& line : cusdLines(reply.lines))
-        consider(line);
-    while (!answer && failure == DEV_OK && !m_channel.isGone()) {
+        wait.consider(line);
+    while (!wait.answer && wait.failure == DEV_OK && !m_channel.isGone()) {
         const QByteArray line =
             m_channel.waitUnsolicited([](const QByteArray& l) { return l.startsWith("+CUSD:"); },
-                                      AtDeadline::scaled(other ? AtDeadline::Default : AtDeadline::Ussd));
+                                      AtDeadline::scaled(wait.other ? AtDeadline::Default : AtDeadline::Ussd));
         if (line.isEmpty())
             break;
-        consider(line);
+        wait.consider(line);
     }
-    if (failure != DEV_OK && !answer)
-        return failure;
-    const std::optional<UssdReply> result = answer ? answer : other;
+    if (wait.failure != DEV_OK && !wait.answer)
+        return {wait.failure, {}};
+    const std::optional<UssdReply> result = wait.answer ? wait.answer : wait.other;
     if (!result)
-        return m_channel.isGone() ? DEV_ERR_CARD_GONE : DEV_ERR_TIMEOUT;
-    cardResults().ussd.clear();
-    record->reply = cardResults().ussd.add(result->text);
-    record->status = result->status;
-    return DEV_OK;
+        return {m_channel.isGone() ? DEV_ERR_CARD_GONE : DEV_ERR_TIMEOUT, {}};
+    return {DEV_OK, {result->text, result->status}};
 }

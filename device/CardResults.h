@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CardTypes.h"
 #include "devcommand.h"
 
 #include <QList>
@@ -7,9 +8,9 @@
 
 #include <vector>
 
-// The arrays and texts the library hands out. They belong to the library and stay valid until the same
-// command runs again, in any session: a card that is unplugged and found again does not pull them away
-// from under a caller.
+// The arrays and texts the library hands out (DevCommand's side only: the card session deals in typed values). They
+// belong to the library and stay valid until the same command runs again, in any session: a card that is unplugged and
+// found again does not pull them away from under a caller.
 class TextPool
 {
 public:
@@ -23,7 +24,7 @@ private:
 
 struct CardResults {
     std::vector<DevMessageRecord> messages;
-    QList<QList<int>> messageParts; // storage indexes of every part, per record
+    QList<CardMessage> lastMessages; // the typed message behind each record, for deleting by record
     std::vector<int32_t> sentReferences;
     TextPool messageTexts;
     std::vector<DevPhonebookRecord> phonebook;

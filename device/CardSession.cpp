@@ -1,25 +1,10 @@
 #include "CardSession.h"
 
-#include "CardResults.h"
+#include "AtFields.h"
 #include "Log.h"
 #include "Quirks.h"
 
 #include <QRandomGenerator>
-
-#include <algorithm>
-#include <iterator>
-
-const DevChar* TextPool::add(const QString& text)
-{
-    m_texts.append(text.isNull() ? QString(QLatin1String("")) : text);
-    return reinterpret_cast<const DevChar*>(m_texts.constLast().utf16());
-}
-
-CardResults& cardResults()
-{
-    static CardResults results;
-    return results;
-}
 
 std::optional<QByteArray> pinDigits(QByteArrayView text)
 {
@@ -44,28 +29,6 @@ bool isDialString(const QString& number)
     }
     return number != QLatin1String("+");
 }
-
-namespace {
-
-constexpr int kReads[] = {
-    DEV_READ_ANNOUNCED_MESSAGES, DEV_READ_MESSAGES,           DEV_READ_IDENTITY,      DEV_READ_SIGNAL,
-    DEV_READ_REGISTRATION,       DEV_READ_NETWORK_SCAN,       DEV_READ_SIM_PHONEBOOK, DEV_READ_SERVICE_CENTRE,
-    DEV_READ_NOTIFICATIONS,      DEV_READ_SIM_PHONEBOOK_INFO, DEV_READ_CARD_STATE,    DEV_READ_SENT_REFERENCES,
-    DEV_READ_NETWORK_NUMERIC};
-constexpr int kWrites[] = {
-    DEV_WRITE_DELETE_SIM_ENTRY, DEV_WRITE_SEND_MESSAGES,  DEV_WRITE_DIAL, DEV_WRITE_SIM_ENTRY,
-    DEV_WRITE_DELETE_MESSAGE,   DEV_WRITE_SERVICE_CENTRE, DEV_WRITE_USSD, DEV_WRITE_STORE_MESSAGE};
-constexpr int kSettings[] = {
-    DEV_SET_REPORTS_ON,     DEV_SET_REPORTS_OFF,  DEV_SET_NETWORK_ID,   DEV_SET_FREQUENCY,     DEV_SET_PIN,
-    DEV_GET_PIN_STATE,      DEV_GET_PUK_ATTEMPTS, DEV_GET_PIN_ATTEMPTS, DEV_GET_READY_TO_SEND, DEV_SET_PIN_REQUEST_OFF,
-    DEV_SET_PIN_REQUEST_ON, DEV_SET_NETWORK_AUTO, DEV_SET_VALIDITY,     DEV_GET_VALIDITY};
-
-template <std::size_t N> bool known(const int (&commands)[N], int cmd)
-{
-    return std::find(std::begin(commands), std::end(commands), cmd) != std::end(commands);
-}
-
-} // namespace
 
 CardSession::CardSession(Transport& transport, Options options, AtChannel::Clock clock)
     : m_channel(transport, std::move(clock)), m_options(std::move(options))
@@ -140,114 +103,99 @@ QString CardSession::manufacturer()
     return m_manufacturer;
 }
 
-int CardSession::read(int cmd, void* a, void* b)
+CardStorage cardStorageOf(QByteArrayView mem)
 {
-    if (!known(kReads, cmd))
-        return DEV_ERR_NOT_SUPPORTED;
-    if (!a)
-        return DEV_ERR_BAD_ARGUMENT;
-    if (cmd == DEV_READ_CARD_STATE)
-        return readCardState(static_cast<DevCardStateRecord*>(a));
-    if (const int rc = start())
-        return rc;
-    switch (cmd) {
-    case DEV_READ_MESSAGES:
-        return b ? readMessages(static_cast<DevMessageRecord**>(a), static_cast<int*>(b)) : DEV_ERR_BAD_ARGUMENT;
-    case DEV_READ_ANNOUNCED_MESSAGES:
-        return b ? readAnnounced(static_cast<DevMessageRecord**>(a), static_cast<int*>(b)) : DEV_ERR_BAD_ARGUMENT;
-    case DEV_READ_IDENTITY:
-        return readIdentity(static_cast<DevIdentityRecord*>(a));
-    case DEV_READ_SIGNAL:
-        return readSignal(static_cast<DevSignalRecord*>(a));
-    case DEV_READ_REGISTRATION:
-        return readRegistration(static_cast<DevRegistrationRecord*>(a));
-    case DEV_READ_NETWORK_SCAN:
-        return b ? scanNetworks(static_cast<DevOperatorRecord**>(a), static_cast<int*>(b)) : DEV_ERR_BAD_ARGUMENT;
-    case DEV_READ_SIM_PHONEBOOK:
-        return b ? readPhonebook(static_cast<DevPhonebookRecord**>(a), static_cast<int*>(b)) : DEV_ERR_BAD_ARGUMENT;
-    case DEV_READ_SERVICE_CENTRE:
-        return readServiceCentre(static_cast<const DevChar**>(a));
-    case DEV_READ_NOTIFICATIONS:
-        return readNotifications(static_cast<DevNotificationRecord*>(a));
-    case DEV_READ_SIM_PHONEBOOK_INFO:
-        return readPhonebookInfo(static_cast<DevPhonebookInfoRecord*>(a));
-    case DEV_READ_SENT_REFERENCES:
-        if (!b)
-            return DEV_ERR_BAD_ARGUMENT;
-        *static_cast<const int32_t**>(a) = cardResults().sentReferences.data();
-        *static_cast<int*>(b) = static_cast<int>(cardResults().sentReferences.size());
-        return DEV_OK;
-    case DEV_READ_NETWORK_NUMERIC:
-        return readNetworkNumeric(static_cast<const DevChar**>(a));
-    }
-    return DEV_ERR_NOT_SUPPORTED;
+    if (mem == "SM")
+        return CardStorage::Sim;
+    if (mem == "ME" || mem == "MT")
+        return CardStorage::Phone;
+    return CardStorage::Other;
 }
 
-int CardSession::write(int cmd, void* a, int b)
+void CardSession::raise(CardEvent::Kind kind, CardStorage storage, int index, int rssi)
 {
-    if (!known(kWrites, cmd))
-        return DEV_ERR_NOT_SUPPORTED;
-    if (!a && !(cmd == DEV_WRITE_SEND_MESSAGES && b == 0))
-        return DEV_ERR_BAD_ARGUMENT;
-    if (const int rc = start())
-        return rc;
-    switch (cmd) {
-    case DEV_WRITE_DELETE_SIM_ENTRY:
-        return deletePhonebookEntry(static_cast<const DevSimEntryRecord*>(a));
-    case DEV_WRITE_SEND_MESSAGES:
-        return sendMessages(static_cast<const DevMessageRecord*>(a), b);
-    case DEV_WRITE_DIAL:
-        return dial(static_cast<const DevDialRecord*>(a));
-    case DEV_WRITE_SIM_ENTRY:
-        return writePhonebookEntry(static_cast<const DevPhonebookRecord*>(a));
-    case DEV_WRITE_DELETE_MESSAGE:
-        return deleteMessage(static_cast<const DevMessageRecord*>(a));
-    case DEV_WRITE_SERVICE_CENTRE:
-        return writeServiceCentre(static_cast<const DevChar*>(a));
-    case DEV_WRITE_USSD:
-        return sendUssd(static_cast<DevUssdRecord*>(a));
-    case DEV_WRITE_STORE_MESSAGE:
-        return storeMessage(static_cast<const DevMessageRecord*>(a));
-    }
-    return DEV_ERR_NOT_SUPPORTED;
+    if (m_eventHandler)
+        m_eventHandler({kind, storage, index, rssi});
 }
 
-int CardSession::systemSetting(int cmd, void* arg)
+// Signal and registration reports the card sends on its own: ^RSSI:<rssi> (Huawei and others) and the
+// +CREG / +CGREG / +CEREG codes of report mode 1 or 2; new messages and status reports, stored (+CMTI,
+// +CDSI) or delivered straight (+CMT, +CDS).
+void CardSession::onUnsolicited(const QByteArray& line, const QByteArray& pdu)
 {
-    if (!known(kSettings, cmd))
-        return DEV_ERR_NOT_SUPPORTED;
-    const bool needsArg = cmd != DEV_SET_REPORTS_ON && cmd != DEV_SET_REPORTS_OFF && cmd != DEV_SET_NETWORK_AUTO;
-    if (needsArg && !arg)
-        return DEV_ERR_BAD_ARGUMENT;
-    if (const int rc = start())
-        return rc;
-    switch (cmd) {
-    case DEV_SET_REPORTS_ON:
-    case DEV_SET_REPORTS_OFF:
-        return setReports(cmd == DEV_SET_REPORTS_ON);
-    case DEV_SET_NETWORK_ID:
-        return setNetworkId(static_cast<const int*>(arg));
-    case DEV_SET_FREQUENCY:
-        return setFrequency(static_cast<const int*>(arg));
-    case DEV_SET_PIN:
-        return enterPin(static_cast<const char*>(arg));
-    case DEV_GET_PIN_STATE:
-        return pinState(static_cast<int*>(arg));
-    case DEV_GET_PUK_ATTEMPTS:
-    case DEV_GET_PIN_ATTEMPTS:
-        return attempts(cmd == DEV_GET_PUK_ATTEMPTS, static_cast<char**>(arg));
-    case DEV_GET_READY_TO_SEND:
-        return readyToSend(static_cast<int*>(arg));
-    case DEV_SET_PIN_REQUEST_OFF:
-    case DEV_SET_PIN_REQUEST_ON:
-        return setPinRequest(cmd == DEV_SET_PIN_REQUEST_ON, static_cast<const char*>(arg));
-    case DEV_SET_NETWORK_AUTO:
-        return setNetworkAuto();
-    case DEV_SET_VALIDITY:
-        return setValidity(static_cast<const int*>(arg));
-    case DEV_GET_VALIDITY:
-        *static_cast<int*>(arg) = m_validity;
-        return DEV_OK;
+    if (line.startsWith("^RSSI:")) {
+        const auto rssi = atInt(line.mid(6));
+        const bool valid = rssi && *rssi >= 0 && *rssi <= 31;
+        if (valid)
+            m_reportedRssi = *rssi;
+        m_announcements |= DEV_ANNOUNCED_SIGNAL;
+        raise(CardEvent::Kind::SignalChanged, CardStorage::Other, -1, valid ? *rssi : 99);
     }
-    return DEV_ERR_NOT_SUPPORTED;
+    // +CIEV carries whichever indicator changed (signal, service, roaming): both are asked again.
+    if (line.startsWith("+CIEV:")) {
+        m_announcements |= DEV_ANNOUNCED_SIGNAL | DEV_ANNOUNCED_REGISTRATION;
+        raise(CardEvent::Kind::SignalChanged);
+        raise(CardEvent::Kind::RegistrationChanged);
+    }
+    if (line.startsWith("+CREG:") || line.startsWith("+CGREG:") || line.startsWith("+CEREG:") ||
+        line.startsWith("^SRVST:") || line.startsWith("^MODE:")) {
+        m_registrationReported = true;
+        m_announcements |= DEV_ANNOUNCED_REGISTRATION;
+        raise(CardEvent::Kind::RegistrationChanged);
+    }
+    if (line.startsWith("^SIMST:") || line.startsWith("+ZUSIMR:")) {
+        m_announcements |= DEV_ANNOUNCED_SIM;
+        raise(CardEvent::Kind::SimStateChanged);
+    }
+    onMessageAnnounced(line);
+    onReportAnnounced(line, pdu);
+}
+
+void CardSession::onMessageAnnounced(const QByteArray& line)
+{
+    if (!line.startsWith("+CMTI:") && !line.startsWith("+CMT:"))
+        return;
+    ++m_notifications.newMessages;
+    m_announcements |= DEV_ANNOUNCED_MESSAGE;
+    const auto stored = parseStorageIndex(line, "+CMTI");
+    if (!stored) {
+        raise(CardEvent::Kind::MessageArrived);
+        return;
+    }
+    // A repeated announcement of an index not read yet tells nothing new.
+    if (m_announcedMessages.contains(stored->index))
+        return;
+    m_announcedMessages.append(stored->index);
+    raise(CardEvent::Kind::MessageArrived, cardStorageOf(stored->storage), stored->index);
+}
+
+void CardSession::onReportAnnounced(const QByteArray& line, const QByteArray& pdu)
+{
+    if (!line.startsWith("+CDSI:") && !line.startsWith("+CDS:"))
+        return;
+    ++m_notifications.statusReports;
+    m_announcements |= DEV_ANNOUNCED_REPORT;
+    if (line.startsWith("+CDS:")) {
+        const SmsDecodeResult report = decodePduHex(pdu);
+        if (report.ok() && report.pdu.type == SmsType::StatusReport)
+            takeStatusReport(report.pdu);
+        raise(CardEvent::Kind::StatusReportArrived);
+        return;
+    }
+    const auto stored = parseStorageIndex(line, "+CDSI");
+    if (!stored || m_announcedReports.contains(stored->index))
+        return;
+    m_announcedReports.append(stored->index);
+    raise(CardEvent::Kind::StatusReportArrived, cardStorageOf(stored->storage), stored->index);
+}
+
+// A status report the card delivered or that was read by its index. The list is kept for arrivals(); a
+// reader that only counts (DEV_READ_NOTIFICATIONS) never takes it, so it keeps the latest ones only.
+void CardSession::takeStatusReport(const SmsPdu& report)
+{
+    m_notifications.lastReportReference = report.messageReference;
+    m_notifications.lastReportStatus = report.status;
+    m_reports.append({report.messageReference, report.status, smsTimeText(report.dischargeTime)});
+    if (m_reports.size() > MaxKeptReports)
+        m_reports.removeFirst();
 }

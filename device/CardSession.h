@@ -2,21 +2,32 @@
 
 #include "AtChannel.h"
 #include "AtReplies.h"
-#include "DevText.h"
+#include "CardEvent.h"
+#include "CardTypes.h"
+#include "ConnectionProfile.h"
+#include "SmsPdu.h"
 #include "SmsSubmit.h"
-#include "devcommand.h"
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 
+#include <functional>
 #include <utility>
 
 struct DialProfile;
 
-// The DevCommand commands on one card: each command becomes its AT commands on the channel, and the
-// replies become records and result codes. One session per opened control port; the caller runs one
-// command at a time. A PIN or PUK is sent only when a command carries it, never again on its own, and
-// never written to the log.
+// What the card announced since the last look (DEV_READ_NOTIFICATIONS counts).
+struct CardNotifications {
+    int newMessages = 0;          // +CMTI / +CMT
+    int statusReports = 0;        // +CDS / +CDSI
+    int lastReportReference = -1; // TP-MR of the last status report, -1 none
+    int lastReportStatus = -1;    // its TP-ST
+};
+
+// The card's commands on one opened control port: each call becomes its AT commands on the channel, and the
+// replies become typed values and result codes (devcommand.h). The caller runs one call at a time. A PIN or
+// PUK is sent only when a call carries it, never again on its own, and never written to the log.
 class CardSession
 {
 public:
@@ -24,12 +35,62 @@ public:
         QString modemPort;
         int firstReference = -1; // concatenation reference of the first long message; -1 picks one
     };
+    using EventHandler = std::function<void(const CardEvent&)>;
 
     CardSession(Transport& transport, Options options, AtChannel::Clock clock = {});
 
-    int read(int cmd, void* a, void* b);
-    int write(int cmd, void* a, int b);
-    int systemSetting(int cmd, void* arg);
+    // ---- Messages (CardSms.cpp) ----
+    CardReply<QList<CardMessage>> messages();
+    // The messages announced with +CMTI since the last call, each read by its index (+CMGR); the C form of
+    // DEV_READ_ANNOUNCED_MESSAGES.
+    CardReply<QList<CardMessage>> announcedMessages();
+    // announcedMessages(), less the messages handed out before at the same index, and every status report
+    // announced since the last call.
+    CardReply<CardArrivals> arrivals();
+    int deleteMessage(const CardMessage& message);
+    int storeMessage(const CardMessage& message);
+    // The value holds one reference per message, -1 for a message not sent, whatever the result.
+    CardReply<QList<int>> send(const QList<OutgoingMessage>& messages);
+    int setDeliveryReports(bool on);
+    CardReply<int> validity();
+    int setValidity(int validity);
+    CardReply<QString> serviceCentre();
+    int setServiceCentre(const QString& number);
+    CardReply<CardNotifications> notifications();
+
+    // ---- SIM (CardSim.cpp) ----
+    CardReply<CardState> state();
+    CardReply<PinRequest> pinRequest();
+    // The PIN count is required; the PUK count comes where the same reply gives it.
+    CardReply<PinAttempts> pinAttempts();
+    // One count, required (DEV_GET_PIN_ATTEMPTS / DEV_GET_PUK_ATTEMPTS).
+    CardReply<int> attemptsLeft(bool puk);
+    int enterPin(const QString& pin);
+    int changePin(const QString& oldPin, const QString& newPin);
+    int unblockPin(const QString& puk, const QString& newPin);
+    // Two codes told apart by what the SIM waits for (DEV_SET_PIN "a,b"): the PUK and a new PIN when it
+    // asks for the PUK, else the old and the new PIN.
+    int unblockOrChangePin(const QString& first, const QString& second);
+    int setPinRequest(bool on, const QString& pin);
+    CardReply<QList<SimContact>> simContacts();
+    CardReply<SimContactLimits> simContactLimits();
+    int writeSimContact(const SimContact& contact);
+    int deleteSimContact(int position);
+
+    // ---- Network (CardNetwork.cpp) ----
+    CardReply<bool> readyToSend();
+    CardReply<CardIdentity> identity();
+    CardReply<CardSignal> signalQuality();
+    CardReply<CardRegistration> registration();
+    CardReply<QString> networkNumeric();
+    CardReply<QList<CardOperator>> scanNetworks();
+    int selectNetwork(int id);
+    int selectFrequency(int frequency);
+    int selectNetworkAutomatically();
+    CardReply<UssdAnswer> ussd(const QString& request);
+
+    // ---- Data connection (CardDial.cpp) ----
+    int dial(const ConnectionProfile& profile, const QString& number);
 
     // The registration of each domain, as one read found it.
     struct Domains {
@@ -42,9 +103,14 @@ public:
     bool isGone() const { return m_channel.isGone(); }
     // What the card announced on its own since the last call (DEV_ANNOUNCED_ bits); the call clears them.
     int takeAnnouncements() { return std::exchange(m_announcements, 0); }
+    // Called for each announcement as the channel takes it in, on the thread running the session.
+    void setEventHandler(EventHandler handler) { m_eventHandler = std::move(handler); }
     AtChannel& channel() { return m_channel; }
 
 private:
+    enum class CodeUse { Enter, Change, Unblock, ByLock };
+    static constexpr qsizetype MaxKeptReports = 256;
+
     void lookUpApn(DialProfile& profile, const QString& preferred);
     int start();
     static QByteArray routingCommand(bool reports);
@@ -53,53 +119,31 @@ private:
     std::optional<SimLock> simLock(int* result);
     QString manufacturer();
     void onUnsolicited(const QByteArray& line, const QByteArray& pdu);
+    void onMessageAnnounced(const QByteArray& line);
+    void onReportAnnounced(const QByteArray& line, const QByteArray& pdu);
+    void raise(CardEvent::Kind kind, CardStorage storage = CardStorage::Other, int index = -1, int rssi = 99);
+    void takeStatusReport(const SmsPdu& report);
 
     // Messages (CardSms.cpp)
     int usePduMode();
-    int readMessages(DevMessageRecord** records, int* count);
-    int readAnnounced(DevMessageRecord** records, int* count);
-    int sendMessages(const DevMessageRecord* records, int count);
-    int sendParts(const QList<SubmitPart>& parts, int32_t* reference);
-    int deleteMessage(const DevMessageRecord* record);
-    int storeMessage(const DevMessageRecord* record);
-    int setReports(bool on);
-    int setValidity(const int* validity);
-    int readServiceCentre(const DevChar** number);
-    int writeServiceCentre(const DevChar* number);
-    int readNotifications(DevNotificationRecord* record);
+    CardReply<QList<CardMessage>> readAnnounced(bool skipDelivered);
+    int sendParts(const QList<SubmitPart>& parts, int* reference);
+    int writeParts(const QList<SubmitPart>& parts, int stat);
     void readAnnouncedReports();
-    int readCardState(DevCardStateRecord* record);
 
     // SIM (CardSim.cpp)
-    int enterPin(const char* text);
-    int pinState(int* state);
-    int attempts(bool puk, char** text);
-    int setPinRequest(bool on, const char* pin);
+    int useCodes(const QString& first, const QString& second, CodeUse use);
+    CardReply<PinAttempts> readAttempts(bool needPuk);
     int selectSimPhonebook();
-    int readPhonebook(DevPhonebookRecord** records, int* count);
-    int readPhonebookInfo(DevPhonebookInfoRecord* info);
-    int writePhonebookEntry(const DevPhonebookRecord* record);
-    int deletePhonebookEntry(const DevSimEntryRecord* record);
+    CardReply<IndexRange> phonebookRange();
 
     // Network (CardNetwork.cpp)
     void startRegistrationReports();
     Domains readDomains();
-    int setNetworkId(const int* id);
-    int setFrequency(const int* value);
-    int setNetworkAuto();
-    int readyToSend(int* ready);
-    int readIdentity(DevIdentityRecord* record);
-    int readSignal(DevSignalRecord* record);
-    int readRegistration(DevRegistrationRecord* record);
-    int readNetworkNumeric(const DevChar** numeric);
-    int scanNetworks(DevOperatorRecord** records, int* count);
-    int sendUssd(DevUssdRecord* record);
-
-    // Data connection (CardDial.cpp)
-    int dial(const DevDialRecord* record);
 
     AtChannel m_channel;
     Options m_options;
+    EventHandler m_eventHandler;
     bool m_started = false;
     bool m_packetDomain = true; // the card takes +CGREG
     bool m_epsDomain = true;    // the card takes +CEREG (LTE)
@@ -110,10 +154,12 @@ private:
     bool m_reportsOn = false;
     int m_validity = -1;
     int m_nextReference = 0;
-    DevNotificationRecord m_notifications{0, 0, -1, -1};
-    QList<int> m_announcedMessages; // +CMTI indexes not read yet
-    QList<int> m_announcedReports;  // +CDSI indexes not read yet
-    QList<CmglEntry> m_heldParts;   // parts of long messages read by index whose other parts have not come
+    CardNotifications m_notifications;
+    QList<int> m_announcedMessages;    // +CMTI indexes not read yet
+    QList<int> m_announcedReports;     // +CDSI indexes not read yet
+    QList<CmglEntry> m_heldParts;      // parts of long messages read by index whose other parts have not come
+    QMap<int, QByteArray> m_delivered; // PDU of each part arrivals() handed out, by index, until deleted
+    QList<CardStatusReport> m_reports; // status reports not taken by arrivals() yet
     int m_announcements = 0;
     int m_reportedRssi = 99;
     bool m_registrationReported = false;

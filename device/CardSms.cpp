@@ -1,5 +1,4 @@
 #include "AtFields.h"
-#include "CardResults.h"
 #include "CardSession.h"
 #include "Log.h"
 #include "SmsSubmit.h"
@@ -87,28 +86,25 @@ QList<StoredMessage> storedMessages(const CmglResult& list)
     return messages;
 }
 
-void fillRecords(const QList<StoredMessage>& messages)
+CardMessageState messageState(int stat)
 {
-    CardResults& results = cardResults();
-    results.messages.clear();
-    results.messageParts.clear();
-    results.messageTexts.clear();
+    return static_cast<CardMessageState>(recordState(stat));
+}
+
+// The complete messages; the missing parts of the others may still come, and they stay on the card meanwhile.
+QList<CardMessage> cardMessages(const QList<StoredMessage>& messages)
+{
+    QList<CardMessage> out;
     for (const StoredMessage& m : messages) {
         if (!m.complete())
-            continue; // the missing parts may still come; the parts stay on the card meanwhile
+            continue;
         QString text;
         for (const QString& part : m.texts)
             text += part;
-        DevMessageRecord r{};
-        r.word0 = m.indexes.first();
-        r.word1 = static_cast<int32_t>(m.indexes.size());
-        r.status = recordState(m.stat);
-        r.number = results.messageTexts.add(m.first.address.number);
-        r.text = results.messageTexts.add(text);
-        r.time = results.messageTexts.add(smsTimeText(m.first.serviceCentreTime));
-        results.messages.push_back(r);
-        results.messageParts.append(m.indexes);
+        out.append({CardStorage::Sim, m.indexes, messageState(m.stat), m.first.address.number, text,
+                    smsTimeText(m.first.serviceCentreTime)});
     }
+    return out;
 }
 
 // A refusal of the command's form, not of the card's state: a bare ERROR, or operation not allowed / not
@@ -137,11 +133,14 @@ int CardSession::usePduMode()
     return mode.result();
 }
 
-int CardSession::readMessages(DevMessageRecord** records, int* count)
+// +CMGL, +CMGR and +CMGD work on the card's preferred storage (+CPMS <mem1>), which the session leaves as the
+// card has it, the SIM's: the messages read are the SIM's.
+CardReply<QList<CardMessage>> CardSession::messages()
 {
-    *count = 0;
+    if (const int rc = start())
+        return {rc, {}};
     if (const int rc = usePduMode())
-        return rc;
+        return {rc, {}};
     // "+CMGL=<stat>,1" lists without marking unread messages read (mode 1 of many cards' +CMGL; the
     // 3GPP form takes <stat> alone): a message that could not be stored yet stays unread on the card.
     // A card that does not know the mode refuses it; it is asked the plain way from then on.
@@ -154,28 +153,45 @@ int CardSession::readMessages(DevMessageRecord** records, int* count)
     // "invalid memory index" instead of a bare OK: no messages, not a failure.
     const bool emptyStore = list.status == AtStatus::CmsError && list.result() == DEV_CMS_INVALID_MEMORY_INDEX;
     if (!list.ok() && !emptyStore)
-        return list.result();
+        return {list.result(), {}};
     const CmglResult parsed = parseCmgl(list.lines);
     for (const QString& error : parsed.errors)
         writeLog(QStringLiteral("card: ") + error);
     // The listing holds whatever was announced and every part held back: it is the card's whole truth.
     m_announcedMessages.clear();
     m_heldParts.clear();
-    fillRecords(storedMessages(parsed));
-    *records = cardResults().messages.data();
-    *count = static_cast<int>(cardResults().messages.size());
-    return DEV_OK;
+    return {DEV_OK, cardMessages(storedMessages(parsed))};
+}
+
+CardReply<QList<CardMessage>> CardSession::announcedMessages()
+{
+    if (const int rc = start())
+        return {rc, {}};
+    return readAnnounced(false);
+}
+
+// What waits on the port is taken in first. The status reports announced with +CDSI are read by their
+// index too; those delivered as +CDS were taken when they came.
+CardReply<CardArrivals> CardSession::arrivals()
+{
+    if (const int rc = start())
+        return {rc, {}};
+    m_channel.waitUnsolicited([](const QByteArray&) { return false; }, 0);
+    CardReply<QList<CardMessage>> read = readAnnounced(true);
+    if (!read.ok())
+        return {read.result, {}};
+    readAnnouncedReports();
+    return {DEV_OK, {read.value, std::exchange(m_reports, {})}};
 }
 
 // Each announced message is read by its index (+CMGR), never by listing the storage. A part of a long
 // message is held until its other parts came; an index that no longer holds a message (a repeated
-// announcement of one already taken away) is passed over.
-int CardSession::readAnnounced(DevMessageRecord** records, int* count)
+// announcement of one already taken away) is passed over. With `skipDelivered`, so is an index that still
+// holds the very PDU handed out before (a card repeating its announcement of a message kept on the SIM).
+CardReply<QList<CardMessage>> CardSession::readAnnounced(bool skipDelivered)
 {
-    *count = 0;
-    *records = nullptr;
     if (const int rc = usePduMode())
-        return rc;
+        return {rc, {}};
     CmglResult read{m_heldParts, {}};
     m_heldParts.clear();
     while (!m_announcedMessages.isEmpty()) {
@@ -184,13 +200,15 @@ int CardSession::readAnnounced(DevMessageRecord** records, int* count)
         if (reply.status == AtStatus::Timeout || reply.status == AtStatus::Gone) {
             m_announcedMessages.prepend(index);
             m_heldParts = read.entries;
-            return reply.result();
+            return {reply.result(), {}};
         }
         const auto entry = reply.ok() ? parseCmgr(reply.lines, index) : std::nullopt;
         if (!entry) {
             writeLog(QStringLiteral("card: announced message %1 not read (%2)").arg(index).arg(reply.result()));
             continue;
         }
+        if (skipDelivered && m_delivered.value(index) == entry->pdu)
+            continue;
         const bool again = std::any_of(read.entries.cbegin(), read.entries.cend(),
                                        [&](const CmglEntry& e) { return e.index == index && e.pdu == entry->pdu; });
         if (!again)
@@ -198,57 +216,55 @@ int CardSession::readAnnounced(DevMessageRecord** records, int* count)
     }
     const QList<StoredMessage> messages = storedMessages(read);
     for (const StoredMessage& m : messages) {
-        if (m.complete())
-            continue;
         for (const CmglEntry& e : std::as_const(read.entries)) {
-            if (m.indexes.contains(e.index))
+            if (!m.indexes.contains(e.index))
+                continue;
+            if (m.complete() && skipDelivered)
+                m_delivered.insert(e.index, e.pdu);
+            else if (!m.complete())
                 m_heldParts.append(e);
         }
     }
-    fillRecords(messages);
-    *records = cardResults().messages.data();
-    *count = static_cast<int>(cardResults().messages.size());
-    return DEV_OK;
+    return {DEV_OK, cardMessages(messages)};
 }
 
-// Every record is encoded before the first is sent, so that a refused record never leaves the batch half
+// Every message is encoded before the first is sent, so that a refused one never leaves the batch half
 // sent. A fault of the card itself (time-out, gone) ends the batch; a message the network refuses does
 // not keep the others back. The result is the first failure.
-int CardSession::sendMessages(const DevMessageRecord* records, int count)
+CardReply<QList<int>> CardSession::send(const QList<OutgoingMessage>& messages)
 {
-    if (count < 0)
-        return DEV_ERR_BAD_ARGUMENT;
-    std::vector<int32_t>& references = cardResults().sentReferences;
-    references.assign(static_cast<std::size_t>(count), -1);
+    CardReply<QList<int>> sent{DEV_OK, QList<int>(messages.size(), -1)};
+    if ((sent.result = start()))
+        return sent;
     QList<SubmitResult> batch;
-    for (int i = 0; i < count; ++i) {
-        batch.append(encodeSubmitPdus(
-            {devText(records[i].number), devText(records[i].text), m_reportsOn, m_validity, m_nextReference, false}));
+    for (qsizetype i = 0; i < messages.size(); ++i) {
+        batch.append(
+            encodeSubmitPdus({messages[i].number, messages[i].text, m_reportsOn, m_validity, m_nextReference, false}));
         if (!batch.last().ok()) {
             writeLog(QStringLiteral("card: message %1 not sent: %2").arg(i + 1).arg(batch.last().error));
-            return batch.last().kind == SubmitError::TooManyParts ? DEV_ERR_TEXT_TOO_LONG : DEV_ERR_BAD_ARGUMENT;
+            sent.result = batch.last().kind == SubmitError::TooManyParts ? DEV_ERR_TEXT_TOO_LONG : DEV_ERR_BAD_ARGUMENT;
+            return sent;
         }
         if (batch.last().parts.size() > 1)
             m_nextReference = (m_nextReference + 1) % 256;
     }
-    if (count == 0)
-        return DEV_OK;
-    if (const int rc = usePduMode())
-        return rc;
-    int first = DEV_OK;
+    if (messages.isEmpty())
+        return sent;
+    if ((sent.result = usePduMode()))
+        return sent;
     for (qsizetype i = 0; i < batch.size(); ++i) {
-        const int rc = sendParts(batch.at(i).parts, &references[static_cast<std::size_t>(i)]);
-        if (first == DEV_OK)
-            first = rc;
+        const int rc = sendParts(batch.at(i).parts, &sent.value[i]);
+        if (sent.result == DEV_OK)
+            sent.result = rc;
         if (rc == DEV_ERR_TIMEOUT || rc == DEV_ERR_CARD_GONE)
             break;
     }
-    return first;
+    return sent;
 }
 
 // The parts of one message; the rest of a message is not sent once a part was refused.
 // `reference` receives the message reference of the last part (+CMGS: <mr>[,<ackpdu>]).
-int CardSession::sendParts(const QList<SubmitPart>& parts, int32_t* reference)
+int CardSession::sendParts(const QList<SubmitPart>& parts, int* reference)
 {
     for (const SubmitPart& part : parts) {
         const AtReply reply =
@@ -262,36 +278,39 @@ int CardSession::sendParts(const QList<SubmitPart>& parts, int32_t* reference)
     return DEV_OK;
 }
 
-int CardSession::deleteMessage(const DevMessageRecord* record)
+// Every part by its own storage index: the message says where it lies, so nothing is read again to find it.
+int CardSession::deleteMessage(const CardMessage& message)
 {
-    const CardResults& results = cardResults();
-    const auto& messages = results.messages;
-    if (messages.empty() || record < messages.data() || record >= messages.data() + messages.size())
+    if (message.indexes.isEmpty() || message.index() < 0)
         return DEV_ERR_BAD_ARGUMENT;
-    for (const int index : results.messageParts.at(record - messages.data())) {
+    if (const int rc = start())
+        return rc;
+    for (const int index : message.indexes) {
         const AtReply reply = at("AT+CMGD=" + QByteArray::number(index));
         if (!reply.ok())
             return reply.result();
+        m_delivered.remove(index);
     }
     return DEV_OK;
 }
 
 // +CMGW=<length>,<stat> (TS 27.005 3.5.3): <stat> 0 received unread, 1 received read, 2 stored unsent,
 // 3 stored sent. The card answers +CMGW: <index>.
-int CardSession::storeMessage(const DevMessageRecord* record)
+int CardSession::storeMessage(const CardMessage& message)
 {
-    static constexpr int StatOfStatus[] = {-1, 1, 0, 3, 2};
-    if (record->status < 1 || record->status > 4)
+    static constexpr int StatOfState[] = {-1, 1, 0, 3, 2};
+    if (const int rc = start())
+        return rc;
+    const int state = static_cast<int>(message.state);
+    if (state < 1 || state > 4)
         return DEV_ERR_BAD_ARGUMENT;
-    const int stat = StatOfStatus[record->status];
-    const QString number = devText(record->number);
-    const QString text = devText(record->text);
+    const int stat = StatOfState[state];
     SubmitResult encoded;
     if (stat <= 1) {
-        QDateTime time = QDateTime::fromString(devText(record->time), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-        encoded = encodeDeliverPdus({number, text, time, m_nextReference});
+        const QDateTime time = QDateTime::fromString(message.time, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        encoded = encodeDeliverPdus({message.number, message.text, time, m_nextReference});
     } else {
-        encoded = encodeSubmitPdus({number, text, false, -1, m_nextReference, false});
+        encoded = encodeSubmitPdus({message.number, message.text, false, -1, m_nextReference, false});
     }
     if (!encoded.ok()) {
         writeLog(QStringLiteral("card: message not stored: %1").arg(encoded.error));
@@ -301,8 +320,15 @@ int CardSession::storeMessage(const DevMessageRecord* record)
         m_nextReference = (m_nextReference + 1) % 256;
     if (const int rc = usePduMode())
         return rc;
+    return writeParts(encoded.parts, stat);
+}
+
+// A part the card does not take (its storage full) takes back the parts already written: the card never
+// holds half a message.
+int CardSession::writeParts(const QList<SubmitPart>& parts, int stat)
+{
     QList<int> written;
-    for (const SubmitPart& part : std::as_const(encoded.parts)) {
+    for (const SubmitPart& part : parts) {
         const AtReply reply =
             m_channel.sendPdu("AT+CMGW=" + QByteArray::number(part.tpduLength) + "," + QByteArray::number(stat),
                               part.pdu.toHex().toUpper());
@@ -319,53 +345,66 @@ int CardSession::storeMessage(const DevMessageRecord* record)
 }
 
 // Status reports are requested in every SUBMIT while they are on, and routed to us as +CDS.
-int CardSession::setReports(bool on)
+int CardSession::setDeliveryReports(bool on)
 {
+    if (const int rc = start())
+        return rc;
     m_reportsOn = on;
     return at(routingCommand(on)).result();
 }
 
-int CardSession::setValidity(const int* validity)
+// PDU mode keeps no validity on the card: each SUBMIT carries its own, and this is the one the session puts in.
+CardReply<int> CardSession::validity()
 {
-    if (*validity < -1 || *validity > 255)
+    if (const int rc = start())
+        return {rc, -1};
+    return {DEV_OK, m_validity};
+}
+
+int CardSession::setValidity(int validity)
+{
+    if (const int rc = start())
+        return rc;
+    if (validity < -1 || validity > 255)
         return DEV_ERR_BAD_ARGUMENT;
-    m_validity = *validity;
+    m_validity = validity;
     return DEV_OK;
 }
 
-int CardSession::readServiceCentre(const DevChar** number)
+CardReply<QString> CardSession::serviceCentre()
 {
+    if (const int rc = start())
+        return {rc, {}};
     const AtReply reply = at("AT+CSCA?");
     if (!reply.ok())
-        return reply.result();
+        return {reply.result(), {}};
     // A number reads right whatever character set the card is in: UCS2 hex is taken only where it decodes
     // to dial characters.
     const auto centre = parseCsca(reply.line("+CSCA"), true);
     if (!centre)
-        return DEV_ERR_BAD_REPLY;
-    cardResults().serviceCentre.clear();
-    *number = cardResults().serviceCentre.add(centre->number);
-    return DEV_OK;
+        return {DEV_ERR_BAD_REPLY, {}};
+    return {DEV_OK, centre->number};
 }
 
-int CardSession::writeServiceCentre(const DevChar* number)
+int CardSession::setServiceCentre(const QString& number)
 {
-    const QString text = devText(number);
-    if (!isDialString(text))
+    if (const int rc = start())
+        return rc;
+    if (!isDialString(number))
         return DEV_ERR_BAD_ARGUMENT;
     if (const int rc = useCharset("IRA"))
         return rc;
-    const QByteArray type = text.startsWith(QLatin1Char('+')) ? "145" : "129";
-    return at("AT+CSCA=\"" + text.toLatin1() + "\"," + type).result();
+    const QByteArray type = number.startsWith(QLatin1Char('+')) ? "145" : "129";
+    return at("AT+CSCA=\"" + number.toLatin1() + "\"," + type).result();
 }
 
-int CardSession::readNotifications(DevNotificationRecord* record)
+CardReply<CardNotifications> CardSession::notifications()
 {
+    if (const int rc = start())
+        return {rc, {}};
     m_channel.waitUnsolicited([](const QByteArray&) { return false; }, 0);
     readAnnouncedReports();
-    *record = m_notifications;
-    m_notifications = {0, 0, -1, -1};
-    return DEV_OK;
+    return {DEV_OK, std::exchange(m_notifications, {})};
 }
 
 // A status report the card stored and announced with +CDSI is read by its index, as +CDS would have carried
@@ -383,49 +422,6 @@ void CardSession::readAnnouncedReports()
             writeLog(QStringLiteral("card: announced status report %1 not read (%2)").arg(index).arg(reply.result()));
             continue;
         }
-        m_notifications.lastReportReference = report.pdu.messageReference;
-        m_notifications.lastReportStatus = report.pdu.status;
-    }
-}
-
-// Signal and registration reports the card sends on its own: ^RSSI:<rssi> (Huawei and others) and the
-// +CREG / +CGREG / +CEREG codes of report mode 1 or 2.
-void CardSession::onUnsolicited(const QByteArray& line, const QByteArray& pdu)
-{
-    if (line.startsWith("^RSSI:")) {
-        const auto rssi = atInt(line.mid(6));
-        if (rssi && *rssi >= 0 && *rssi <= 31)
-            m_reportedRssi = *rssi;
-        m_announcements |= DEV_ANNOUNCED_SIGNAL;
-    }
-    // +CIEV carries whichever indicator changed (signal, service, roaming): both are asked again.
-    if (line.startsWith("+CIEV:"))
-        m_announcements |= DEV_ANNOUNCED_SIGNAL | DEV_ANNOUNCED_REGISTRATION;
-    if (line.startsWith("+CREG:") || line.startsWith("+CGREG:") || line.startsWith("+CEREG:") ||
-        line.startsWith("^SRVST:") || line.startsWith("^MODE:")) {
-        m_registrationReported = true;
-        m_announcements |= DEV_ANNOUNCED_REGISTRATION;
-    }
-    if (line.startsWith("^SIMST:") || line.startsWith("+ZUSIMR:"))
-        m_announcements |= DEV_ANNOUNCED_SIM;
-    if (line.startsWith("+CMTI:") || line.startsWith("+CMT:")) {
-        ++m_notifications.newMessages;
-        m_announcements |= DEV_ANNOUNCED_MESSAGE;
-    }
-    if (const auto stored = parseStorageIndex(line, "+CMTI"); stored && !m_announcedMessages.contains(stored->index))
-        m_announcedMessages.append(stored->index);
-    if (line.startsWith("+CDSI:") || line.startsWith("+CDS:"))
-        m_announcements |= DEV_ANNOUNCED_REPORT;
-    if (line.startsWith("+CDSI:"))
-        ++m_notifications.statusReports;
-    if (const auto stored = parseStorageIndex(line, "+CDSI"); stored && !m_announcedReports.contains(stored->index))
-        m_announcedReports.append(stored->index);
-    if (line.startsWith("+CDS:")) {
-        ++m_notifications.statusReports;
-        const SmsDecodeResult report = decodePduHex(pdu);
-        if (report.ok() && report.pdu.type == SmsType::StatusReport) {
-            m_notifications.lastReportReference = report.pdu.messageReference;
-            m_notifications.lastReportStatus = report.pdu.status;
-        }
+        takeStatusReport(report.pdu);
     }
 }

@@ -2,14 +2,18 @@
 
 #include "PppCardDialler.h"
 
+#include <QMap>
+
 #include <atomic>
 #include <mutex>
 
 namespace {
 
 std::atomic<Dialler*> g_installed{nullptr};
-std::mutex g_listenerMutex;
+std::recursive_mutex g_listenerMutex; // a listener may remove itself
 std::function<void()> g_linkDown;
+QMap<int, std::function<void()>> g_linkDownListeners;
+int g_nextToken = 1;
 
 } // namespace
 
@@ -29,17 +33,31 @@ void setDialler(Dialler* d)
 
 void setLinkDownListener(std::function<void()> listener)
 {
-    const std::lock_guard<std::mutex> lock(g_listenerMutex);
+    const std::lock_guard<std::recursive_mutex> lock(g_listenerMutex);
     g_linkDown = std::move(listener);
 }
 
+int addLinkDownListener(std::function<void()> listener)
+{
+    const std::lock_guard<std::recursive_mutex> lock(g_listenerMutex);
+    g_linkDownListeners.insert(g_nextToken, std::move(listener));
+    return g_nextToken++;
+}
+
+void removeLinkDownListener(int token)
+{
+    const std::lock_guard<std::recursive_mutex> lock(g_listenerMutex);
+    g_linkDownListeners.remove(token);
+}
+
+// The listeners are called under the lock, so that one removed is never called afterwards; they only hand
+// the news over.
 void notifyLinkDown()
 {
-    std::function<void()> listener;
-    {
-        const std::lock_guard<std::mutex> lock(g_listenerMutex);
-        listener = g_linkDown;
-    }
-    if (listener)
+    const std::lock_guard<std::recursive_mutex> lock(g_listenerMutex);
+    if (g_linkDown)
+        g_linkDown();
+    const QMap<int, std::function<void()>> listeners = g_linkDownListeners;
+    for (const auto& listener : listeners)
         listener();
 }

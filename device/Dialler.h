@@ -35,4 +35,7 @@ void setDialler(Dialler* d);
 // Called when a link went down without a hang-up (pppd ended: the network dropped the call, NO CARRIER,
 // the card was pulled out), on the thread that owns the dialler. Empty: nobody listens.
 void setLinkDownListener(std::function<void()> listener);
+// Further listeners beside that one (the card object's, while DevCommand keeps its own): a token for removing it.
+int addLinkDownListener(std::function<void()> listener);
+void removeLinkDownListener(int token);
 void notifyLinkDown();

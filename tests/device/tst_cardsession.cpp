@@ -1,16 +1,16 @@
 #include "AppSettings.h"
 #include "CardFixture.h"
-#include "CardResults.h"
 #include "Dialler.h"
 #include "SmsSubmit.h"
 
 #include <QFile>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
-// Every DevCommand command driven through a replayed card: the exact AT commands sent, the result
-// decoded, the card's errors mapped.
+#include <tuple>
+
+// Every typed call of the card session driven through a replayed card: the exact AT commands sent, the
+// result decoded, the card's errors mapped.
 class tst_cardsession : public QObject
 {
     Q_OBJECT
@@ -25,14 +25,17 @@ private slots:
     void sendRefusesBeforeSendingAnything();
     void deleteSimEntry_data();
     void deleteSimEntry();
+    void storeMessage_data();
+    void storeMessage();
     void dial();
     void dialProfiles_data();
     void dialProfiles();
     void settings_data();
     void settings();
-    void unknownCommandsSendNothing();
     void pinEntry_data();
     void pinEntry();
+    void pinChangeAndUnblock_data();
+    void pinChangeAndUnblock();
     void pinState_data();
     void pinState();
     void attempts_data();
@@ -45,11 +48,13 @@ private slots:
     void cardState_data();
     void cardState();
     void phonebook();
-    void deleteMessageOfTheLastRead();
+    void deleteMessageByItsIndexes();
     void serviceCentre();
     void ussd_data();
     void ussd();
     void notifications();
+    void arrivals();
+    void announcementsAreTyped();
     void sessionStartRoutesNewMessages_data();
     void sessionStartRoutesNewMessages();
     void pinDigitsNeverReachTheLog();
@@ -80,11 +85,6 @@ const QByteArray kStoredSubmit = "0011000B916407281553F80000AA0AE8329BFD4697D9EC
 const QByteArray kReport = "07914356060013F1065A098136397339F7219011700463802190117004638030";
 const QByteArray kHelloSubmit = "0001000B916407281553F800000AE8329BFD4697D9EC37";
 
-QString text16(const DevChar* p)
-{
-    return QString::fromUtf16(reinterpret_cast<const char16_t*>(p));
-}
-
 class RecordingDialler final : public Dialler
 {
 public:
@@ -103,16 +103,12 @@ public:
     int hangUps = 0;
 };
 
-DevMessageRecord sendRecord(const QString& number, const QString& text, std::vector<QString>& keep)
+QList<OutgoingMessage> outgoing(const QStringList& texts, const QString& number = QStringLiteral("+46708251358"))
 {
-    keep.push_back(number);
-    keep.push_back(text);
-    DevMessageRecord r{};
-    r.number = reinterpret_cast<const DevChar*>(keep[keep.size() - 2].utf16());
-    r.text = reinterpret_cast<const DevChar*>(keep.back().utf16());
-    r.kind = DEV_SEND_KIND;
-    r.sendFlag = 4;
-    return r;
+    QList<OutgoingMessage> out;
+    for (const QString& t : texts)
+        out.append({number, t});
+    return out;
 }
 
 } // namespace
@@ -130,30 +126,32 @@ void tst_cardsession::readMessages()
     card.ok("AT+CMGL=4,1", {"+CMGL: 1,1,,28", kHello, "+CMGL: 2,0,,159", kPart1.left(100), kPart1.mid(100),
                             "+CMGL: 3,1,,63", kPart2, "+CMGL: 4,0,,156", kLonelyPart, "+CMGL: 5,3,,23", kStoredSubmit,
                             "+CMGL: 6,1,,24", kReport, "+CMGL: 7,1,,28", kHello.left(40)});
-    DevMessageRecord* records = nullptr;
-    int count = -1;
-    QCOMPARE(card.session.read(DEV_READ_MESSAGES, &records, &count), DEV_OK);
+    const CardReply<QList<CardMessage>> read = card.session.messages();
+    QCOMPARE(read.result, DEV_OK);
     QCOMPARE(card.sent(), (Bytes{"AT+CMGF=0", "AT+CMGL=4,1"}));
-    // The incomplete message, the status report and the cut-off PDU are not records.
-    QCOMPARE(count, 3);
-    QCOMPARE(records[0].status, 1);
-    QCOMPARE(text16(records[0].number), QString("+18005551212"));
-    QCOMPARE(text16(records[0].text), QString("hellohello"));
-    QCOMPARE(text16(records[0].time), QString("2011-01-01 12:34:56"));
-    QCOMPARE((QList<int>{records[0].word0, records[0].word1}), (QList<int>{1, 1}));
-    QCOMPARE(records[1].status, 2); // one unread part makes the joined message unread
-    QCOMPARE((QList<int>{records[1].word0, records[1].word1}), (QList<int>{2, 2}));
-    QVERIFY(text16(records[1].text).startsWith("This is a very long test"));
-    QVERIFY(text16(records[1].text).endsWith("represents that the parts are related to one another. "));
-    QCOMPARE(text16(records[1].time), QString("2012-04-25 19:56:50"));
-    QCOMPARE(records[2].status, 3);
-    QCOMPARE(text16(records[2].number), QString("+46708251358"));
-    QCOMPARE(text16(records[2].time), QString());
+    // The incomplete message, the status report and the cut-off PDU are not messages.
+    const QList<CardMessage>& m = read.value;
+    QCOMPARE(m.size(), 3);
+    QCOMPARE(m[0].state, CardMessageState::Read);
+    QCOMPARE(m[0].number, QString("+18005551212"));
+    QCOMPARE(m[0].text, QString("hellohello"));
+    QCOMPARE(m[0].time, QString("2011-01-01 12:34:56"));
+    QCOMPARE(m[0].indexes, QList<int>{1});
+    QCOMPARE(m[0].storage, CardStorage::Sim);
+    QCOMPARE(m[1].state, CardMessageState::Unread); // one unread part makes the joined message unread
+    QCOMPARE(m[1].indexes, (QList<int>{2, 3}));
+    QVERIFY(m[1].text.startsWith("This is a very long test"));
+    QVERIFY(m[1].text.endsWith("represents that the parts are related to one another. "));
+    QCOMPARE(m[1].time, QString("2012-04-25 19:56:50"));
+    QCOMPARE(m[2].state, CardMessageState::Sent);
+    QCOMPARE(m[2].number, QString("+46708251358"));
+    QCOMPARE(m[2].time, QString());
     // The next read is one round trip: the session's card is still in PDU mode.
     card.ok("AT+CMGL=4,1");
-    QCOMPARE(card.session.read(DEV_READ_MESSAGES, &records, &count), DEV_OK);
+    const CardReply<QList<CardMessage>> again = card.session.messages();
+    QCOMPARE(again.result, DEV_OK);
     QCOMPARE(card.sent().mid(2), Bytes{"AT+CMGL=4,1"});
-    QCOMPARE(count, 0);
+    QCOMPARE(again.value.size(), 0);
 }
 
 void tst_cardsession::readMessagesErrors_data()
@@ -180,10 +178,9 @@ void tst_cardsession::readMessagesErrors()
     QFETCH(Bytes, script);
     CardFixture card;
     card.script(script);
-    DevMessageRecord* records = nullptr;
-    int count = -1;
-    QTEST(card.session.read(DEV_READ_MESSAGES, &records, &count), "result");
-    QCOMPARE(count, 0);
+    const CardReply<QList<CardMessage>> read = card.session.messages();
+    QTEST(read.result, "result");
+    QCOMPARE(read.value.size(), 0);
     QVERIFY(card.fake.transcriptDone());
 }
 
@@ -193,23 +190,24 @@ void tst_cardsession::sendMessages_data()
     QTest::addColumn<QStringList>("texts");
     QTest::addColumn<Bytes>("script");
     QTest::addColumn<int>("result");
+    QTest::addColumn<QList<int>>("references"); // of each message's last part, -1 not sent
     const QByteArray ok = "\r\n+CMGS: 7\r\n\r\nOK\r\n";
     QTest::newRow("one GSM message") << false << QStringList{"hellohello"}
                                      << Bytes{"AT+CMGF=0", "", "AT+CMGS=22", "\r\n> ", kHelloSubmit + "\x1a", ok}
-                                     << int(DEV_OK);
+                                     << int(DEV_OK) << QList<int>{7};
     QByteArray reported = kHelloSubmit;
     reported.replace(2, 2, "21");
     QTest::newRow("status report requested while reports are on")
         << true << QStringList{"hellohello"}
-        << Bytes{"AT+CNMI=2,1,0,1,0", "", "AT+CMGF=0", "", "AT+CMGS=22", "\r\n> ", reported + "\x1a", ok}
-        << int(DEV_OK);
+        << Bytes{"AT+CNMI=2,1,0,1,0", "", "AT+CMGF=0", "", "AT+CMGS=22", "\r\n> ", reported + "\x1a", ok} << int(DEV_OK)
+        << QList<int>{7};
     QTest::newRow("the network refuses the first, the second still goes")
         << false << QStringList{"hellohello", "hellohello"} << Bytes{"AT+CMGF=0",           "",
                                                                      "AT+CMGS=22",          "\r\n> ",
                                                                      kHelloSubmit + "\x1a", "\r\n+CMS ERROR: 38\r\n",
                                                                      "AT+CMGS=22",          "\r\n> ",
                                                                      kHelloSubmit + "\x1a", ok}
-        << int(DEV_CMS_NETWORK_OUT_OF_ORDER);
+        << int(DEV_CMS_NETWORK_OUT_OF_ORDER) << QList<int>{-1, 7};
     Bytes twoLong{"AT+CMGF=0", ""};
     for (const int reference : {0x42, 0x43}) {
         for (const SubmitPart& part : encodeSubmitPdus({"+46708251358", QString(170, 'r'), false, -1, reference}).parts)
@@ -217,10 +215,10 @@ void tst_cardsession::sendMessages_data()
                     << part.pdu.toHex().toUpper() + "\x1a" << ok;
     }
     QTest::newRow("long messages take one concatenation reference each, in turn")
-        << false << QStringList{QString(170, 'r'), QString(170, 'r')} << twoLong << int(DEV_OK);
+        << false << QStringList{QString(170, 'r'), QString(170, 'r')} << twoLong << int(DEV_OK) << QList<int>{7, 7};
     QTest::newRow("no prompt: the batch stops")
         << false << QStringList{"hellohello", "hellohello"} << Bytes{"AT+CMGF=0", "", "AT+CMGS=22", "-", "\x1b", "-"}
-        << int(DEV_ERR_TIMEOUT);
+        << int(DEV_ERR_TIMEOUT) << QList<int>{-1, -1};
 }
 
 void tst_cardsession::sendMessages()
@@ -231,13 +229,11 @@ void tst_cardsession::sendMessages()
     CardFixture card;
     card.script(script);
     if (reports)
-        QCOMPARE(card.session.systemSetting(DEV_SET_REPORTS_ON, nullptr), DEV_OK);
-    std::vector<QString> keep;
-    keep.reserve(16);
-    std::vector<DevMessageRecord> records;
-    for (const QString& t : texts)
-        records.push_back(sendRecord("+46708251358", t, keep));
-    QTEST(card.session.write(DEV_WRITE_SEND_MESSAGES, records.data(), static_cast<int>(records.size())), "result");
+        QCOMPARE(card.session.setDeliveryReports(true), DEV_OK);
+    const CardReply<QList<int>> sent = card.session.send(outgoing(texts));
+    QTEST(sent.result, "result");
+    QFETCH(QList<int>, references);
+    QCOMPARE(sent.value, references);
     QVERIFY(card.fake.transcriptDone());
     QVERIFY(card.fake.unexpected().isEmpty());
 }
@@ -258,93 +254,131 @@ void tst_cardsession::sendRefusesBeforeSendingAnything()
     QFETCH(QString, number);
     QFETCH(QString, text);
     CardFixture card;
-    std::vector<QString> keep;
-    keep.reserve(8);
-    DevMessageRecord records[] = {sendRecord("10086", "first", keep), sendRecord(number, text, keep)};
-    QTEST(card.session.write(DEV_WRITE_SEND_MESSAGES, records, 2), "result");
+    const CardReply<QList<int>> sent = card.session.send({{"10086", "first"}, {number, text}});
+    QTEST(sent.result, "result");
+    QCOMPARE(sent.value, (QList<int>{-1, -1}));
     QCOMPARE(card.sent(), Bytes{});
 }
 
 void tst_cardsession::deleteSimEntry_data()
 {
-    QTest::addColumn<int>("kind");
     QTest::addColumn<int>("position");
     QTest::addColumn<Bytes>("script");
     QTest::addColumn<int>("result");
-    QTest::newRow("entry 5") << int(DEV_SIM_ENTRY_KIND) << 5 << Bytes{"AT+CPBS=\"SM\"", "", "AT+CPBW=5", ""} << 0;
-    QTest::newRow("invalid index") << int(DEV_SIM_ENTRY_KIND) << 300
-                                   << Bytes{"AT+CPBS=\"SM\"", "", "AT+CPBW=300", "\r\n+CME ERROR: 21\r\n"}
+    QTest::newRow("entry 5") << 5 << Bytes{"AT+CPBS=\"SM\"", "", "AT+CPBW=5", ""} << 0;
+    QTest::newRow("invalid index") << 300 << Bytes{"AT+CPBS=\"SM\"", "", "AT+CPBW=300", "\r\n+CME ERROR: 21\r\n"}
                                    << int(DEV_CME_INVALID_INDEX);
-    QTest::newRow("position 0 is refused") << int(DEV_SIM_ENTRY_KIND) << 0 << Bytes{} << int(DEV_ERR_BAD_ARGUMENT);
-    QTest::newRow("wrong record kind") << 31 << 1 << Bytes{} << int(DEV_ERR_BAD_ARGUMENT);
+    QTest::newRow("position 0 is refused") << 0 << Bytes{} << int(DEV_ERR_BAD_ARGUMENT);
 }
 
 void tst_cardsession::deleteSimEntry()
 {
-    QFETCH(int, kind);
     QFETCH(int, position);
     QFETCH(Bytes, script);
     CardFixture card;
     card.script(script);
-    DevSimEntryRecord entry{kind, position};
-    QTEST(card.session.write(DEV_WRITE_DELETE_SIM_ENTRY, &entry, 0), "result");
+    QTEST(card.session.deleteSimContact(position), "result");
     QVERIFY(card.fake.transcriptDone());
     QCOMPARE(card.sent().size(), script.size() / 2);
 }
 
+// What +CMGW gets for each state, and a long message the storage cannot take whole taken back.
+void tst_cardsession::storeMessage_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Bytes>("replies"); // the card's answer to each part's PDU
+    QTest::addColumn<Bytes>("after");   // further commands and their answers
+    QTest::addColumn<int>("result");
+    const QByteArray stored = "\r\n+CMGW: 5\r\n\r\nOK\r\n";
+    QTest::newRow("unsent: a submit with <stat> 2")
+        << int(CardMessageState::Unsent) << "hi" << Bytes{stored} << Bytes{} << int(DEV_OK);
+    QTest::newRow("read: a deliver with <stat> 1")
+        << int(CardMessageState::Read) << "hi" << Bytes{stored} << Bytes{} << int(DEV_OK);
+    QTest::newRow("storage full at the second part: the first is deleted again")
+        << int(CardMessageState::Unread) << QString(170, 'r') << Bytes{stored, "\r\n+CMS ERROR: 322\r\n"}
+        << Bytes{"AT+CMGD=5", ""} << int(DEV_CMS_MEMORY_FULL);
+    QTest::newRow("no index in the answer: taken back as well")
+        << int(CardMessageState::Sent) << QString(170, 'r') << Bytes{stored, "\r\nOK\r\n"} << Bytes{"AT+CMGD=5", ""}
+        << int(DEV_ERR_BAD_REPLY);
+    QTest::newRow("no state: nothing goes to the card") << 0 << "hi" << Bytes{} << Bytes{} << int(DEV_ERR_BAD_ARGUMENT);
+}
+
+void tst_cardsession::storeMessage()
+{
+    QFETCH(int, state);
+    QFETCH(QString, text);
+    QFETCH(Bytes, replies);
+    QFETCH(Bytes, after);
+    static constexpr int StatOfState[] = {-1, 1, 0, 3, 2};
+    const QDateTime time = QDateTime::fromString("2011-01-01 12:34:56", "yyyy-MM-dd hh:mm:ss");
+    const bool received = state == int(CardMessageState::Read) || state == int(CardMessageState::Unread);
+    const SubmitResult pdus = received ? encodeDeliverPdus({"+46708251358", text, time, 0x42})
+                                       : encodeSubmitPdus({"+46708251358", text, false, -1, 0x42});
+    CardFixture card;
+    if (!replies.isEmpty())
+        card.ok("AT+CMGF=0");
+    for (qsizetype i = 0; i < replies.size(); ++i) {
+        const SubmitPart& part = pdus.parts.at(i);
+        card.script({"AT+CMGW=" + QByteArray::number(part.tpduLength) + ',' + QByteArray::number(StatOfState[state]),
+                     "\r\n> ", part.pdu.toHex().toUpper() + "\x1a", replies[i]});
+    }
+    card.script(after);
+    CardMessage message;
+    message.state = static_cast<CardMessageState>(state);
+    message.number = "+46708251358";
+    message.text = text;
+    message.time = "2011-01-01 12:34:56";
+    QTEST(card.session.storeMessage(message), "result");
+    QVERIFY(card.fake.transcriptDone());
+    QVERIFY(card.fake.unexpected().isEmpty());
+}
+
 void tst_cardsession::dial()
 {
-    const std::u16string entry = u"MyKelmora";
-    const std::u16string number = u"*99#";
-    DevDialRecord connect{};
-    connect.operation = DEV_DIAL_CONNECT;
-    connect.entry = reinterpret_cast<const DevChar*>(entry.c_str());
-    connect.number = reinterpret_cast<const DevChar*>(number.c_str());
+    ConnectionProfile fixed;
+    fixed.name = "Kelmora";
+    fixed.autoApn = false;
+    fixed.apn = "cmnet";
+    fixed.user = "u";
+    fixed.password = "p";
     {
         CardFixture card; // pppd is not there: an honest failure after the card's side
-        card.ok("AT+CPIN?", {"+CPIN: READY"});
+        card.script({"AT+CPIN?", "+CPIN: READY", "AT+CSCS=\"IRA\"", "", "AT+CGDCONT=1,\"IP\",\"cmnet\"", ""});
         qputenv("CARDSUITE_PPPD", "/nonexistent/pppd");
-        QCOMPARE(card.session.write(DEV_WRITE_DIAL, &connect, 0), DEV_ERR_PPPD_MISSING);
+        QCOMPARE(card.session.dial(fixed, "*99#"), DEV_ERR_PPPD_MISSING);
     }
-    QSettings profile("Profile.ini", QSettings::IniFormat);
-    profile.setValue("Other/default", "0");
-    profile.setValue("Kelmora/default", "1");
-    profile.setValue("Kelmora/autoApn", "0");
-    profile.setValue("Kelmora/apn", "cmnet");
-    profile.setValue("Kelmora/user", "u");
-    profile.setValue("Kelmora/passWord", "p");
-    profile.sync();
     RecordingDialler dialler;
     setDialler(&dialler);
     {
         CardFixture card;
         card.script({"AT+CPIN?", "+CPIN: READY", "AT+CSCS=\"IRA\"", "", "AT+CGDCONT=1,\"IP\",\"cmnet\"", ""});
-        QCOMPARE(card.session.write(DEV_WRITE_DIAL, &connect, 0), DEV_OK);
+        QCOMPARE(card.session.dial(fixed, "*99#"), DEV_OK);
         QCOMPARE(dialler.requests.size(), 1);
         const DialRequest& r = dialler.requests[0];
         QCOMPARE((QStringList{r.modemPort, r.number, r.apn, r.user, r.password}),
                  (QStringList{"/dev/ttyUSB0", "*99#", "cmnet", "u", "p"}));
-        DevDialRecord hangUp{};
-        hangUp.operation = DEV_DIAL_HANGUP;
-        QCOMPARE(card.session.write(DEV_WRITE_DIAL, &hangUp, 0), DEV_OK);
-        QCOMPARE(dialler.hangUps, 1);
     }
     {
         CardFixture card; // a locked SIM never reaches the dialler
         card.ok("AT+CPIN?", {"+CPIN: SIM PIN"});
-        QCOMPARE(card.session.write(DEV_WRITE_DIAL, &connect, 0), int(DEV_CME_SIM_PIN_REQUIRED));
+        QCOMPARE(card.session.dial(fixed, "*99#"), int(DEV_CME_SIM_PIN_REQUIRED));
         QCOMPARE(dialler.requests.size(), 1);
     }
+    {
+        CardFixture card; // a number that is no dial string never reaches the card
+        QCOMPARE(card.session.dial(fixed, "*99#\";ATH"), int(DEV_ERR_BAD_ARGUMENT));
+        QCOMPARE(card.sent(), Bytes{});
+    }
     setDialler(nullptr);
-    QFile::remove("Profile.ini");
 }
 
-// What reaches the card and the dialler for the default profile of Profile.ini. The default profile's
-// made-up login (marten / 480317) is stored with a dynamic APN: the provider database's login of the APN it
-// finds for the SIM is used instead, and none when the operator is not listed.
+// What reaches the card and the dialler for a profile. The profile's made-up login (marten / 480317) comes
+// with a dynamic APN too: the provider database's login of the APN it finds for the SIM is used instead, and
+// none when the operator is not listed.
 void tst_cardsession::dialProfiles_data()
 {
-    QTest::addColumn<QStringList>("profile"); // autoApn, apn, authType, ipType ("-": key missing)
+    QTest::addColumn<QStringList>("profile"); // autoApn, apn, authType, ipType ("-": as Profile.ini misses it)
     QTest::addColumn<Bytes>("script");        // after AT+CPIN?
     QTest::addColumn<QStringList>("request"); // apn, user, password, authType, pdpType
 
@@ -382,34 +416,43 @@ void tst_cardsession::dialProfiles()
     QFETCH(QStringList, profile);
     QFETCH(Bytes, script);
     QFETCH(QStringList, request);
-    QFile::remove("Profile.ini");
-    writeDefaultProfile("Profile.ini");
-    {
-        QSettings ini("Profile.ini", QSettings::IniFormat);
-        const char* keys[] = {"autoApn", "apn", "authType", "ipType"};
-        for (int i = 0; i < 4; ++i) {
-            const QString key = QStringLiteral("Kelmora/") + QLatin1String(keys[i]);
-            if (profile[i] == "-")
-                ini.remove(key);
-            else
-                ini.setValue(key, profile[i]);
-        }
-    }
-    const std::u16string number = u"*99#";
-    DevDialRecord connect{};
-    connect.operation = DEV_DIAL_CONNECT;
-    connect.number = reinterpret_cast<const DevChar*>(number.c_str());
+    ConnectionProfile connection;
+    connection.name = "Kelmora";
+    connection.user = "marten";
+    connection.password = "480317";
+    connection.autoApn = profile[0] == "1";
+    connection.apn = profile[1];
+    connection.authType = parseDialAuth(profile[2] == "-" ? QString() : profile[2]);
+    connection.pdpType = parsePdpType(profile[3] == "-" ? QString() : profile[3]);
     RecordingDialler dialler;
     setDialler(&dialler);
     CardFixture card;
     card.script(Bytes{"AT+CPIN?", "+CPIN: READY"} + script);
-    QCOMPARE(card.session.write(DEV_WRITE_DIAL, &connect, 0), DEV_OK);
+    QCOMPARE(card.session.dial(connection, "*99#"), DEV_OK);
     setDialler(nullptr);
     QVERIFY(card.fake.transcriptDone());
     QCOMPARE(dialler.requests.size(), 1);
     const DialRequest& r = dialler.requests[0];
     QCOMPARE((QStringList{r.apn, r.user, r.password, QString::number(r.authType), r.pdpType}), request);
-    QFile::remove("Profile.ini");
+}
+
+// The setting calls, by the DevCommand code a row names.
+int setting(CardSession& session, int cmd, int value)
+{
+    switch (cmd) {
+    case DEV_SET_REPORTS_ON:
+    case DEV_SET_REPORTS_OFF:
+        return session.setDeliveryReports(cmd == DEV_SET_REPORTS_ON);
+    case DEV_SET_NETWORK_ID:
+        return session.selectNetwork(value);
+    case DEV_SET_FREQUENCY:
+        return session.selectFrequency(value);
+    case DEV_SET_NETWORK_AUTO:
+        return session.selectNetworkAutomatically();
+    case DEV_SET_VALIDITY:
+        return session.setValidity(value);
+    }
+    return DEV_ERR_NOT_SUPPORTED;
 }
 
 void tst_cardsession::settings_data()
@@ -447,19 +490,11 @@ void tst_cardsession::settings()
     QFETCH(Bytes, script);
     CardFixture card;
     card.script(script);
-    QTEST(card.session.systemSetting(cmd, &value), "result");
+    QTEST(setting(card.session, cmd, value), "result");
     QVERIFY(card.fake.transcriptDone());
     QCOMPARE(card.sent().size(), script.size() / 2);
-}
-
-void tst_cardsession::unknownCommandsSendNothing()
-{
-    CardFixture card;
-    int value = 0;
-    QCOMPARE(card.session.systemSetting(0x39999, &value), int(DEV_ERR_NOT_SUPPORTED));
-    QCOMPARE(card.session.read(4, &value, &value), int(DEV_ERR_NOT_SUPPORTED));
-    QCOMPARE(card.session.write(24, &value, 0), int(DEV_ERR_NOT_SUPPORTED));
-    QVERIFY(card.fake.written().isEmpty());
+    if (cmd == DEV_SET_VALIDITY)
+        QCOMPARE(card.session.validity().value, value <= 255 ? value : -1);
 }
 
 void tst_cardsession::pinEntry_data()
@@ -490,13 +525,47 @@ void tst_cardsession::pinEntry_data()
     QTest::newRow("nine digits") << QByteArray("123456789") << Bytes{} << int(DEV_ERR_BAD_ARGUMENT);
 }
 
+// The typed forms that say what they mean: a change or an unblocking never becomes the other.
+void tst_cardsession::pinChangeAndUnblock_data()
+{
+    QTest::addColumn<bool>("unblock");
+    QTest::addColumn<Bytes>("script");
+    QTest::addColumn<int>("result");
+    QTest::newRow("change on a ready SIM")
+        << false << Bytes{"AT+CPIN?", "+CPIN: READY", "AT+CPWD=\"SC\",\"7391\",\"2468\"", ""} << 0;
+    QTest::newRow("change while the PIN is asked for")
+        << false << Bytes{"AT+CPIN?", "+CPIN: SIM PIN", "AT+CPWD=\"SC\",\"7391\",\"2468\"", ""} << 0;
+    QTest::newRow("change while the SIM wants its PUK: nothing sent")
+        << false << Bytes{"AT+CPIN?", "+CPIN: SIM PUK"} << int(DEV_CME_SIM_PUK_REQUIRED);
+    QTest::newRow("unblock") << true << Bytes{"AT+CPIN?", "+CPIN: SIM PUK", "AT+CPIN=\"7391\",\"2468\"", ""} << 0;
+    QTest::newRow("unblock a ready SIM: not allowed, nothing sent")
+        << true << Bytes{"AT+CPIN?", "+CPIN: READY"} << int(DEV_CME_NOT_ALLOWED);
+    QTest::newRow("unblock while the PIN is asked for: the PIN is wanted")
+        << true << Bytes{"AT+CPIN?", "+CPIN: SIM PIN"} << int(DEV_CME_SIM_PIN_REQUIRED);
+}
+
+void tst_cardsession::pinChangeAndUnblock()
+{
+    QFETCH(bool, unblock);
+    QFETCH(Bytes, script);
+    CardFixture card;
+    card.script(script);
+    QTEST(unblock ? card.session.unblockPin("7391", "2468") : card.session.changePin("7391", "2468"), "result");
+    QVERIFY(card.fake.transcriptDone());
+    QCOMPARE(card.sent().size(), script.size() / 2);
+}
+
 void tst_cardsession::pinEntry()
 {
     QFETCH(QByteArray, text);
     QFETCH(Bytes, script);
     CardFixture card;
     card.script(script);
-    QTEST(card.session.systemSetting(DEV_SET_PIN, text.data()), "result");
+    const qsizetype comma = text.indexOf(',');
+    const QString first = QString::fromLatin1(comma < 0 ? text : text.left(comma));
+    const int result = comma < 0 ? card.session.enterPin(first)
+                                 : card.session.unblockOrChangePin(first, QString::fromLatin1(text.mid(comma + 1)));
+    QTEST(result, "result");
     QVERIFY(card.fake.transcriptDone());
     QCOMPARE(card.sent().size(), script.size() / 2);
 }
@@ -504,11 +573,13 @@ void tst_cardsession::pinEntry()
 void tst_cardsession::pinState_data()
 {
     QTest::addColumn<Bytes>("script");
-    QTest::addColumn<int>("state");
-    QTest::newRow("PUK required") << Bytes{"AT+CPIN?", "+CPIN: SIM PUK"} << 3;
-    QTest::newRow("PIN pending means the request is on") << Bytes{"AT+CPIN?", "+CPIN: SIM PIN"} << 2;
-    QTest::newRow("ready, request on") << Bytes{"AT+CPIN?", "+CPIN: READY", "AT+CLCK=\"SC\",2", "+CLCK: 1"} << 2;
-    QTest::newRow("ready, request off") << Bytes{"AT+CPIN?", "+CPIN: READY", "AT+CLCK=\"SC\",2", "+CLCK: 0"} << 1;
+    QTest::addColumn<PinRequest>("state");
+    QTest::newRow("PUK required") << Bytes{"AT+CPIN?", "+CPIN: SIM PUK"} << PinRequest::PukRequired;
+    QTest::newRow("PIN pending means the request is on") << Bytes{"AT+CPIN?", "+CPIN: SIM PIN"} << PinRequest::On;
+    QTest::newRow("ready, request on") << Bytes{"AT+CPIN?", "+CPIN: READY", "AT+CLCK=\"SC\",2", "+CLCK: 1"}
+                                       << PinRequest::On;
+    QTest::newRow("ready, request off") << Bytes{"AT+CPIN?", "+CPIN: READY", "AT+CLCK=\"SC\",2", "+CLCK: 0"}
+                                        << PinRequest::Off;
 }
 
 void tst_cardsession::pinState()
@@ -516,9 +587,9 @@ void tst_cardsession::pinState()
     QFETCH(Bytes, script);
     CardFixture card;
     card.script(script);
-    int state = 0;
-    QCOMPARE(card.session.systemSetting(DEV_GET_PIN_STATE, &state), DEV_OK);
-    QTEST(state, "state");
+    const CardReply<PinRequest> state = card.session.pinRequest();
+    QCOMPARE(state.result, DEV_OK);
+    QTEST(state.value, "state");
     QVERIFY(card.fake.transcriptDone());
 }
 
@@ -527,26 +598,24 @@ void tst_cardsession::attempts_data()
     QTest::addColumn<bool>("puk");
     QTest::addColumn<Bytes>("script");
     QTest::addColumn<int>("result");
-    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("count");
     const QByteArray cpinr = "+CPINR: SIM PIN,2,3|+CPINR: SIM PUK,10,10";
-    QTest::newRow("PIN from +CPINR") << false << Bytes{"AT+CPINR", cpinr} << 0 << QByteArray("2");
-    QTest::newRow("PUK from +CPINR") << true << Bytes{"AT+CPINR", cpinr} << 0 << QByteArray("10");
+    QTest::newRow("PIN from +CPINR") << false << Bytes{"AT+CPINR", cpinr} << 0 << 2;
+    QTest::newRow("PUK from +CPINR") << true << Bytes{"AT+CPINR", cpinr} << 0 << 10;
     QTest::newRow("Huawei without +CPINR")
         << false
         << Bytes{"AT+CPINR", "\r\nCOMMAND NOT SUPPORT\r\n", "AT+CGMI", "huawei", "AT^CPIN?", "^CPIN: READY,,9,1,10,3"}
-        << 0 << QByteArray("1");
+        << 0 << 1;
     QTest::newRow("ZTE PUK") << true << Bytes{"AT+CPINR",         "\r\nERROR\r\n", "AT+CGMI",
                                               "ZTE INCORPORATED", "AT+ZPINPUK=?",  "+ZPINPUK: 3,10"}
-                             << 0 << QByteArray("10");
+                             << 0 << 10;
     QTest::newRow("+CPINR lists the PIN alone: the PUK count is not supported")
-        << true << Bytes{"AT+CPINR", "+CPINR: SIM PIN,3,3", "AT+CGMI", "Acme"} << int(DEV_ERR_NOT_SUPPORTED)
-        << QByteArray("0");
+        << true << Bytes{"AT+CPINR", "+CPINR: SIM PIN,3,3", "AT+CGMI", "Acme"} << int(DEV_ERR_NOT_SUPPORTED) << -1;
     QTest::newRow("+CPINR without PUK on a card with a vendor count")
         << true << Bytes{"AT+CPINR", "+CPINR: SIM PIN,3,3", "AT+CGMI", "huawei", "AT^CPIN?", "^CPIN: READY,,9,1,10,3"}
-        << 0 << QByteArray("9");
-    QTest::newRow("unknown maker: not supported, text untouched")
-        << false << Bytes{"AT+CPINR", "\r\nERROR\r\n", "AT+CGMI", "Acme"} << int(DEV_ERR_NOT_SUPPORTED)
-        << QByteArray("0");
+        << 0 << 9;
+    QTest::newRow("unknown maker: not supported")
+        << false << Bytes{"AT+CPINR", "\r\nERROR\r\n", "AT+CGMI", "Acme"} << int(DEV_ERR_NOT_SUPPORTED) << -1;
 }
 
 void tst_cardsession::attempts()
@@ -555,11 +624,20 @@ void tst_cardsession::attempts()
     QFETCH(Bytes, script);
     CardFixture card;
     card.script(script);
-    char preset[] = "0";
-    char* text = preset;
-    QTEST(card.session.systemSetting(puk ? DEV_GET_PUK_ATTEMPTS : DEV_GET_PIN_ATTEMPTS, &text), "result");
-    QTEST(QByteArray(text), "text");
+    const CardReply<int> count = card.session.attemptsLeft(puk);
+    QTEST(count.result, "result");
+    QTEST(count.value, "count");
     QVERIFY(card.fake.transcriptDone());
+    if (puk)
+        return;
+    // Both counts at once: the PIN's is needed, the PUK's comes where the same answer gives it.
+    CardFixture both;
+    both.script(script);
+    const CardReply<PinAttempts> attempts = both.session.pinAttempts();
+    QTEST(attempts.result, "result");
+    QTEST(attempts.value.pin, "count");
+    if (attempts.ok())
+        QVERIFY(attempts.value.puk >= 3);
 }
 
 void tst_cardsession::readyToSend_data()
@@ -593,15 +671,16 @@ void tst_cardsession::readyToSend()
     QFETCH(Bytes, script);
     CardFixture card;
     card.script(script);
-    int ready = 7;
-    QCOMPARE(card.session.systemSetting(DEV_GET_READY_TO_SEND, &ready), DEV_OK);
-    QTEST(ready, "ready");
+    const CardReply<bool> ready = card.session.readyToSend();
+    QCOMPARE(ready.result, DEV_OK);
+    QTEST(int(ready.value), "ready");
     QVERIFY(card.fake.transcriptDone());
     // A missing card is a failure, and the answer stays "not ready".
     CardFixture gone;
     gone.fake.vanishWhenDry();
-    ready = 7;
-    QCOMPARE(gone.session.systemSetting(DEV_GET_READY_TO_SEND, &ready), int(DEV_ERR_CARD_GONE));
+    const CardReply<bool> none = gone.session.readyToSend();
+    QCOMPARE(none.result, int(DEV_ERR_CARD_GONE));
+    QVERIFY(!none.value);
 }
 
 void tst_cardsession::identityAndSignal()
@@ -609,14 +688,14 @@ void tst_cardsession::identityAndSignal()
     CardFixture card;
     card.script({"AT+CGMI", "huawei", "AT+CGMM", "E1750", "AT+CGMR", "11.126.03.00.00", "AT+CGSN", "354876023121981",
                  "AT+CIMI", "\r\n+CME ERROR: 11\r\n", "AT+CSQ", "+CSQ: 18,99"});
-    DevIdentityRecord id{};
-    QCOMPARE(card.session.read(DEV_READ_IDENTITY, &id, nullptr), DEV_OK);
-    QCOMPARE(
-        (QStringList{text16(id.manufacturer), text16(id.model), text16(id.revision), text16(id.imei), text16(id.imsi)}),
-        (QStringList{"huawei", "E1750", "11.126.03.00.00", "354876023121981", ""}));
-    DevSignalRecord signal{};
-    QCOMPARE(card.session.read(DEV_READ_SIGNAL, &signal, nullptr), DEV_OK);
-    QCOMPARE((QList<int>{signal.rssi, signal.ber, signal.dbm}), (QList<int>{18, 99, -77}));
+    const CardReply<CardIdentity> id = card.session.identity();
+    QCOMPARE(id.result, DEV_OK);
+    const CardIdentity& i = id.value;
+    QCOMPARE((QStringList{i.manufacturer, i.model, i.revision, i.imei, i.imsi}),
+             (QStringList{"huawei", "E1750", "11.126.03.00.00", "354876023121981", ""}));
+    const CardReply<CardSignal> signal = card.session.signalQuality();
+    QCOMPARE(signal.result, DEV_OK);
+    QCOMPARE((QList<int>{signal.value.rssi, signal.value.ber, signal.value.dbm()}), (QList<int>{18, 99, -77}));
 }
 
 void tst_cardsession::registrationAndScan()
@@ -626,19 +705,22 @@ void tst_cardsession::registrationAndScan()
                  "\r\n+CME ERROR: 4\r\n", "AT+COPS=3,0", "", "AT+COPS?", "+COPS: 0,0,\"CHINA MOBILE\",2", "AT+COPS=?",
                  "+COPS: (2,\"CHINA "
                  "MOBILE\",\"CMCC\",\"46000\",2),(3,\"CHN-UNICOM\",\"UNICOM\",\"46001\",2),,(0,1,2,3,4),(0,1,2)"});
-    DevRegistrationRecord reg{};
-    QCOMPARE(card.session.read(DEV_READ_REGISTRATION, &reg, nullptr), DEV_OK);
+    const CardReply<CardRegistration> read = card.session.registration();
+    QCOMPARE(read.result, DEV_OK);
+    const CardRegistration& reg = read.value;
     QCOMPARE(
         (QList<int>{reg.circuitState, reg.packetState, reg.lac, reg.cellId, reg.selectionMode, reg.accessTechnology}),
         (QList<int>{1, 1, 0x8BE3, 0x2BAF, 0, 2}));
-    QCOMPARE(text16(reg.operatorName), QString("CHINA MOBILE"));
-    DevOperatorRecord* ops = nullptr;
-    int count = 0;
-    QCOMPARE(card.session.read(DEV_READ_NETWORK_SCAN, &ops, &count), DEV_OK);
-    QCOMPARE(count, 2);
-    QCOMPARE(text16(ops[1].numeric), QString("46001"));
+    QCOMPARE(reg.operatorName, QString("CHINA MOBILE"));
+    QVERIFY(reg.registered());
+    const CardReply<QList<CardOperator>> scan = card.session.scanNetworks();
+    QCOMPARE(scan.result, DEV_OK);
+    const QList<CardOperator>& ops = scan.value;
+    QCOMPARE(ops.size(), 2);
+    QCOMPARE(ops[1].numeric, QString("46001"));
     QCOMPARE(ops[1].state, 3);
-    QCOMPARE(text16(ops[0].shortName), QString("CMCC"));
+    QCOMPARE(ops[0].shortName, QString("CMCC"));
+    QCOMPARE(ops[0].accessTechnology, 2);
 }
 
 // A card without LTE refuses +CEREG=2 at the session's start and is not asked +CEREG? again; the access
@@ -654,8 +736,9 @@ void tst_cardsession::registrationDomains()
     fake.expect("AT+CGREG?\r", {"\r\n+CGREG: 2,1,\"00C3\",\"0010\",6\r\n\r\nOK\r\n"});
     fake.expect("AT+COPS=3,0\r", {"\r\nOK\r\n"});
     fake.expect("AT+COPS?\r", {"\r\n+COPS: 0,0,\"Kelmora\"\r\n\r\nOK\r\n"});
-    DevRegistrationRecord reg{};
-    QCOMPARE(session.read(DEV_READ_REGISTRATION, &reg, nullptr), DEV_OK);
+    const CardReply<CardRegistration> read = session.registration();
+    QCOMPARE(read.result, DEV_OK);
+    const CardRegistration& reg = read.value;
     QCOMPARE((QList<int>{reg.circuitState, reg.packetState, reg.lac, reg.cellId, reg.accessTechnology}),
              (QList<int>{1, 1, 0xC3, 0x10, 6}));
     QVERIFY(fake.transcriptDone());
@@ -666,18 +749,18 @@ void tst_cardsession::cardState_data()
 {
     QTest::addColumn<Bytes>("script");
     QTest::addColumn<int>("result");
-    QTest::addColumn<int>("sim");
+    QTest::addColumn<CardSimState>("sim");
     const Bytes start{"ATE0",      "", "AT+CMEE=1",  "", "AT+CNMI=2,1,0,0,0", "",
                       "AT+CREG=2", "", "AT+CGREG=2", "", "AT+CEREG=2",        ""};
     QTest::newRow("answers, SIM ready") << Bytes{"AT", ""} + start + Bytes{"AT+CPIN?", "+CPIN: READY"} << 0
-                                        << int(DEV_SIM_READY);
+                                        << CardSimState::Ready;
     QTest::newRow("a bare AT refused with ERROR still answers")
-        << Bytes{"AT", "\r\nERROR\r\n"} + start + Bytes{"AT+CPIN?", "+CPIN: SIM PIN"} << 0 << int(DEV_SIM_PIN);
+        << Bytes{"AT", "\r\nERROR\r\n"} + start + Bytes{"AT+CPIN?", "+CPIN: SIM PIN"} << 0 << CardSimState::Pin;
     QTest::newRow("SIM waits for its PUK")
-        << Bytes{"AT", ""} + start + Bytes{"AT+CPIN?", "+CPIN: SIM PUK"} << 0 << int(DEV_SIM_PUK);
+        << Bytes{"AT", ""} + start + Bytes{"AT+CPIN?", "+CPIN: SIM PUK"} << 0 << CardSimState::Puk;
     QTest::newRow("no SIM") << Bytes{"AT", ""} + start + Bytes{"AT+CPIN?", "\r\n+CME ERROR: 10\r\n"} << 0
-                            << int(DEV_SIM_ABSENT);
-    QTest::newRow("port there, card silent") << Bytes{"AT", "-"} << int(DEV_ERR_TIMEOUT) << int(DEV_SIM_OTHER);
+                            << CardSimState::Absent;
+    QTest::newRow("port there, card silent") << Bytes{"AT", "-"} << int(DEV_ERR_TIMEOUT) << CardSimState::Other;
 }
 
 // Presence is an answer on the control port; the PIN is never sent by the question.
@@ -688,22 +771,24 @@ void tst_cardsession::cardState()
     CardSession session{fake, {"/dev/ttyUSB0", 0x42}, [&fake] { return fake.now(); }};
     CardFixture::scriptOn(fake, script);
     fake.thenSend("\r\n^RSSI:17\r\n\r\n+CREG: 1,\"00C3\",\"0010\"\r\n");
-    DevCardStateRecord state{};
-    QTEST(session.read(DEV_READ_CARD_STATE, &state, nullptr), "result");
-    QTEST(state.sim, "sim");
+    const CardReply<CardState> read = session.state();
+    QTEST(read.result, "result");
+    QTEST(read.value.sim, "sim");
     QVERIFY(fake.transcriptDone());
     QFETCH(int, result);
     if (result != DEV_OK)
         return;
-    QCOMPARE(state.reportedRssi, 17);
-    QCOMPARE(state.registrationReported, 1);
+    QCOMPARE(read.value.reportedRssi, 17);
+    QVERIFY(read.value.registrationReported);
     for (const QByteArray& w : fake.written())
         QVERIFY2(!w.startsWith("AT+CPIN=") && !w.startsWith("AT+CLCK"), w.constData());
     // Asked again: the session stands, so no plain AT; nothing new was reported.
     fake.expect("AT+CPIN?\r", {"\r\n+CPIN: READY\r\n\r\nOK\r\n"});
-    QCOMPARE(session.read(DEV_READ_CARD_STATE, &state, nullptr), DEV_OK);
-    QCOMPARE((QList<int>{state.sim, state.reportedRssi, state.registrationReported}),
-             (QList<int>{DEV_SIM_READY, 99, 0}));
+    const CardReply<CardState> again = session.state();
+    QCOMPARE(again.result, DEV_OK);
+    QCOMPARE(again.value.sim, CardSimState::Ready);
+    QCOMPARE(again.value.reportedRssi, 99);
+    QVERIFY(!again.value.registrationReported);
 }
 
 void tst_cardsession::phonebook()
@@ -712,46 +797,51 @@ void tst_cardsession::phonebook()
     card.script(
         {"AT+CSCS=\"UCS2\"", "", "AT+CPBS=\"SM\"", "", "AT+CPBR=?", "+CPBR: (1-250),24,30", "AT+CPBR=1,250",
          "+CPBR: 1,\"10086\",129,\"4E2D56FD79FB52A8\"|+CPBR: 6,\"002B0038003600310033\",145,\"005300740061006E\""});
-    DevPhonebookRecord* entries = nullptr;
-    int count = 0;
-    QCOMPARE(card.session.read(DEV_READ_SIM_PHONEBOOK, &entries, &count), DEV_OK);
-    QCOMPARE(count, 2);
+    const CardReply<QList<SimContact>> read = card.session.simContacts();
+    QCOMPARE(read.result, DEV_OK);
+    const QList<SimContact>& entries = read.value;
+    QCOMPARE(entries.size(), 2);
     QCOMPARE(entries[0].position, 1);
-    QCOMPARE(text16(entries[0].name), QString::fromUtf8("中国移动"));
-    QCOMPARE(text16(entries[1].number), QString("+8613"));
-    QCOMPARE(text16(entries[1].name), QString("Stan"));
+    QCOMPARE(entries[0].name, QString::fromUtf8("中国移动"));
+    QCOMPARE(entries[1].number, QString("+8613"));
+    QCOMPARE(entries[1].name, QString("Stan"));
+    // The limits: the charset stays UCS2, the storage is chosen again.
+    card.script({"AT+CPBS=\"SM\"", "", "AT+CPBR=?", "+CPBR: (1-250),24,30"});
+    const CardReply<SimContactLimits> limits = card.session.simContactLimits();
+    QCOMPARE(limits.result, DEV_OK);
+    QCOMPARE((QList<int>{limits.value.first, limits.value.last, limits.value.numberLength, limits.value.nameLength}),
+             (QList<int>{1, 250, 24, 30}));
     // Writing: the charset is already UCS2, so only the storage is chosen again.
     card.script({"AT+CPBS=\"SM\"", "", "AT+CPBW=,\"002B0038003600310033\",145,\"005A0068\"", ""});
-    const std::u16string number = u"+8613";
-    const std::u16string name = u"Zh";
-    DevPhonebookRecord entry{0, reinterpret_cast<const DevChar*>(number.c_str()),
-                             reinterpret_cast<const DevChar*>(name.c_str())};
-    QCOMPARE(card.session.write(DEV_WRITE_SIM_ENTRY, &entry, 0), DEV_OK);
+    QCOMPARE(card.session.writeSimContact({0, "Zh", "+8613"}), DEV_OK);
     QVERIFY(card.fake.transcriptDone());
-    const std::u16string bad = u"12\"3";
-    entry.number = reinterpret_cast<const DevChar*>(bad.c_str());
-    QCOMPARE(card.session.write(DEV_WRITE_SIM_ENTRY, &entry, 0), int(DEV_ERR_BAD_ARGUMENT));
+    QCOMPARE(card.session.writeSimContact({0, "Zh", "12\"3"}), int(DEV_ERR_BAD_ARGUMENT));
     // The operator of a manual registration is a string too: back to plain characters first, or a card
     // would read the digits as UCS2 hex.
     card.script({"AT+CSCS=\"IRA\"", "", "AT+COPS=1,2,\"46000\"", ""});
-    int id = 46000;
-    QCOMPARE(card.session.systemSetting(DEV_SET_NETWORK_ID, &id), DEV_OK);
+    QCOMPARE(card.session.selectNetwork(46000), DEV_OK);
     QVERIFY(card.fake.transcriptDone());
 }
 
-void tst_cardsession::deleteMessageOfTheLastRead()
+// A message carries its parts' indexes: deleting it sends one +CMGD per part and reads nothing.
+void tst_cardsession::deleteMessageByItsIndexes()
 {
     CardFixture card;
     card.script({"AT+CMGF=0", "", "AT+CMGL=4,1", "+CMGL: 2,1,,159|" + kPart1 + "|+CMGL: 9,1,,63|" + kPart2, "AT+CMGD=2",
                  "", "AT+CMGD=9", ""});
-    DevMessageRecord* records = nullptr;
-    int count = 0;
-    QCOMPARE(card.session.read(DEV_READ_MESSAGES, &records, &count), DEV_OK);
-    QCOMPARE(count, 1);
-    QCOMPARE(card.session.write(DEV_WRITE_DELETE_MESSAGE, &records[0], 0), DEV_OK);
+    const CardReply<QList<CardMessage>> read = card.session.messages();
+    QCOMPARE(read.value.size(), 1);
+    QCOMPARE(card.session.deleteMessage(read.value[0]), DEV_OK);
     QVERIFY(card.fake.transcriptDone());
-    DevMessageRecord stranger{};
-    QCOMPARE(card.session.write(DEV_WRITE_DELETE_MESSAGE, &stranger, 0), int(DEV_ERR_BAD_ARGUMENT));
+    // Without a session read first: the indexes alone say where the parts lie; a refused part stops.
+    CardMessage kept;
+    kept.indexes = {4, 7};
+    card.script({"AT+CMGD=4", "\r\n+CMS ERROR: 321\r\n"});
+    QCOMPARE(card.session.deleteMessage(kept), int(DEV_CMS_INVALID_MEMORY_INDEX));
+    QVERIFY(card.fake.transcriptDone());
+    QCOMPARE(card.sent().mid(4), Bytes{"AT+CMGD=4"});
+    QCOMPARE(card.session.deleteMessage(CardMessage{}), int(DEV_ERR_BAD_ARGUMENT));
+    QCOMPARE(card.sent().size(), 5);
 }
 
 void tst_cardsession::serviceCentre()
@@ -759,12 +849,13 @@ void tst_cardsession::serviceCentre()
     CardFixture card;
     card.script(
         {"AT+CSCA?", "+CSCA: \"+8613800100500\",145", "AT+CSCS=\"IRA\"", "", "AT+CSCA=\"+8613800200500\",145", ""});
-    const DevChar* number = nullptr;
-    QCOMPARE(card.session.read(DEV_READ_SERVICE_CENTRE, &number, nullptr), DEV_OK);
-    QCOMPARE(text16(number), QString("+8613800100500"));
-    const std::u16string next = u"+8613800200500";
-    QCOMPARE(card.session.write(DEV_WRITE_SERVICE_CENTRE, const_cast<char16_t*>(next.c_str()), 0), DEV_OK);
+    const CardReply<QString> number = card.session.serviceCentre();
+    QCOMPARE(number.result, DEV_OK);
+    QCOMPARE(number.value, QString("+8613800100500"));
+    QCOMPARE(card.session.setServiceCentre("+8613800200500"), DEV_OK);
     QVERIFY(card.fake.transcriptDone());
+    QCOMPARE(card.session.setServiceCentre("+86\",1"), int(DEV_ERR_BAD_ARGUMENT));
+    QCOMPARE(card.sent().size(), 3);
 }
 
 void tst_cardsession::ussd_data()
@@ -802,31 +893,92 @@ void tst_cardsession::ussd()
     card.script(script);
     for (const QByteArray& chunk : later)
         card.fake.thenSend(chunk);
-    const std::u16string request = u"*100#";
-    DevUssdRecord record{reinterpret_cast<const DevChar*>(request.c_str()), nullptr, -1};
     const qint64 before = card.fake.now();
-    QTEST(card.session.write(DEV_WRITE_USSD, &record, 0), "result");
+    const CardReply<UssdAnswer> answer = card.session.ussd("*100#");
+    QTEST(answer.result, "result");
     QFETCH(int, result);
     if (result == DEV_ERR_USSD_NOT_SUPPORTED || result == DEV_ERR_USSD_TIMEOUT)
         QVERIFY2(card.fake.now() - before < 1000, "a final status ends the request without waiting");
     QFETCH(QString, reply);
-    if (!reply.isEmpty())
-        QCOMPARE(text16(record.reply), reply);
+    QCOMPARE(answer.value.text, reply);
 }
 
 void tst_cardsession::notifications()
 {
     CardFixture card;
     card.reply("AT+CSQ", "\r\n+CMTI: \"SM\",3\r\n+CDS: 24\r\n" + kReport + "\r\n+CSQ: 9,99\r\n\r\nOK\r\n");
-    DevSignalRecord signal{};
-    QCOMPARE(card.session.read(DEV_READ_SIGNAL, &signal, nullptr), DEV_OK);
+    QCOMPARE(card.session.signalQuality().result, DEV_OK);
     card.fake.unsolicited("\r\n+CMTI: \"SM\",4\r\n");
-    DevNotificationRecord n{};
-    QCOMPARE(card.session.read(DEV_READ_NOTIFICATIONS, &n, nullptr), DEV_OK);
+    const CardReply<CardNotifications> read = card.session.notifications();
+    QCOMPARE(read.result, DEV_OK);
+    const CardNotifications& n = read.value;
     QCOMPARE((QList<int>{n.newMessages, n.statusReports, n.lastReportReference, n.lastReportStatus}),
              (QList<int>{2, 1, 0x5A, 0x30}));
-    QCOMPARE(card.session.read(DEV_READ_NOTIFICATIONS, &n, nullptr), DEV_OK);
-    QCOMPARE((QList<int>{n.newMessages, n.statusReports}), (QList<int>{0, 0}));
+    const CardNotifications next = card.session.notifications().value;
+    QCOMPARE((QList<int>{next.newMessages, next.statusReports}), (QList<int>{0, 0}));
+}
+
+// What the card announced, read by index: every status report (delivered with +CDS or stored with +CDSI),
+// a long message once both parts came, a repeated announcement of a message already handed out passed over.
+void tst_cardsession::arrivals()
+{
+    CardFixture card;
+    card.reply("AT+CSQ",
+               "\r\n+CMTI: \"SM\",2\r\n+CDS: 24\r\n" + kReport + "\r\n+CDSI: \"SM\",11\r\n+CSQ: 9,99\r\n\r\nOK\r\n");
+    QCOMPARE(card.session.signalQuality().result, DEV_OK);
+    card.script({"AT+CMGF=0", "", "AT+CMGR=2", "+CMGR: 0,,159|" + kPart1, "AT+CMGR=11", "+CMGR: 1,,24|" + kReport});
+    CardReply<CardArrivals> first = card.session.arrivals();
+    QCOMPARE(first.result, DEV_OK);
+    QCOMPARE(first.value.messages.size(), 0); // the first part is held until the second comes
+    QCOMPARE(first.value.reports.size(), 2);
+    QCOMPARE(first.value.reports[0].reference, 0x5A);
+    QCOMPARE(first.value.reports[0].status, 0x30);
+    QCOMPARE(first.value.reports[0].time, QString("2012-09-11 07:40:36"));
+    QCOMPARE(first.value.reports[1].reference, 0x5A);
+
+    card.fake.unsolicited("\r\n+CMTI: \"SM\",9\r\n");
+    card.script({"AT+CMGR=9", "+CMGR: 0,,63|" + kPart2});
+    const CardReply<CardArrivals> second = card.session.arrivals();
+    QCOMPARE(second.value.messages.size(), 1);
+    QCOMPARE(second.value.messages[0].indexes, (QList<int>{2, 9}));
+    QVERIFY(second.value.messages[0].text.startsWith("This is a very long test"));
+    QCOMPARE(second.value.reports.size(), 0);
+
+    // The card repeats an announcement of a message it still holds: read again, handed out once.
+    card.fake.unsolicited("\r\n+CMTI: \"SM\",9\r\n");
+    card.script({"AT+CMGR=9", "+CMGR: 0,,63|" + kPart2});
+    QCOMPARE(card.session.arrivals().value.messages.size(), 0);
+    QVERIFY(card.fake.transcriptDone());
+    for (const QByteArray& w : card.sent())
+        QVERIFY2(!w.startsWith("AT+CMGL"), w.constData());
+}
+
+// Each announcement typed, as it is taken in: the storage the +CMTI / +CDSI names and its index, -1 for what
+// came straight; a signal with its value; an announcement of an index still waiting to be read only once.
+void tst_cardsession::announcementsAreTyped()
+{
+    CardFixture card;
+    QList<CardEvent> events;
+    card.session.setEventHandler([&events](const CardEvent& e) { events.append(e); });
+    card.reply("AT+CSQ", "\r\n+CMTI: \"SM\",3\r\n+CMTI: \"SM\",3\r\n+CMTI: \"ME\",4\r\n+CMTI: \"BM\",5\r\n"
+                         "+CDS: 24\r\n" +
+                             kReport +
+                             "\r\n+CDSI: \"MT\",11\r\n^RSSI:17\r\n+CREG: 1\r\n"
+                             "^SIMST: 1\r\n+CSQ: 9,99\r\n\r\nOK\r\n");
+    QCOMPARE(card.session.signalQuality().result, DEV_OK);
+    using K = CardEvent::Kind;
+    const QList<std::tuple<K, CardStorage, int, int>> expected{
+        {K::MessageArrived, CardStorage::Sim, 3, 99},         {K::MessageArrived, CardStorage::Phone, 4, 99},
+        {K::MessageArrived, CardStorage::Other, 5, 99},       {K::StatusReportArrived, CardStorage::Other, -1, 99},
+        {K::StatusReportArrived, CardStorage::Phone, 11, 99}, {K::SignalChanged, CardStorage::Other, -1, 17},
+        {K::RegistrationChanged, CardStorage::Other, -1, 99}, {K::SimStateChanged, CardStorage::Other, -1, 99}};
+    QList<std::tuple<K, CardStorage, int, int>> got;
+    for (const CardEvent& e : std::as_const(events))
+        got.append({e.kind, e.storage, e.index, e.rssi});
+    QCOMPARE(got, expected);
+    // The C side's bits are kept beside: every kind once.
+    QCOMPARE(card.session.takeAnnouncements(), DEV_ANNOUNCED_MESSAGE | DEV_ANNOUNCED_REPORT | DEV_ANNOUNCED_SIGNAL |
+                                                   DEV_ANNOUNCED_REGISTRATION | DEV_ANNOUNCED_SIM);
 }
 
 void tst_cardsession::sessionStartRoutesNewMessages_data()
@@ -852,11 +1004,11 @@ void tst_cardsession::sessionStartRoutesNewMessages()
     for (const char* command : {"AT+CREG=2\r", "AT+CGREG=2\r", "AT+CEREG=2\r"})
         fake.expect(command, {"\r\nOK\r\n"});
     fake.unsolicited("\r\n+CMTI: \"SM\",7\r\n");
-    DevNotificationRecord n{};
-    QCOMPARE(session.read(DEV_READ_NOTIFICATIONS, &n, nullptr), result);
+    const CardReply<CardNotifications> n = session.notifications();
+    QCOMPARE(n.result, result);
     QCOMPARE(fake.written().size(), result == DEV_OK ? 6 : 3);
     if (result == DEV_OK)
-        QCOMPARE(n.newMessages, 1);
+        QCOMPARE(n.value.newMessages, 1);
 }
 
 void tst_cardsession::pinDigitsNeverReachTheLog()
@@ -864,8 +1016,8 @@ void tst_cardsession::pinDigitsNeverReachTheLog()
     CardFixture card;
     card.script({"AT+CPIN?", "+CPIN: SIM PIN", "AT+CPIN=\"7391\"", "-", "AT+CPIN?", "+CPIN: READY",
                  "AT+CLCK=\"SC\",1,\"7391\"", "-"});
-    QCOMPARE(card.session.systemSetting(DEV_SET_PIN, const_cast<char*>("7391")), int(DEV_ERR_TIMEOUT));
-    QCOMPARE(card.session.systemSetting(DEV_SET_PIN_REQUEST_ON, const_cast<char*>("7391")), int(DEV_ERR_TIMEOUT));
+    QCOMPARE(card.session.enterPin("7391"), int(DEV_ERR_TIMEOUT));
+    QCOMPARE(card.session.setPinRequest(true, "7391"), int(DEV_ERR_TIMEOUT));
     QCOMPARE(card.sent().count("AT+CPIN=\"7391\""), 1); // never sent again on its own
     QFile log("logs.txt");
     QVERIFY(log.open(QIODevice::ReadOnly));
