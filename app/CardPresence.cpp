@@ -1,9 +1,8 @@
 #include "CardPresence.h"
 
-#include "CardApi.h"
+#include "Card.h"
 #include "CardThread.h"
 #include "DetectedPorts.h"
-#include "DevText.h"
 #include "DeviceMonitor.h"
 #include "devcommand.h"
 
@@ -31,16 +30,16 @@ int signalBars(int rssi)
 
 namespace {
 
-CardStatus::State stateOf(int sim)
+CardStatus::State stateOf(CardSimState sim)
 {
     switch (sim) {
-    case DEV_SIM_READY:
+    case CardSimState::Ready:
         return CardStatus::State::Ready;
-    case DEV_SIM_PIN:
+    case CardSimState::Pin:
         return CardStatus::State::SimPin;
-    case DEV_SIM_PUK:
+    case CardSimState::Puk:
         return CardStatus::State::SimPuk;
-    case DEV_SIM_ABSENT:
+    case CardSimState::Absent:
         return CardStatus::State::NoSim;
     default:
         // A SIM busy or asking for another code answers: the card is there, the network is not yet.
@@ -52,31 +51,31 @@ CardStatus::State stateOf(int sim)
 
 CardStatus askCard(const CardStatus& previous, bool withNetwork)
 {
-    CardApi& card = cardApi();
-    DevCardStateRecord state{};
-    const int rc = card.read(DEV_READ_CARD_STATE, &state, nullptr);
+    Card& card = Card::instance();
+    const CardReply<CardState> state = card.state();
     CardStatus status;
-    if (rc != DEV_OK) {
-        status.state = rc == DEV_ERR_NO_CARD ? CardStatus::State::NoCard : CardStatus::State::NotResponding;
+    if (!state.ok()) {
+        status.state = state.result == DEV_ERR_NO_CARD ? CardStatus::State::NoCard : CardStatus::State::NotResponding;
         return status;
     }
-    status.state = stateOf(state.sim);
-    if (status.state != CardStatus::State::Ready || state.sim != DEV_SIM_READY)
+    status.state = stateOf(state.value.sim);
+    if (status.state != CardStatus::State::Ready || state.value.sim != CardSimState::Ready)
         return status;
     // A signal the card reported on its own is the newest there is; else it is asked for.
-    status.rssi = state.reportedRssi;
-    DevSignalRecord signal{};
-    if (status.rssi > 31 && card.read(DEV_READ_SIGNAL, &signal, nullptr) == DEV_OK)
-        status.rssi = signal.rssi;
+    status.rssi = state.value.reportedRssi;
+    if (status.rssi > 31) {
+        const CardReply<CardSignal> signal = card.signalQuality();
+        if (signal.ok())
+            status.rssi = signal.value.rssi;
+    }
     status.operatorName = previous.operatorName;
     status.accessTechnology = previous.accessTechnology;
-    if (withNetwork || state.registrationReported || previous.state != CardStatus::State::Ready) {
-        DevRegistrationRecord reg{};
-        if (card.read(DEV_READ_REGISTRATION, &reg, nullptr) == DEV_OK) {
-            const bool registered =
-                reg.circuitState == 1 || reg.circuitState == 5 || reg.packetState == 1 || reg.packetState == 5;
-            status.operatorName = registered ? devText(reg.operatorName) : QString();
-            status.accessTechnology = registered ? reg.accessTechnology : -1;
+    if (withNetwork || state.value.registrationReported || previous.state != CardStatus::State::Ready) {
+        const CardReply<CardRegistration> reg = card.registration();
+        if (reg.ok()) {
+            const bool registered = reg.value.registered();
+            status.operatorName = registered ? reg.value.operatorName : QString();
+            status.accessTechnology = registered ? reg.value.accessTechnology : -1;
         }
     }
     return status;
@@ -147,6 +146,18 @@ void CardPresence::refresh()
         });
 }
 
+void CardPresence::signalReported(int rssi)
+{
+    if (rssi < 0 || rssi > 31 || m_status.state != CardStatus::State::Ready) {
+        refresh();
+        return;
+    }
+    if (m_status.rssi == rssi)
+        return;
+    m_status.rssi = rssi;
+    emit changed(m_status);
+}
+
 void CardPresence::deviceChanged(const QString& action, const QString& node)
 {
     qCDebug(lcDevice) << "device change:" << action << node;
@@ -155,7 +166,7 @@ void CardPresence::deviceChanged(const QString& action, const QString& node)
     CardThread::instance().run(
         this,
         [] {
-            DevReleaseCard();
+            Card::instance().release();
             return 0;
         },
         [](int) {});

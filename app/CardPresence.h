@@ -34,9 +34,8 @@ int signalBars(int rssi);
 
 // Keeps the card's status up to date: asked on the card thread when the card announces a change (its
 // registration, signal or SIM), at once when a device comes or goes, once a minute as a slow refresh, and
-// published on the GUI thread when it changes. Whether a card is there is the card
-// library's answer (DEV_READ_CARD_STATE): the port rule lives there alone, and a port that exists is not a
-// card until it answers.
+// published on the GUI thread when it changes. Whether a card is there is the card object's answer
+// (Card::state): a port that exists is not a card until it answers.
 class CardPresence : public QObject
 {
     Q_OBJECT
@@ -67,6 +66,8 @@ public:
 public slots:
     // Asks the card again (one question at a time: a slow card does not pile them up).
     void refresh();
+    // The card reported its signal on its own: a value (0..31) is taken as it stands, anything else asks.
+    void signalReported(int rssi);
     // A serial device came or went: the card library lets go of the card it had (its ports may be gone
     // or renamed) and the card is asked anew.
     void deviceChanged(const QString& action, const QString& node);
@@ -86,8 +87,8 @@ private:
     QTimer* m_timer = nullptr;
 };
 
-// The card's status through the process-wide card (CardApi): card state, then signal, then network.
+// The card's status through the process-wide card (Card): card state, then signal, then network.
 CardStatus askCard(const CardStatus& previous, bool withNetwork);
 
-// The card library's port discovery (DevSetPortDiscovery): the USB devices' modem and control ports.
+// The card's port discovery (setPortDiscovery): the USB devices' modem and control ports.
 int discoverCardPorts(char* controlPort, int controlSize, char* modemPort, int modemSize);

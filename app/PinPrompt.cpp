@@ -1,6 +1,6 @@
 #include "PinPrompt.h"
 
-#include "CardApi.h"
+#include "Card.h"
 #include "CardThread.h"
 #include "DevResultText.h"
 #include "LangTable.h"
@@ -150,25 +150,27 @@ void PinPrompt::finished(const Outcome& outcome)
 
 int PinPrompt::attemptsOnCard(Kind kind)
 {
-    char zero[] = "0";
-    char* text = zero;
-    const int command = kind == Kind::Pin ? DEV_GET_PIN_ATTEMPTS : DEV_GET_PUK_ATTEMPTS;
-    if (cardApi().systemSetting(command, &text) != DEV_OK || !text)
+    const CardReply<PinAttempts> attempts = Card::instance().pinAttempts();
+    if (!attempts.ok())
         return -1;
-    bool ok = false;
-    const int n = QByteArray(text).trimmed().toInt(&ok);
-    return ok ? n : -1;
+    return kind == Kind::Pin ? attempts.value.pin : attempts.value.puk;
 }
 
+// `code` is the PIN, or for the PUK "PUK,new PIN".
 PinPrompt::Outcome PinPrompt::sendToCard(Kind kind, const QByteArray& code)
 {
-    QByteArray arg = code; // zero-terminated copy for the call
+    Card& card = Card::instance();
     Outcome outcome;
-    outcome.result = cardApi().systemSetting(DEV_SET_PIN, arg.data());
-    arg.fill('\0');
+    if (kind == Kind::Puk) {
+        const qsizetype comma = code.indexOf(',');
+        outcome.result =
+            card.unblockPin(QString::fromLatin1(code.left(comma)), QString::fromLatin1(code.mid(comma + 1)));
+    } else {
+        outcome.result = card.enterPin(QString::fromLatin1(code));
+    }
     // A wrong PIN may have used the last attempt: the PUK's count is the one that matters then.
-    int state = 0;
-    const bool blocked = cardApi().systemSetting(DEV_GET_PIN_STATE, &state) == DEV_OK && state == 3;
+    const CardReply<PinRequest> request = card.pinRequest();
+    const bool blocked = request.ok() && request.value == PinRequest::PukRequired;
     outcome.attemptsLeft = attemptsOnCard(kind == Kind::Puk || blocked ? Kind::Puk : Kind::Pin);
     return outcome;
 }

@@ -1,7 +1,7 @@
 #include "ProgramLife.h"
 
 #include "AppSettings.h"
-#include "CardApi.h"
+#include "Card.h"
 #include "CardThread.h"
 #include "ConnectionFlag.h"
 #include "DataDir.h"
@@ -44,19 +44,13 @@ void checkDataFolder()
 // still holds it, in which case the link's pppd has been ended from here.
 bool finishCardWork(int boundMs)
 {
-    cardApi().cancel(false);
+    Card::instance().cancel(false);
     if (connectionFlag()) {
         CardThread::instance().run(
-            qApp,
-            [] {
-                DevDialRecord record{};
-                record.operation = DEV_DIAL_HANGUP;
-                return cardApi().write(DEV_WRITE_DIAL, &record, 0);
-            },
-            [](int) {});
+            qApp, [] { return Card::instance().hangUp(); }, [](int) {});
     }
     if (CardThread::instance().shutdown(boundMs))
         return true;
-    cardApi().cancel(true);
+    Card::instance().cancel(true);
     return false;
 }

@@ -4,12 +4,10 @@
 #include <QObject>
 #include <QString>
 
-// One message to send: the recipient's number, the text and the sending option the card expects (the compose
-// dialog passes 4).
+// One message to send: the recipient's number and the text.
 struct SendItem {
     QString number;
     QString text;
-    int option = 0;
 };
 
 // The card object through which messages are sent. The card is asked first whether it can send; only then

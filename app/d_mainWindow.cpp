@@ -2,8 +2,7 @@
 
 #include "AppSettings.h"
 #include "AutoUpdateCheck.h"
-#include "CardAnnouncements.h"
-#include "CardApi.h"
+#include "Card.h"
 #include "CardPresence.h"
 #include "CardThread.h"
 #include "ConnectionFlag.h"
@@ -155,13 +154,14 @@ d_mainWindow::d_mainWindow(QWidget* parent) : QMainWindow(parent)
     m_smsReceiver = new SmsReceiver(userDataFile(*m_settings), this);
     connect(m_smsReceiver, &SmsReceiver::looked, this, &d_mainWindow::messagesLooked);
     // What the card announces drives the arrivals and the status; nothing asks it on a short timer.
-    const CardAnnouncements& announced = CardAnnouncements::instance();
-    connect(&announced, &CardAnnouncements::messageArrived, this, &d_mainWindow::checkNewSms);
-    connect(&announced, &CardAnnouncements::statusReportArrived, this, &d_mainWindow::checkNewSms);
-    for (const auto change : {&CardAnnouncements::registrationChanged, &CardAnnouncements::signalChanged,
-                              &CardAnnouncements::simStateChanged, &CardAnnouncements::cardGone})
-        connect(&announced, change, m_presence, &CardPresence::refresh);
-    connect(&announced, &CardAnnouncements::linkDown, this, &d_mainWindow::checkLink);
+    const Card& card = Card::instance();
+    connect(&card, &Card::messageArrived, this, &d_mainWindow::checkNewSms);
+    connect(&card, &Card::statusReportArrived, this, &d_mainWindow::checkNewSms);
+    connect(&card, &Card::registrationChanged, m_presence, &CardPresence::refresh);
+    connect(&card, &Card::signalChanged, m_presence, &CardPresence::signalReported);
+    connect(&card, &Card::simStateChanged, m_presence, &CardPresence::refresh);
+    connect(&card, &Card::cardGone, m_presence, &CardPresence::refresh);
+    connect(&card, &Card::linkDown, this, &d_mainWindow::checkLink);
     showCardStatus(m_presence->status());
     m_updateCheck = new AutoUpdateCheck(this);
     connect(m_updateCheck, &AutoUpdateCheck::newerVersion, this, &d_mainWindow::announceUpdate);
@@ -698,11 +698,7 @@ void d_mainWindow::checkLink()
         return;
     m_linkCheckBusy = true;
     CardThread::instance().run(
-        this,
-        [] {
-            int up = 1;
-            return cardApi().systemSetting(DEV_GET_LINK_UP, &up) == DEV_OK ? up : 1;
-        },
+        this, [] { return Card::instance().isLinkUp() ? 1 : 0; },
         [this](int up) {
             m_linkCheckBusy = false;
             if (up || !connectionFlag() || (m_connectingDlg && m_connectingDlg->isBusy()))

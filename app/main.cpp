@@ -1,5 +1,6 @@
 #include "Allocator.h"
 #include "AppSettings.h"
+#include "CardPorts.h"
 #include "CardPresence.h"
 #include "DataDir.h"
 #include "FontWarmUp.h"
@@ -10,7 +11,6 @@
 #include "StartupProbe.h"
 #include "Termination.h"
 #include "d_mainWindow.h"
-#include "devcommand.h"
 
 #include <QApplication>
 #include <QDir>
@@ -111,7 +111,7 @@ int main(int argc, char* argv[])
         return 0;
     setLogFailureHandler(reportLogFailure);
     checkDataFolder();
-    DevSetPortDiscovery(discoverCardPorts);
+    setPortDiscovery(discoverCardPorts);
 
     auto window = std::make_unique<d_mainWindow>();
     QObject::connect(&instance, &SingleInstance::raiseRequested, window.get(), &d_mainWindow::bringToFront);

@@ -1,13 +1,14 @@
 #include "connectingDlg.h"
 
 #include "AppSettings.h"
-#include "CardApi.h"
+#include "Card.h"
 #include "CardThread.h"
 #include "ConnectionFlag.h"
 #include "DevResultText.h"
 #include "LangTable.h"
 #include "Log.h"
 #include "Picture.h"
+#include "ProfileStore.h"
 #include "devcommand.h"
 #include "ui_connectingDlg.h"
 
@@ -42,15 +43,13 @@ void connectingDlg::dialCommand(int operation, std::function<void(int)> done)
     CardThread::instance().run(
         this,
         [operation, cancelled = m_cancelled] {
-            if (operation == DEV_DIAL_CONNECT && cancelled->load())
+            if (operation == DEV_DIAL_HANGUP)
+                return Card::instance().hangUp();
+            if (cancelled->load())
                 return int(DEV_ERR_CANCELLED);
-            const std::u16string entry = u"MyKelmora";
-            const std::u16string number = u"*99#";
-            DevDialRecord record{};
-            record.operation = operation;
-            record.entry = reinterpret_cast<const DevChar*>(entry.c_str());
-            record.number = reinterpret_cast<const DevChar*>(number.c_str());
-            return cardApi().write(DEV_WRITE_DIAL, &record, 0);
+            // The profile is read at each dial: the profile page may have changed it since the last one.
+            const ConnectionProfile profile = ProfileStore(QString::fromLatin1(ProfileFile)).dialProfile();
+            return Card::instance().dial(profile, QStringLiteral("*99#"));
         },
         std::move(done));
 }
@@ -78,7 +77,7 @@ void connectingDlg::cancelDial()
         return;
     writeLog(QStringLiteral("dial cancelled"));
     m_cancelled->store(true);
-    cardApi().cancel(false);
+    Card::instance().cancel(false);
 }
 
 void connectingDlg::realdial()

@@ -3,7 +3,7 @@
 #include "Picture.h"
 
 #include "AppSettings.h"
-#include "CardApi.h"
+#include "Card.h"
 #include "CardThread.h"
 #include "ContactCsv.h"
 #include "ContactImport.h"
@@ -601,7 +601,7 @@ void d_phone::saveToSim()
         return void(MessageBox::information(this, langText(Lang::NoticeTitle), langText(Lang::SimBusy)));
     m_panel->setEnabled(false);
     const QString number = m_numberTxt->text();
-    runOnCard([name, number] { return writeSimEntry(cardApi(), name, number); },
+    runOnCard([name, number] { return writeSimEntry(Card::instance(), name, number); },
               [this](int rc) {
                   m_panel->setEnabled(true);
                   if (rc != 0) {
@@ -647,7 +647,7 @@ void d_phone::on_deleteBtn_clicked()
             [positions, failed] {
                 // Each entry by its own position: the SIM's positions have gaps, so row + 1 is not one.
                 for (const int position : positions)
-                    *failed += deleteSimEntry(cardApi(), position) != 0 ? 1 : 0;
+                    *failed += deleteSimEntry(Card::instance(), position) != 0 ? 1 : 0;
                 return *failed;
             },
             [this, failed, total = static_cast<int>(positions.size())](int) {
@@ -877,7 +877,7 @@ void d_phone::setCardPresent(bool present)
 void d_phone::readSim()
 {
     auto book = std::make_shared<SimBook>();
-    runOnCard([book] { return readSimBook(cardApi(), book.get()); },
+    runOnCard([book] { return readSimBook(Card::instance(), book.get()); },
               [this, book](int result) {
                   if (result != 0) {
                       writeLog(QStringLiteral("SIM phone book: read failed %1").arg(result));
@@ -914,7 +914,7 @@ void d_phone::copyToSim(bool move)
     runOnCard(
         [contacts, length, written, lastError] {
             for (const Contact& c : contacts) {
-                const int rc = writeSimEntry(cardApi(), simName(c.name, length), c.mobile);
+                const int rc = writeSimEntry(Card::instance(), simName(c.name, length), c.mobile);
                 if (rc == 0)
                     written->append(c.id);
                 else
@@ -960,7 +960,7 @@ void d_phone::copyFromSim(qint64 groupId, bool move)
         [positions] {
             int failed = 0;
             for (const int position : positions)
-                failed += deleteSimEntry(cardApi(), position) != 0 ? 1 : 0;
+                failed += deleteSimEntry(Card::instance(), position) != 0 ? 1 : 0;
             return failed;
         },
         [this](int) { readSim(); });

@@ -1,13 +1,12 @@
 #include "PIN.h"
 
 #include "AppSettings.h"
-#include "CardApi.h"
+#include "Card.h"
 #include "CardThread.h"
 #include "DevResultText.h"
 #include "LangTable.h"
 #include "Log.h"
 #include "MessageBox.h"
-#include "devcommand.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -38,15 +37,17 @@ enum Code { Check = 0, Enable = 1, Disable = 2, Modify = 3, Puk = 4 };
 
 const char* const kRadioNames[5] = {"PINcheckRad", "PINenableRad", "PINdisableRad", "PINmodifyRad", "PINpukRad"};
 
-int readCount(int command)
+// The PIN request's state (1 off, 2 on, 3 PUK required; left as it is when unknown) and the attempts left,
+// read together; the answer is the state's read.
+int readStatus(Card& card, int* state, int* pin, int* puk)
 {
-    char zero[] = "0";
-    char* text = zero;
-    if (cardApi().systemSetting(command, &text) != DEV_OK || !text)
-        return -1;
-    bool ok = false;
-    const int n = QByteArray(text).trimmed().toInt(&ok);
-    return ok ? n : -1;
+    const CardReply<PinRequest> request = card.pinRequest();
+    if (request.ok())
+        *state = static_cast<int>(request.value);
+    const CardReply<PinAttempts> attempts = card.pinAttempts();
+    *pin = attempts.ok() ? attempts.value.pin : -1;
+    *puk = attempts.ok() ? attempts.value.puk : -1;
+    return request.result;
 }
 
 } // namespace
@@ -220,11 +221,8 @@ void PIN::refresh()
     CardThread::instance().run(
         this,
         [status] {
-            int state = 0;
-            status->result = cardApi().systemSetting(DEV_GET_PIN_STATE, &state);
-            status->state = status->result == DEV_OK ? state : 0;
-            status->pin = readCount(DEV_GET_PIN_ATTEMPTS);
-            status->puk = readCount(DEV_GET_PUK_ATTEMPTS);
+            status->state = 0;
+            status->result = readStatus(Card::instance(), &status->state, &status->pin, &status->puk);
             return status->result;
         },
         [this, status](int) {
@@ -278,19 +276,30 @@ void PIN::on_useBtn_clicked()
         return;
     switch (code) {
     case Check:
-        run(code, pin.toLatin1(), DEV_SET_PIN, langText(Lang::PinCheckTitle));
+        run(
+            code, [pin](Card& card) { return card.enterPin(pin); }, langText(Lang::PinCheckTitle));
         break;
     case Enable:
-        run(code, pin.toLatin1(), DEV_SET_PIN_REQUEST_ON, langText(Lang::PinEnableTitle));
+        run(
+            code, [pin](Card& card) { return card.setPinRequest(true, pin); }, langText(Lang::PinEnableTitle));
         break;
     case Disable:
-        run(code, pin.toLatin1(), DEV_SET_PIN_REQUEST_OFF, langText(Lang::PinDisableTitle));
+        run(
+            code, [pin](Card& card) { return card.setPinRequest(false, pin); }, langText(Lang::PinDisableTitle));
         break;
     case Modify:
-        run(code, ((unblock ? puk : pin) + u',' + newPin).toLatin1(), DEV_SET_PIN, langText(Lang::PinChangeTitle));
+        if (unblock)
+            run(
+                code, [puk, newPin](Card& card) { return card.unblockPin(puk, newPin); },
+                langText(Lang::PinChangeTitle));
+        else
+            run(
+                code, [pin, newPin](Card& card) { return card.changePin(pin, newPin); },
+                langText(Lang::PinChangeTitle));
         break;
     case Puk:
-        run(code, (puk + u',' + newPin).toLatin1(), DEV_SET_PIN, QStringLiteral("PUK"));
+        run(
+            code, [puk, newPin](Card& card) { return card.unblockPin(puk, newPin); }, QStringLiteral("PUK"));
         break;
     default:
         break;
@@ -298,22 +307,17 @@ void PIN::on_useBtn_clicked()
 }
 
 // One command, then the counters read again, all on the card thread; the result box comes after.
-void PIN::run(int code, const QByteArray& text, int command, const QString& title)
+void PIN::run(int code, const std::function<int(Card&)>& command, const QString& title)
 {
     m_busy = true;
     m_use->setEnabled(false);
     auto status = std::make_shared<Status>();
     CardThread::instance().run(
         this,
-        [status, text, command] {
-            QByteArray arg = text; // zero-terminated copy for the call
-            const int rc = cardApi().systemSetting(command, arg.data());
-            arg.fill('\0');
-            int state = 0;
-            if (cardApi().systemSetting(DEV_GET_PIN_STATE, &state) == DEV_OK)
-                status->state = state;
-            status->pin = readCount(DEV_GET_PIN_ATTEMPTS);
-            status->puk = readCount(DEV_GET_PUK_ATTEMPTS);
+        [status, command] {
+            Card& card = Card::instance();
+            const int rc = command(card);
+            readStatus(card, &status->state, &status->pin, &status->puk);
             return rc;
         },
         [this, status, code, title](int rc) {

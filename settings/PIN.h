@@ -2,6 +2,8 @@
 
 #include "SettingsPageWidget.h"
 
+#include <functional>
+
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -56,7 +58,7 @@ private:
     void showStatus(const Status& status);
     void clearCodes();
     bool confirmLastAttempt(bool usesPuk);
-    void run(int code, const QByteArray& text, int command, const QString& title);
+    void run(int code, const std::function<int(class Card&)>& command, const QString& title);
 
     AppSettings* m_settings = nullptr;
     bool m_busy = false;

@@ -1,13 +1,12 @@
 #include "SMS.h"
 
 #include "AppSettings.h"
-#include "CardApi.h"
+#include "Card.h"
 #include "CardThread.h"
 #include "DevResultText.h"
 #include "LangTable.h"
 #include "Log.h"
 #include "MessageBox.h"
-#include "devcommand.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -136,14 +135,14 @@ void SMS::load(AppSettings& settings)
     CardThread::instance().run(
         this,
         [centre, validity] {
-            const DevChar* number = nullptr;
-            const int rc = cardApi().read(DEV_READ_SERVICE_CENTRE, &number, nullptr);
-            if (rc != DEV_OK)
-                return rc;
-            *centre = devString(number);
-            int value = -1;
-            if (cardApi().systemSetting(DEV_GET_VALIDITY, &value) == DEV_OK)
-                *validity = value;
+            Card& card = Card::instance();
+            const CardReply<QString> number = card.serviceCentre();
+            if (!number.ok())
+                return number.result;
+            *centre = number.value;
+            const CardReply<int> value = card.validity();
+            if (value.ok())
+                *validity = value.value;
             return int(DEV_OK);
         },
         [this, centre, validity](int rc) { cardRead(rc, *centre, *validity); });
@@ -195,13 +194,11 @@ void SMS::on_saveBtn_clicked()
     CardThread::instance().run(
         this,
         [reports, validity, writeCentre, centre, cardResult] {
-            const int rc = cardApi().systemSetting(reports ? DEV_SET_REPORTS_ON : DEV_SET_REPORTS_OFF, nullptr);
-            int value = validity;
-            int result = cardApi().systemSetting(DEV_SET_VALIDITY, &value);
-            if (result == DEV_OK && writeCentre) {
-                QString number = centre; // the library reads a zero-terminated UTF-16 text
-                result = cardApi().write(DEV_WRITE_SERVICE_CENTRE, const_cast<ushort*>(number.utf16()), 0);
-            }
+            Card& card = Card::instance();
+            const int rc = card.setDeliveryReports(reports);
+            int result = card.setValidity(validity);
+            if (result == DEV_OK && writeCentre)
+                result = card.setServiceCentre(centre);
             *cardResult = result;
             return rc;
         },

@@ -1,7 +1,7 @@
 #include "internet.h"
 
 #include "AppSettings.h"
-#include "CardApi.h"
+#include "Card.h"
 #include "CardTerms.h"
 #include "CardThread.h"
 #include "DevResultText.h"
@@ -9,7 +9,6 @@
 #include "LangTable.h"
 #include "MessageBox.h"
 #include "ProfileStore.h"
-#include "devcommand.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -474,18 +473,18 @@ void internet::on_apnLookupBtn_clicked()
     CardThread::instance().run(
         this,
         [outcome, dbPath] {
-            DevIdentityRecord identity{};
-            const int rc = cardApi().read(DEV_READ_IDENTITY, &identity, nullptr);
-            if (rc != DEV_OK)
-                return rc;
+            Card& card = Card::instance();
+            const CardReply<CardIdentity> identity = card.identity();
+            if (!identity.ok())
+                return identity.result;
             int registeredResult = DEV_OK;
-            const auto registered = [&registeredResult] {
-                const DevChar* numeric = nullptr;
-                registeredResult = cardApi().read(DEV_READ_NETWORK_NUMERIC, &numeric, nullptr);
-                return registeredResult == DEV_OK ? devString(numeric) : QString();
+            const auto registered = [&card, &registeredResult] {
+                const CardReply<QString> numeric = card.networkNumeric();
+                registeredResult = numeric.result;
+                return numeric.value;
             };
-            outcome->apns = ApnDatabase::lookupSim(devString(identity.imsi), registered, &outcome->network, dbPath,
-                                                   &outcome->dbError);
+            outcome->apns =
+                ApnDatabase::lookupSim(identity.value.imsi, registered, &outcome->network, dbPath, &outcome->dbError);
             if (registeredResult != DEV_OK)
                 return registeredResult;
             if (!QFileInfo::exists(dbPath)) {

@@ -1,14 +1,13 @@
 #include "network.h"
 
 #include "AppSettings.h"
-#include "CardApi.h"
+#include "Card.h"
 #include "CardTerms.h"
 #include "CardThread.h"
 #include "DevResultText.h"
 #include "LangTable.h"
 #include "Log.h"
 #include "MessageBox.h"
-#include "devcommand.h"
 
 #include <QBrush>
 #include <QGroupBox>
@@ -199,15 +198,14 @@ void network::readRegistration()
     CardThread::instance().run(
         this,
         [reg] {
-            DevRegistrationRecord record{};
-            const int rc = cardApi().read(DEV_READ_REGISTRATION, &record, nullptr);
-            if (rc == DEV_OK) {
-                reg->state =
-                    record.packetState == 1 || record.packetState == 5 ? record.packetState : record.circuitState;
-                reg->mode = record.selectionMode;
-                reg->name = devString(record.operatorName);
+            const CardReply<CardRegistration> read = Card::instance().registration();
+            if (read.ok()) {
+                const CardRegistration& r = read.value;
+                reg->state = r.packetState == 1 || r.packetState == 5 ? r.packetState : r.circuitState;
+                reg->mode = r.selectionMode;
+                reg->name = r.operatorName;
             }
-            return rc;
+            return read.result;
         },
         [this, reg](int rc) {
             setBusy(false);
@@ -235,7 +233,7 @@ void network::on_regBtn_clicked()
     if (m_auto->isChecked()) {
         setBusy(true);
         CardThread::instance().run(
-            this, [] { return cardApi().systemSetting(DEV_SET_NETWORK_AUTO, nullptr); },
+            this, [] { return Card::instance().selectNetworkAutomatically(); },
             [this](int rc) {
                 writeLog(rc == DEV_OK ? QStringLiteral("automatic registration set")
                                       : QStringLiteral("automatic registration could not be set"));
@@ -270,12 +268,9 @@ void network::on_regBtn_clicked()
     CardThread::instance().run(
         this,
         [id, frequency, withFrequency, freqResult] {
-            int arg = id;
-            const int rc = cardApi().systemSetting(DEV_SET_NETWORK_ID, &arg);
-            if (withFrequency) {
-                int f = frequency;
-                *freqResult = cardApi().systemSetting(DEV_SET_FREQUENCY, &f);
-            }
+            const int rc = Card::instance().selectNetwork(id);
+            if (withFrequency)
+                *freqResult = Card::instance().selectFrequency(frequency);
             return rc;
         },
         [this, idText, withFrequency, freqResult](int rc) {
@@ -341,18 +336,11 @@ void network::on_serchBtn_clicked()
         [found, cancelled] {
             if (*cancelled)
                 return int(DEV_ERR_CANCELLED);
-            DevOperatorRecord* records = nullptr;
-            int count = 0;
-            const int rc = cardApi().read(DEV_READ_NETWORK_SCAN, &records, &count);
-            if (rc != DEV_OK)
-                return rc;
-            for (int i = 0; i < count && records; ++i) {
-                const DevOperatorRecord& r = records[i];
-                const QString longName = devString(r.longName);
-                found->append({r.state, longName.isEmpty() ? devString(r.shortName) : longName, devString(r.numeric),
-                               r.accessTechnology});
-            }
-            return int(DEV_OK);
+            const CardReply<QList<CardOperator>> scan = Card::instance().scanNetworks();
+            for (const CardOperator& r : scan.value)
+                found->append(
+                    {r.state, r.longName.isEmpty() ? r.shortName : r.longName, r.numeric, r.accessTechnology});
+            return scan.result;
         },
         [this, found, cancelled](int rc) {
             m_scanCancelled.reset();
@@ -366,7 +354,7 @@ void network::on_cancelBtn_clicked()
         return;
     *m_scanCancelled = true;
     m_cancel->setEnabled(false);
-    cardApi().cancel(false);
+    Card::instance().cancel(false);
 }
 
 void network::showScan(int result, const QList<ScannedNetwork>& networks)

@@ -1,6 +1,6 @@
 #include "SeleContect.h"
 
-#include "CardApi.h"
+#include "Card.h"
 #include "CardThread.h"
 #include "LangTable.h"
 #include "Log.h"
@@ -60,7 +60,7 @@ SeleContect::SeleContect(PhoneBookStore& store, QWidget* parent, bool readSim) :
         return;
     auto book = std::make_shared<SimBook>();
     CardThread::instance().run(
-        this, [book] { return readSimBook(cardApi(), book.get()); },
+        this, [book] { return readSimBook(Card::instance(), book.get()); },
         [this, book](int result) {
             if (result != 0) {
                 writeLog(QStringLiteral("contact picker: SIM phone book read failed %1").arg(result));

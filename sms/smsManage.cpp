@@ -1,7 +1,7 @@
 #include "smsManage.h"
 
 #include "AppSettings.h"
-#include "CardApi.h"
+#include "Card.h"
 #include "CardThread.h"
 #include "DevResultText.h"
 #include "Dlg_SendMsg.h"
@@ -592,25 +592,31 @@ void smsManage::afterChange()
 }
 
 // Messages of the card: the ticked ones (or every one) are deleted from the card's storage on the card
-// thread, found again by their storage index in a fresh read.
-static void deleteOnCard(QObject* context, const QList<int>& indexes, const std::function<void(int)>& done)
+// thread, every part by its own index.
+static void deleteOnCard(QObject* context, const QList<CardMessage>& messages, const std::function<void(int)>& done)
 {
     CardThread::instance().run(
         context,
-        [indexes] {
-            DevMessageRecord* records = nullptr;
-            int count = 0;
-            if (const int rc = cardApi().read(DEV_READ_MESSAGES, &records, &count))
-                return rc;
-            for (int i = 0; i < count && records; ++i) {
-                if (!indexes.contains(records[i].word0))
-                    continue;
-                if (const int rc = cardApi().write(DEV_WRITE_DELETE_MESSAGE, &records[i], 0))
+        [messages] {
+            for (const CardMessage& m : messages) {
+                if (const int rc = Card::instance().deleteMessage(m))
                     return rc;
             }
             return 0;
         },
         done);
+}
+
+// The card's messages whose first part lies at one of `indexes`, as the last look at the card found them: each
+// with the indexes of all its parts.
+QList<CardMessage> smsManage::cardMessagesAt(const QList<int>& indexes) const
+{
+    QList<CardMessage> messages;
+    for (const CardMessage& m : m_receiver->cardListing()) {
+        if (indexes.contains(m.index()))
+            messages.append(m);
+    }
+    return messages;
 }
 
 void smsManage::deleteSms()
@@ -619,7 +625,7 @@ void smsManage::deleteSms()
         QList<int> indexes;
         for (const int row : targetRows(false))
             indexes.append(m_card->item(row, 0)->data(StandardTableModel::CardIndexRole).toInt());
-        deleteOnCard(this, indexes, [this](int rc) {
+        deleteOnCard(this, cardMessagesAt(indexes), [this](int rc) {
             if (rc != DEV_OK)
                 MessageBox::information(this, langText(Lang::NoticeTitle),
                                         langText(Lang::SmsCardRefused).arg(devResultText(rc, langId())));
@@ -743,12 +749,13 @@ void smsManage::moveToCard(bool all, bool copy)
         this,
         [records, written] {
             for (const SmsRecord& r : records) {
-                DevMessageRecord message{};
-                message.number = reinterpret_cast<const DevChar*>(r.number.utf16());
-                message.text = reinterpret_cast<const DevChar*>(r.content.utf16());
-                message.time = reinterpret_cast<const DevChar*>(r.time.utf16());
-                message.status = r.state >= SmsState::Read && r.state <= SmsState::Failed ? r.state : SmsState::Failed;
-                if (const int rc = cardApi().write(DEV_WRITE_STORE_MESSAGE, &message, 0))
+                CardMessage message;
+                message.number = r.number;
+                message.text = r.content;
+                message.time = r.time;
+                message.state = static_cast<CardMessageState>(
+                    r.state >= SmsState::Read && r.state <= SmsState::Failed ? r.state : SmsState::Failed);
+                if (const int rc = Card::instance().storeMessage(message))
                     return rc;
                 ++*written;
             }
@@ -813,7 +820,7 @@ void smsManage::moveChecked(bool toLocal, bool all, bool copy)
     if (copy)
         return updateAcn();
     // Stored first, deleted from the card after: a refused delete leaves a copy, never a loss.
-    deleteOnCard(this, indexes, [this](int rc) {
+    deleteOnCard(this, cardMessagesAt(indexes), [this](int rc) {
         if (rc != DEV_OK)
             MessageBox::information(this, langText(Lang::NoticeTitle),
                                     langText(Lang::SmsCardRefused).arg(devResultText(rc, langId())));

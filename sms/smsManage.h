@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CardTypes.h"
 #include "ContactNames.h"
 #include "FramedWindow.h"
 #include "SmsStore.h"
@@ -110,6 +111,7 @@ protected:
     void layoutContent(bool maximised) override;
 
 private:
+    QList<CardMessage> cardMessagesAt(const QList<int>& indexes) const;
     void buildForm();
     void buildActions();
     void buildToolBars();

@@ -1,37 +1,29 @@
 #include "SimPhoneBook.h"
 
-#include "CardApi.h"
-#include "DevText.h"
-#include "devcommand.h"
+#include "Card.h"
 
-int readSimBook(CardApi& card, SimBook* book)
+int readSimBook(Card& card, SimBook* book)
 {
-    DevPhonebookInfoRecord info{};
-    if (const int rc = card.read(DEV_READ_SIM_PHONEBOOK_INFO, &info, nullptr))
-        return rc;
-    DevPhonebookRecord* records = nullptr;
-    int count = 0;
-    if (const int rc = card.read(DEV_READ_SIM_PHONEBOOK, &records, &count))
-        return rc;
-    book->entries.clear();
-    for (int i = 0; i < count; ++i)
-        book->entries.append({records[i].position, devText(records[i].name), devText(records[i].number)});
-    book->capacity = info.last - info.first + 1;
-    book->nameLength = info.nameLength;
+    const CardReply<SimContactLimits> limits = card.simContactLimits();
+    if (!limits.ok())
+        return limits.result;
+    const CardReply<QList<SimContact>> contacts = card.simContacts();
+    if (!contacts.ok())
+        return contacts.result;
+    book->entries = contacts.value;
+    book->capacity = limits.value.last - limits.value.first + 1;
+    book->nameLength = limits.value.nameLength;
     return DEV_OK;
 }
 
-int deleteSimEntry(CardApi& card, int position)
+int deleteSimEntry(Card& card, int position)
 {
-    DevSimEntryRecord record{DEV_SIM_ENTRY_KIND, position};
-    return card.write(DEV_WRITE_DELETE_SIM_ENTRY, &record, 0);
+    return card.deleteSimContact(position);
 }
 
-int writeSimEntry(CardApi& card, const QString& name, const QString& number)
+int writeSimEntry(Card& card, const QString& name, const QString& number)
 {
-    DevPhonebookRecord record{0, reinterpret_cast<const DevChar*>(number.utf16()),
-                              reinterpret_cast<const DevChar*>(name.utf16())};
-    return card.write(DEV_WRITE_SIM_ENTRY, &record, 0);
+    return card.writeSimContact({0, name, number});
 }
 
 QString simName(const QString& name, int length)

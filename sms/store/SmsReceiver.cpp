@@ -1,21 +1,19 @@
 #include "SmsReceiver.h"
 
 #include "AppSettings.h"
-#include "CardApi.h"
+#include "Card.h"
 #include "CardThread.h"
-#include "DevText.h"
 #include "LangTable.h"
 #include "Log.h"
 #include "SmsCodes.h"
-#include "devcommand.h"
 
 #include <QDateTime>
 
 namespace {
 
-QString messageKey(const DevMessageRecord& r)
+QString messageKey(const CardMessage& m)
 {
-    return devText(r.number) + QLatin1Char('\x1f') + devText(r.time) + QLatin1Char('\x1f') + devText(r.text);
+    return m.number + QLatin1Char('\x1f') + m.time + QLatin1Char('\x1f') + m.text;
 }
 
 // TP-Status of 3GPP TS 23.040 9.2.3.15: below 32 the message was delivered, 32 to 63 the centre is still
@@ -104,8 +102,8 @@ void SmsReceiver::start(bool force)
     auto seen = m_seen;
     CardThread::instance().run(
         this,
-        [report, force, local, path, seen] {
-            *report = look(force, local, path, seen.get());
+        [report, force, local, path, seen, listing = m_listing] {
+            *report = look(force, local, path, seen.get(), listing);
             return report->result;
         },
         [this, report](int) {
@@ -122,74 +120,94 @@ void SmsReceiver::start(bool force)
         });
 }
 
-ArrivalReport SmsReceiver::look(bool force, bool local, const QString& storePath, QSet<QString>* seen)
+ArrivalReport SmsReceiver::look(bool force, bool local, const QString& storePath, QSet<QString>* seen,
+                                const std::optional<QList<CardMessage>>& listing)
 {
     ArrivalReport report;
-    DevNotificationRecord notes{0, 0, -1, -1};
-    const int noted = cardApi().read(DEV_READ_NOTIFICATIONS, &notes, nullptr);
-    if (noted != DEV_OK && !force) {
-        report.result = noted;
+    Card& card = Card::instance();
+    const CardReply<CardArrivals> announced = card.arrivals();
+    if (!announced.ok() && !force) {
+        report.result = announced.result;
         return report;
     }
     SmsStore store(storePath);
-    if (notes.statusReports > 0 && notes.lastReportReference >= 0) {
-        if (store.open())
-            storeReport(store, notes.lastReportReference, notes.lastReportStatus, &report);
-        else
+    if (!announced.value.reports.isEmpty()) {
+        if (store.open()) {
+            for (const CardStatusReport& r : announced.value.reports)
+                storeReport(store, r.reference, r.status, &report);
+        } else {
             report.storeError = store.lastError();
+        }
     }
-    if (!force && notes.newMessages <= 0)
+    if (!force && announced.value.messages.isEmpty())
         return report;
 
-    // An announcement in local mode reads only the messages announced, each by its index; the whole storage
-    // is read when asked to (the card became ready, the safety net) and in SIM mode, where the card's
-    // listing is what the window shows.
-    const bool whole = force || !local;
-    DevMessageRecord* records = nullptr;
-    int count = 0;
-    report.result = cardApi().read(whole ? int(DEV_READ_MESSAGES) : int(DEV_READ_ANNOUNCED_MESSAGES), &records, &count);
-    if (report.result != DEV_OK)
-        return report;
-    report.cardRead = whole;
-    for (int i = 0; i < count && records; ++i) {
-        const DevMessageRecord& r = records[i];
-        const CardMessage copy{r.word0, r.word1, r.status, devText(r.number), devText(r.text), devText(r.time)};
-        const bool received = r.status == SmsState::Unread || r.status == SmsState::Read;
-        if (!received || (!local && r.status != SmsState::Unread)) {
-            report.onCard.append(copy);
-            continue;
+    // An announcement takes the messages announced, each read by its index; in SIM mode, where the card's
+    // listing is what the window shows, they join the listing of the last look. The whole storage is read when
+    // asked to (the card became ready, the safety net) and in SIM mode when no listing is known yet.
+    QList<CardMessage> messages = announced.value.messages;
+    if (!force && !local && listing) {
+        QList<CardMessage> joined = *listing;
+        for (const CardMessage& m : std::as_const(messages)) {
+            joined.removeIf(
+                [&m](const CardMessage& old) { return old.storage == m.storage && old.index() == m.index(); });
+            joined.append(m);
         }
-        if (!local) {
-            if (!seen->contains(messageKey(r))) {
-                seen->insert(messageKey(r));
-                ++report.newOnCard;
-            }
-            report.onCard.append(copy);
-            continue;
-        }
-        const QString key = SmsStore::messageKey(copy.number, copy.time, copy.text);
-        if (seen->contains(messageKey(r)) || !store.open() || store.isKnownCardMessage(key)) {
-            if (!store.isOpen())
-                report.storeError = store.lastError();
-            report.onCard.append(copy); // taken in before (only its delete failed), or the store is away
-            continue;
-        }
-        SmsRecord stored{0, r.status, copy.number, copy.text, copy.time, SmsBox::Inbox, false, -1};
-        if (!store.add(stored)) {
-            report.storeError = store.lastError();
-            report.onCard.append(copy);
-            continue;
-        }
-        if (!store.rememberCardMessages({key}))
-            writeLog(LogLevel::Warning, QStringLiteral("sms: message %1 stored, not remembered").arg(r.word0));
-        report.stored.append(stored);
-        // Stored first, deleted after: a failed delete leaves a copy on the card, never a loss.
-        const int deleted = cardApi().write(DEV_WRITE_DELETE_MESSAGE, const_cast<DevMessageRecord*>(&r), 0);
-        if (deleted != DEV_OK) {
-            writeLog(QStringLiteral("sms: stored message %1 not deleted from the card (%2)").arg(r.word0).arg(deleted));
-            seen->insert(messageKey(r));
-            report.onCard.append(copy);
-        }
+        messages = joined;
+        report.cardRead = true;
+    } else if (force || !local) {
+        const CardReply<QList<CardMessage>> read = card.messages();
+        report.result = read.result;
+        if (!read.ok())
+            return report;
+        messages = read.value;
+        report.cardRead = true;
     }
+    for (const CardMessage& m : std::as_const(messages))
+        take(card, m, local, store, seen, &report);
     return report;
+}
+
+// One message of the card: in local mode a received one goes into the store and then off the card; what stays
+// on the card is listed in the report.
+void SmsReceiver::take(Card& card, const CardMessage& m, bool local, SmsStore& store, QSet<QString>* seen,
+                       ArrivalReport* report)
+{
+    const int state = static_cast<int>(m.state);
+    const bool received = m.state == CardMessageState::Unread || m.state == CardMessageState::Read;
+    if (!received || (!local && m.state != CardMessageState::Unread)) {
+        report->onCard.append(m);
+        return;
+    }
+    if (!local) {
+        if (!seen->contains(messageKey(m))) {
+            seen->insert(messageKey(m));
+            ++report->newOnCard;
+        }
+        report->onCard.append(m);
+        return;
+    }
+    const QString key = SmsStore::messageKey(m.number, m.time, m.text);
+    if (seen->contains(messageKey(m)) || !store.open() || store.isKnownCardMessage(key)) {
+        if (!store.isOpen())
+            report->storeError = store.lastError();
+        report->onCard.append(m); // taken in before (only its delete failed), or the store is away
+        return;
+    }
+    SmsRecord stored{0, state, m.number, m.text, m.time, SmsBox::Inbox, false, -1};
+    if (!store.add(stored)) {
+        report->storeError = store.lastError();
+        report->onCard.append(m);
+        return;
+    }
+    if (!store.rememberCardMessages({key}))
+        writeLog(LogLevel::Warning, QStringLiteral("sms: message %1 stored, not remembered").arg(m.index()));
+    report->stored.append(stored);
+    // Stored first, deleted after: a failed delete leaves a copy on the card, never a loss.
+    const int deleted = card.deleteMessage(m);
+    if (deleted != DEV_OK) {
+        writeLog(QStringLiteral("sms: stored message %1 not deleted from the card (%2)").arg(m.index()).arg(deleted));
+        seen->insert(messageKey(m));
+        report->onCard.append(m);
+    }
 }

@@ -61,7 +61,9 @@ public:
     void stopSafetyNet();
 
     // The blocking look, for the card thread. `force` reads the card whatever the notifications say.
-    static ArrivalReport look(bool force, bool local, const QString& storePath, QSet<QString>* seen);
+    // In SIM mode `listing` is what the last look found on the card, which an announcement adds to.
+    static ArrivalReport look(bool force, bool local, const QString& storePath, QSet<QString>* seen,
+                              const std::optional<QList<CardMessage>>& listing = std::nullopt);
 
 public slots:
     // The card just became ready: everything on it is looked at.
@@ -73,6 +75,8 @@ signals:
     void looked(const ArrivalReport& report);
 
 private:
+    static void take(class Card& card, const CardMessage& m, bool local, SmsStore& store, QSet<QString>* seen,
+                     ArrivalReport* report);
     void start(bool force);
     bool saveLocal() const;
 

@@ -1,11 +1,10 @@
 #include "SmsSender.h"
 
-#include "CardApi.h"
+#include "Card.h"
 #include "CardThread.h"
 #include "Gsm7.h"
 #include "SmsCodes.h"
 #include "SmsSubmit.h"
-#include "devcommand.h"
 
 #include <QDateTime>
 
@@ -104,27 +103,18 @@ void SmsSender::next()
 
 int SmsSender::sendOne(const QString& number, const QString& text, bool first, bool requestReport, int* reference)
 {
+    Card& card = Card::instance();
     if (first) {
         // Reports are asked for in every SUBMIT while they are on; the setting decides per send.
-        cardApi().systemSetting(requestReport ? DEV_SET_REPORTS_ON : DEV_SET_REPORTS_OFF, nullptr);
+        card.setDeliveryReports(requestReport);
     }
-    int ready = 0;
-    const int asked = cardApi().systemSetting(DEV_GET_READY_TO_SEND, &ready);
-    if (asked != DEV_OK)
-        return asked;
-    if (ready != 1)
+    const CardReply<bool> ready = card.readyToSend();
+    if (!ready.ok())
+        return ready.result;
+    if (!ready.value)
         return NotReady;
-    DevMessageRecord record{};
-    record.number = reinterpret_cast<const DevChar*>(number.utf16());
-    record.text = reinterpret_cast<const DevChar*>(text.utf16());
-    record.kind = DEV_SEND_KIND;
-    record.sendFlag = 4;
-    const int rc = cardApi().write(DEV_WRITE_SEND_MESSAGES, &record, 1);
-    if (rc != DEV_OK)
-        return rc;
-    const int32_t* references = nullptr;
-    int count = 0;
-    if (cardApi().read(DEV_READ_SENT_REFERENCES, &references, &count) == DEV_OK && count == 1 && references)
-        *reference = references[0];
-    return DEV_OK;
+    const CardReply<QList<int>> sent = card.send({{number, text}});
+    if (sent.ok() && sent.value.size() == 1)
+        *reference = sent.value.first();
+    return sent.result;
 }

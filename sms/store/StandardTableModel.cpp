@@ -1,15 +1,13 @@
 #include "StandardTableModel.h"
 
-#include "CardApi.h"
+#include "Card.h"
 #include "CheckedList.h"
 #include "ContactNames.h"
-#include "DevText.h"
 #include "LangTable.h"
 #include "Log.h"
 #include "SafeSave.h"
 #include "SmsCodes.h"
 #include "SmsStore.h"
-#include "devcommand.h"
 
 #include <QFile>
 #include <QIcon>
@@ -388,24 +386,19 @@ void StandardTableModel::appendRecord(const SmsRecord& r)
 
 int StandardTableModel::readCard(QList<CardMessage>* messages)
 {
-    DevMessageRecord* records = nullptr;
-    int count = 0;
-    const int rc = cardApi().read(DEV_READ_MESSAGES, &records, &count);
-    if (rc != DEV_OK)
-        return rc;
-    for (int i = 0; i < count && records; ++i) {
-        const DevMessageRecord& r = records[i];
-        messages->append({r.word0, r.word1, r.status, devText(r.number), devText(r.text), devText(r.time)});
-    }
-    return DEV_OK;
+    const CardReply<QList<CardMessage>> read = Card::instance().messages();
+    if (read.ok())
+        *messages = read.value;
+    return read.result;
 }
 
 void StandardTableModel::appendCardMessages(const QList<CardMessage>& messages)
 {
     for (const CardMessage& m : messages) {
-        const int box = boxOfState(m.state, false);
-        const QString texts[6] = {blankName(), m.number, m.text, m.time, codeText(m.state), codeText(box)};
-        appendTexts(texts, box >= 0 ? 6 : 5, false, {0, false, m.index});
+        const int state = static_cast<int>(m.state);
+        const int box = boxOfState(state, false);
+        const QString texts[6] = {blankName(), m.number, m.text, m.time, codeText(state), codeText(box)};
+        appendTexts(texts, box >= 0 ? 6 : 5, false, {0, false, m.index()});
     }
 }
 

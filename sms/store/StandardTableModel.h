@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CardTypes.h"
+
 #include <QList>
 #include <QPersistentModelIndex>
 #include <QStandardItemModel>
@@ -14,16 +16,6 @@
 class ContactNames;
 struct SmsRecord;
 class SmsStore;
-
-// A message as the card holds it (a copy of a read record).
-struct CardMessage {
-    int index = 0; // storage index (of the first part)
-    int parts = 1;
-    int state = 0;
-    QString number;
-    QString text;
-    QString time;
-};
 
 // The message list: six text columns, one row per message.
 //

@@ -46,7 +46,7 @@ void treeModel::addNode(const QString& text, const QList<std::pair<QString, QStr
     }
 }
 
-void treeModel::setSimEntries(const QList<SimEntry>& entries)
+void treeModel::setSimEntries(const QList<SimContact>& entries)
 {
     if (m_sim) {
         // Ticks under the old node go with it.
@@ -56,7 +56,7 @@ void treeModel::setSimEntries(const QList<SimEntry>& entries)
         m_sim = nullptr;
     }
     QList<std::pair<QString, QString>> list;
-    for (const SimEntry& e : entries)
+    for (const SimContact& e : entries)
         list.append({e.name, e.number});
     addNode(QStringLiteral("SIM"), list);
     m_sim = m_root->child(m_root->rowCount() - 1);

@@ -7,7 +7,7 @@
 #include <QStandardItemModel>
 
 class PhoneBookStore;
-struct SimEntry;
+struct SimContact;
 
 // A tree item with a value: its text shows in column 0, the value sits in a plain item of column 1 of the
 // same row.
@@ -41,7 +41,7 @@ public:
     // The value text of the item at `index` (column 0).
     QString value(const QModelIndex& index) const;
     // Puts the SIM's entries under a last node "SIM", replacing the one there was.
-    void setSimEntries(const QList<SimEntry>& entries);
+    void setSimEntries(const QList<SimContact>& entries);
 
     QList<QPersistentModelIndex> checkedList;
 

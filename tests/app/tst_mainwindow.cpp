@@ -1,5 +1,4 @@
 #include "AppSettings.h"
-#include "CardAnnouncements.h"
 #include "CardPresence.h"
 #include "CardThread.h"
 #include "ConnectionFlag.h"
@@ -586,7 +585,8 @@ void tst_mainwindow::newMessageCheck()
     card.receive(QStringLiteral("10086"), QStringLiteral("hello"), 2, notes);
     card.readResult = readResult;
     const auto cardReads = [&card] {
-        return card.reads.count(DEV_READ_MESSAGES) + card.reads.count(DEV_READ_ANNOUNCED_MESSAGES);
+        QMutexLocker lock(&card.mutex);
+        return card.reads.count(QStringLiteral("messages")) + card.deliveries;
     };
     const int readsBefore = cardReads();
     window.checkNewSms();
@@ -599,7 +599,7 @@ void tst_mainwindow::newMessageCheck()
     if (notices)
         QCOMPARE(MessageBox::answeredBoxes().first(), QStringLiteral("Notice|A new message has arrived."));
     QCOMPARE(window.messageWindow()->unreadCount(), stored);
-    QCOMPARE(int(card.messages.size()), leftOnCard);
+    QCOMPARE(int(card.held.size()), leftOnCard);
     // The unread count is in the SMS caption's tool tip.
     const auto* smsButton = window.findChild<d_label*>(QStringLiteral("messageButton"));
     QCOMPARE(smsButton->toolTip(), stored ? QStringLiteral("1 new") : QString());
@@ -624,7 +624,7 @@ void tst_mainwindow::refusedStoreKeepsMessagesOnTheCard()
             &window, [] { return 0; }, [&flushed](int) { flushed = true; });
         QTRY_VERIFY(flushed);
     }
-    QCOMPARE(int(card.messages.size()), 2);
+    QCOMPARE(int(card.held.size()), 2);
     QCOMPARE(MessageBox::answeredBoxes().size(), 1);
     QVERIFY(MessageBox::answeredBoxes().first().startsWith(QStringLiteral("Error|The messages could not be stored")));
 }
@@ -735,7 +735,7 @@ void tst_mainwindow::noCardNoticeFollowsTheCard()
 
 void tst_mainwindow::cardStatusInTheFrame_data()
 {
-    QTest::addColumn<int>("readResult"); // what DEV_READ_CARD_STATE answers
+    QTest::addColumn<int>("readResult"); // what the card state answers
     QTest::addColumn<int>("sim");
     QTest::addColumn<int>("rssi");         // +CSQ
     QTest::addColumn<int>("reportedRssi"); // a report of the card's own since the last question
@@ -746,16 +746,16 @@ void tst_mainwindow::cardStatusInTheFrame_data()
         << int(DEV_ERR_NO_CARD) << 0 << 20 << 99 << "No data card found. Please insert the data card." << 0 << "";
     QTest::newRow("port there, card silent")
         << int(DEV_ERR_TIMEOUT) << 0 << 20 << 99 << "Card not responding" << 0 << "";
-    QTest::newRow("SIM waits for its PIN") << int(DEV_OK) << int(DEV_SIM_PIN) << 20 << 99
+    QTest::newRow("SIM waits for its PIN") << int(DEV_OK) << int(CardSimState::Pin) << 20 << 99
                                            << "SIM locked: enter the PIN on the PIN page of the settings" << 0 << "";
-    QTest::newRow("SIM waits for its PUK") << int(DEV_OK) << int(DEV_SIM_PUK) << 20 << 99
+    QTest::newRow("SIM waits for its PUK") << int(DEV_OK) << int(CardSimState::Puk) << 20 << 99
                                            << "SIM blocked: enter the PUK on the PIN page of the settings" << 0 << "";
-    QTest::newRow("ready, good signal") << int(DEV_OK) << int(DEV_SIM_READY) << 22 << 99 << "" << 4
+    QTest::newRow("ready, good signal") << int(DEV_OK) << int(CardSimState::Ready) << 22 << 99 << "" << 4
                                         << "Kelmora Mobile HSPA";
     QTest::newRow("ready, the card's own report wins")
-        << int(DEV_OK) << int(DEV_SIM_READY) << 22 << 30 << "" << 5 << "Kelmora Mobile HSPA";
+        << int(DEV_OK) << int(CardSimState::Ready) << 22 << 30 << "" << 5 << "Kelmora Mobile HSPA";
     QTest::newRow("ready, signal unknown")
-        << int(DEV_OK) << int(DEV_SIM_READY) << 99 << 99 << "" << 0 << "Kelmora Mobile HSPA";
+        << int(DEV_OK) << int(CardSimState::Ready) << 99 << 99 << "" << 0 << "Kelmora Mobile HSPA";
 }
 
 // The footer says what the card's state asks of the user; the signal picture shows the live signal with
@@ -768,7 +768,7 @@ void tst_mainwindow::cardStatusInTheFrame()
     QFETCH(int, reportedRssi);
     FakeCard card;
     card.readResult = readResult;
-    card.cardSim = sim;
+    card.cardSim = static_cast<CardSimState>(sim);
     card.rssi = rssi;
     card.reportedRssi = reportedRssi;
     card.operatorName = QStringLiteral("Kelmora Mobile");
@@ -788,7 +788,7 @@ void tst_mainwindow::cardStatusInTheFrame()
     window.showSmsDlg();
     QCOMPARE(child<QLabel>(window.messageWindow(), "networkLabel")->text(), network);
     QMutexLocker lock(&card.mutex);
-    QCOMPARE(card.settings.count(DEV_SET_PIN), 0);
+    QCOMPARE(card.settings.count(QStringLiteral("code")), 0);
 }
 
 void tst_mainwindow::simulatedCardIsNamed()
@@ -811,7 +811,7 @@ void tst_mainwindow::droppedLinkClearsTheFlag()
     window.checkLink(); // the link stands: nothing changes
     QTest::qWait(200);
     QVERIFY(connectionFlag());
-    card.linkUp = 0;
+    card.linkUp = false;
     window.checkLink();
     QTRY_VERIFY(!connectionFlag());
     QTRY_COMPARE(child<QLabel>(&window, "statusText")->text(), QStringLiteral("Disconnected"));
@@ -825,8 +825,8 @@ void tst_mainwindow::linkDownAnnouncementClearsTheFlag()
     window.show();
     connectionFlag() = true;
     QTRY_COMPARE(child<QLabel>(&window, "statusText")->text(), QStringLiteral("Connected"));
-    card.linkUp = 0;
-    CardAnnouncements::instance().announce(DEV_ANNOUNCED_LINK_DOWN);
+    card.linkUp = false;
+    emit card.linkDown();
     QTRY_VERIFY(!connectionFlag());
     QTRY_COMPARE(child<QLabel>(&window, "statusText")->text(), QStringLiteral("Disconnected"));
 }
@@ -897,7 +897,7 @@ void tst_mainwindow::cardGoneWhileConnectedIsSaid()
 void tst_mainwindow::lockedSimAsksForItsCode()
 {
     FakeCard card;
-    card.pinAttempts = "3";
+    card.pinAttemptsLeft = 3;
     d_mainWindow window;
     std::atomic_int state{int(CardStatus::State::SimPin)};
     window.cardPresence()->prober = [&state](const CardStatus&, bool) {
@@ -916,7 +916,7 @@ void tst_mainwindow::lockedSimAsksForItsCode()
 
     // A wrong PIN: said with the attempts left, the field emptied, nothing tried again.
     card.pinResult = DEV_CME_INCORRECT_PASSWORD;
-    card.pinAttempts = "2";
+    card.pinAttemptsLeft = 2;
     auto* code = prompt->findChild<QLineEdit*>(QStringLiteral("code"));
     QTest::keyClicks(code, QStringLiteral("1111"));
     QTest::mouseClick(prompt->findChild<QPushButton*>(QStringLiteral("pinPromptOk")), Qt::LeftButton);
@@ -949,7 +949,7 @@ void tst_mainwindow::lockedSimAsksForItsCode()
 void tst_mainwindow::blockedSimAsksForThePuk()
 {
     FakeCard card;
-    card.pukAttempts = "10";
+    card.pukAttemptsLeft = 10;
     d_mainWindow window;
     window.cardPresence()->prober = [](const CardStatus&, bool) { return statusOf(CardStatus::State::SimPuk); };
     window.show();

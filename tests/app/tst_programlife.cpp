@@ -23,12 +23,9 @@
 class SlowDialCard : public FakeCard
 {
 public:
-    int write(int cmd, void* a, int b) override
+    int dial(const ConnectionProfile& profile, const QString& number) override
     {
-        FakeCard::write(cmd, a, b);
-        const auto* record = static_cast<const DevDialRecord*>(a);
-        if (cmd != DEV_WRITE_DIAL || record->operation != DEV_DIAL_CONNECT)
-            return DEV_OK;
+        FakeCard::dial(profile, number);
         dialling = true;
         while (!release && !(cancelled && honoursCancel))
             QThread::msleep(5);
@@ -167,15 +164,14 @@ void tst_programlife::exitHangsUpAStandingLink()
     FakeCard card;
     connectionFlag() = true;
     QVERIFY(finishCardWork(CardWorkBoundMs));
-    QCOMPARE(card.writes, QList<int>{DEV_WRITE_DIAL});
+    QCOMPARE(card.writes, QStringList{"hangUp"});
 }
 
 void tst_programlife::exitAbandonsADial()
 {
     SlowDialCard card;
-    DevDialRecord record{};
     CardThread::instance().run(
-        this, [&record] { return cardApi().write(DEV_WRITE_DIAL, &record, 0); }, [](int) {});
+        this, [] { return Card::instance().dial(ConnectionProfile(), QStringLiteral("*99#")); }, [](int) {});
     QTRY_VERIFY(card.dialling);
     QElapsedTimer took;
     took.start();
@@ -188,9 +184,8 @@ void tst_programlife::exitDoesNotWaitForACardThatHoldsOn()
 {
     SlowDialCard card;
     card.honoursCancel = false;
-    DevDialRecord record{};
     CardThread::instance().run(
-        this, [&record] { return cardApi().write(DEV_WRITE_DIAL, &record, 0); }, [](int) {});
+        this, [] { return Card::instance().dial(ConnectionProfile(), QStringLiteral("*99#")); }, [](int) {});
     QTRY_VERIFY(card.dialling);
     QElapsedTimer took;
     took.start();

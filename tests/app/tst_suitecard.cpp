@@ -13,7 +13,7 @@ private slots:
     void init();
     void sendAsksTheCardFirst_data();
     void sendAsksTheCardFirst();
-    void recordsCarryNumberTextAndOption();
+    void recordsCarryNumberAndText();
     void sendReportsOnTheCallersThread();
 
 private:
@@ -28,7 +28,7 @@ void tst_suitecard::init()
 
 void tst_suitecard::sendAsksTheCardFirst_data()
 {
-    QTest::addColumn<int>("settingResult");
+    QTest::addColumn<int>("settingResult"); // what the question whether the card is ready answers
     QTest::addColumn<int>("ready");
     QTest::addColumn<int>("writeResult");
     QTest::addColumn<int>("items");
@@ -39,7 +39,6 @@ void tst_suitecard::sendAsksTheCardFirst_data()
     QTest::newRow("empty list with a ready card writes length 0") << 0 << 1 << 0 << 0 << true << true;
     QTest::newRow("empty list takes the write's result") << 0 << 1 << -3 << 0 << true << false;
     QTest::newRow("card not ready: nothing is sent") << 0 << 0 << 0 << 2 << false << false;
-    QTest::newRow("any answer but 1 is not ready") << 0 << 2 << 0 << 1 << false << false;
     QTest::newRow("no card: nothing is sent") << -1 << 1 << 0 << 1 << false << false;
 }
 
@@ -53,32 +52,30 @@ void tst_suitecard::sendAsksTheCardFirst()
     QFETCH(bool, accepted);
     FakeCard card;
     card.settingResult = settingResult;
-    card.ready = ready;
+    card.ready = ready == 1;
     card.writeResult = writeResult;
     QList<SendItem> list;
     for (int i = 0; i < items; ++i)
-        list.append({QStringLiteral("1380000000%1").arg(i), QStringLiteral("hello"), 4});
+        list.append({QStringLiteral("1380000000%1").arg(i), QStringLiteral("hello")});
 
     QCOMPARE(SuiteCard::sendNow(list), accepted);
-    QCOMPARE(card.settings, QList<int>{DEV_GET_READY_TO_SEND});
-    QCOMPARE(card.writes, written ? QList<int>{DEV_WRITE_SEND_MESSAGES} : QList<int>());
+    QCOMPARE(card.settings, QStringList{"readyToSend"});
+    QCOMPARE(card.writes, written ? QStringList{"send"} : QStringList());
     if (written)
         QCOMPARE(card.writeLengths, QList<int>{items});
 }
 
-void tst_suitecard::recordsCarryNumberTextAndOption()
+void tst_suitecard::recordsCarryNumberAndText()
 {
     FakeCard card;
-    const QList<SendItem> list{{QStringLiteral("+8613800000000"), QStringLiteral("你好, world"), 4},
-                               {QStringLiteral("10086"), QStringLiteral("second"), 7}};
+    const QList<SendItem> list{{QStringLiteral("+8613800000000"), QStringLiteral("你好, world")},
+                               {QStringLiteral("10086"), QStringLiteral("second")}};
     QVERIFY(SuiteCard::sendNow(list));
     QCOMPARE(card.sent.size(), 2);
     QCOMPARE(card.sent[0].number, QStringLiteral("+8613800000000"));
     QCOMPARE(card.sent[0].text, QStringLiteral("你好, world"));
-    QCOMPARE(card.sent[0].kind, int(DEV_SEND_KIND));
-    QCOMPARE(card.sent[0].option, 4);
     QCOMPARE(card.sent[1].number, QStringLiteral("10086"));
-    QCOMPARE(card.sent[1].option, 7);
+    QCOMPARE(card.sent[1].text, QStringLiteral("second"));
 }
 
 void tst_suitecard::sendReportsOnTheCallersThread()
@@ -86,12 +83,12 @@ void tst_suitecard::sendReportsOnTheCallersThread()
     FakeCard card;
     SuiteCard suite;
     QSignalSpy spy(&suite, &SuiteCard::sendDone);
-    suite.send({{QStringLiteral("10086"), QStringLiteral("a"), 4}});
+    suite.send({{QStringLiteral("10086"), QStringLiteral("a")}});
     QTRY_COMPARE(spy.count(), 1);
     QCOMPARE(spy.at(0).at(0).toBool(), true);
 
-    card.ready = 0;
-    suite.send({{QStringLiteral("10086"), QStringLiteral("a"), 4}});
+    card.ready = false;
+    suite.send({{QStringLiteral("10086"), QStringLiteral("a")}});
     QTRY_COMPARE(spy.count(), 2);
     QCOMPARE(spy.at(1).at(0).toBool(), false);
     QCOMPARE(card.writes.size(), 1);

@@ -1,10 +1,10 @@
 #include "AppSettings.h"
-#include "CardApi.h"
 #include "CardThread.h"
 #include "ConnectionFlag.h"
 #include "DevResultText.h"
+#include "FakeCard.h"
+#include "ProfileStore.h"
 #include "connectingDlg.h"
-#include "devcommand.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,41 +18,39 @@
 
 #include <atomic>
 
-// A card that answers the dial command with preset results, a dial after a pause if asked, and records each
-// dial record it got. It runs on the card thread.
-class FakeDialCard : public CardApi
+// A card that answers a dial and a hang-up with preset results, a dial after a pause if asked, and records
+// each operation and the profile it dialled with. It runs on the card thread.
+class FakeDialCard : public FakeCard
 {
 public:
-    FakeDialCard() { setCardApi(this); }
-    ~FakeDialCard() override { setCardApi(nullptr); }
+    enum Operation { Connect, HangUp };
 
-    int read(int, void*, void*) override { return DEV_ERR_NOT_SUPPORTED; }
-    int systemSetting(int, void*) override { return DEV_ERR_NOT_SUPPORTED; }
-    int write(int cmd, void* a, int) override
+    int dial(const ConnectionProfile& profile, const QString& number) override
     {
-        if (cmd != DEV_WRITE_DIAL)
-            return DEV_ERR_NOT_SUPPORTED;
-        const auto* record = static_cast<const DevDialRecord*>(a);
         {
             QMutexLocker lock(&mutex);
-            operations.append(record->operation);
-            entries.append(QString::fromUtf16(reinterpret_cast<const char16_t*>(record->entry)) + '|' +
-                           QString::fromUtf16(reinterpret_cast<const char16_t*>(record->number)));
+            operations.append(Connect);
+            entries.append(profile.name + u'|' + profile.apn + u'|' + number);
         }
         // A dial waits as a slow card would, unless it is cancelled (pppd ended); a card that ignores the
         // cancel answers its result all the same.
         QElapsedTimer waited;
         waited.start();
-        while (record->operation == DEV_DIAL_CONNECT && waited.elapsed() < delayMs) {
-            if (cancelled && honoursCancel && record->operation == DEV_DIAL_CONNECT)
+        while (waited.elapsed() < delayMs) {
+            if (cancelled && honoursCancel)
                 return DEV_ERR_CANCELLED;
             QThread::msleep(10);
         }
-        return record->operation == DEV_DIAL_CONNECT ? connectResult : hangUpResult;
+        return connectResult;
+    }
+    int hangUp() override
+    {
+        QMutexLocker lock(&mutex);
+        operations.append(HangUp);
+        return hangUpResult;
     }
     void cancel(bool) override { cancelled = true; }
 
-    QMutex mutex;
     QList<int> operations;
     QStringList entries;
     int connectResult = DEV_OK;
@@ -93,6 +91,16 @@ void tst_connectingDlg::init()
     m_settings.LangID = 0;
     setAppSettings(&m_settings);
     connectionFlag() = false;
+    ProfileStore profiles(QString::fromLatin1(ProfileFile));
+    ConnectionProfile home;
+    home.name = QStringLiteral("Home");
+    QVERIFY(profiles.save(home));
+    ConnectionProfile work;
+    work.name = QStringLiteral("Work");
+    work.autoApn = false;
+    work.apn = QStringLiteral("corp.example");
+    work.isDefault = true;
+    QVERIFY(profiles.save(work));
 }
 
 void tst_connectingDlg::cleanup()
@@ -110,8 +118,8 @@ void tst_connectingDlg::dialSucceeds()
     QVERIFY(!button(dlg, "pbRedial")->isVisible());
     QVERIFY(button(dlg, "pbCannel")->isVisible()); // a dial can be given up from the start
     QTRY_VERIFY_WITH_TIMEOUT(connectionFlag(), 3000);
-    QCOMPARE(card.entries, QStringList{"MyKelmora|*99#"});
-    QCOMPARE(card.operations, QList<int>{DEV_DIAL_CONNECT});
+    QCOMPARE(card.entries, QStringList{"Work|corp.example|*99#"}); // the default profile, read at the dial
+    QCOMPARE(card.operations, QList<int>{FakeDialCard::Connect});
     QTRY_COMPARE_WITH_TIMEOUT(line(dlg), QStringLiteral("Connected..."), 3000);
     QTRY_VERIFY_WITH_TIMEOUT(!dlg.isVisible(), 3000);
 }
@@ -148,7 +156,7 @@ void tst_connectingDlg::hangUpSucceeds()
     QCOMPARE(line(dlg), QStringLiteral("Disconnecting...."));
     QTRY_COMPARE_WITH_TIMEOUT(line(dlg), QStringLiteral(" Disconnected..."), 3000);
     QVERIFY(!connectionFlag());
-    QCOMPARE(card.operations, QList<int>{DEV_DIAL_HANGUP});
+    QCOMPARE(card.operations, QList<int>{FakeDialCard::HangUp});
     QTRY_VERIFY_WITH_TIMEOUT(!dlg.isVisible(), 3000);
 
     m_settings.LangID = 2; // the hang-up texts follow the interface language
@@ -194,9 +202,9 @@ void tst_connectingDlg::cancelWhileDialling_data()
     QTest::addColumn<bool>("honoursCancel");
     QTest::addColumn<QList<int>>("operations");
     QTest::newRow("before the dial reached the card: nothing is dialled") << 300 << true << QList<int>{};
-    QTest::newRow("while the card dials: the dial ends at once") << 1500 << true << QList<int>{DEV_DIAL_CONNECT};
+    QTest::newRow("while the card dials: the dial ends at once") << 1500 << true << QList<int>{FakeDialCard::Connect};
     QTest::newRow("a dial that got through anyway is hung up")
-        << 1500 << false << QList<int>{DEV_DIAL_CONNECT, DEV_DIAL_HANGUP};
+        << 1500 << false << QList<int>{FakeDialCard::Connect, FakeDialCard::HangUp};
 }
 
 void tst_connectingDlg::cancelWhileDialling()

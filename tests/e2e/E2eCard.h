@@ -8,22 +8,31 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 // One simulated card for one test case: a temporary directory made current (the library's settings, log
 // and profile files live there), the card library's ports pointed at a fresh cardsim, and the library
 // released before and after, so no session, port or result array leaks from one case into the next.
+// What else holds the card besides the library: a test of the program's windows sets it to release the
+// program's card object too (ProgramCardRelease.h).
+inline std::function<void()>& e2eAlsoRelease()
+{
+    static std::function<void()> release;
+    return release;
+}
+
 class E2eCard
 {
 public:
     E2eCard()
     {
-        DevReleaseCard();
+        releaseAll();
         QDir::setCurrent(m_dir.path());
     }
     ~E2eCard()
     {
-        DevReleaseCard();
+        releaseAll();
         qunsetenv("CARDSUITE_CONTROL_PORT");
         qunsetenv("CARDSUITE_MODEM_PORT");
     }
@@ -48,6 +57,7 @@ public:
         }
         qputenv("CARDSUITE_CONTROL_PORT", m_sim->controlPort().toLocal8Bit());
         qputenv("CARDSUITE_MODEM_PORT", m_sim->modemPort().toLocal8Bit());
+        releaseAll();
         return true;
     }
 
@@ -55,6 +65,13 @@ public:
     QString filePath(const QString& name) const { return m_dir.filePath(name); }
 
 private:
+    static void releaseAll()
+    {
+        DevReleaseCard();
+        if (e2eAlsoRelease())
+            e2eAlsoRelease()();
+    }
+
     QTemporaryDir m_dir;
     std::unique_ptr<CardSimProcess> m_sim;
 };

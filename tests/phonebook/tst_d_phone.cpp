@@ -1,3 +1,4 @@
+#include "Card.h"
 #include "CardSimProcess.h"
 #include "MessageBox.h"
 #include "d_msg.h"
@@ -97,7 +98,7 @@ void tst_d_phone::cleanup()
         m_phone->setCardPresent(false);
     m_simSpy.reset();
     m_phone.reset();
-    DevReleaseCard();
+    Card::instance().release();
     qunsetenv("CARDSUITE_CONTROL_PORT");
     qunsetenv("CARDSUITE_MODEM_PORT");
 }
@@ -116,7 +117,7 @@ bool tst_d_phone::startSim(CardSimProcess& sim, const QByteArray& scenario)
     }
     qputenv("CARDSUITE_CONTROL_PORT", sim.controlPort().toLocal8Bit());
     qputenv("CARDSUITE_MODEM_PORT", sim.modemPort().toLocal8Bit());
-    DevReleaseCard();
+    Card::instance().release();
     m_simSpy = std::make_unique<QSignalSpy>(m_phone.get(), &d_phone::simUpdated);
     m_phone->setCardPresent(true);
     return m_simSpy->wait(20000) && m_simSpy->last().value(0).toBool();
@@ -294,7 +295,7 @@ void tst_d_phone::simNodeReadsDeletesAndCopies()
     QVERIFY2(sim.start(scenario, {}, &error), qPrintable(error));
     qputenv("CARDSUITE_CONTROL_PORT", sim.controlPort().toLocal8Bit());
     qputenv("CARDSUITE_MODEM_PORT", sim.modemPort().toLocal8Bit());
-    DevReleaseCard();
+    Card::instance().release();
 
     QSignalSpy updated(m_phone.get(), &d_phone::simUpdated);
     m_phone->setCardPresent(true);

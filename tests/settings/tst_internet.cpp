@@ -5,6 +5,7 @@
 #include "MessageBox.h"
 #include "PageTestSupport.h"
 #include "ProfileStore.h"
+#include "ProgramCardRelease.h"
 #include "internet.h"
 
 #include <QComboBox>

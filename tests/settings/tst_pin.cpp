@@ -4,6 +4,7 @@
 #include "MessageBox.h"
 #include "PIN.h"
 #include "PageTestSupport.h"
+#include "ProgramCardRelease.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -120,9 +121,9 @@ void tst_pin::pinLockedSimIsUnlocked()
     MessageBox::setNextAnswer(QMessageBox::Ok);
     use();
     QCOMPARE(MessageBox::answeredBoxes(), QStringList{"PIN check|Done."});
-    int state = 0;
-    QCOMPARE(CMDSystemSetting(DEV_GET_PIN_STATE, &state), int(DEV_OK));
-    QCOMPARE(state, 2); // unlocked, the request stays on
+    const CardReply<PinRequest> request = Card::instance().pinRequest();
+    QCOMPARE(request.result, int(DEV_OK));
+    QCOMPARE(request.value, PinRequest::On); // unlocked, the request stays on
 }
 
 void tst_pin::lastAttemptIsAnnouncedAndCanBeDeclined()

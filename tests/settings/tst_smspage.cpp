@@ -3,6 +3,7 @@
 #include "LangTable.h"
 #include "MessageBox.h"
 #include "PageTestSupport.h"
+#include "ProgramCardRelease.h"
 #include "SMS.h"
 
 #include <QCheckBox>

@@ -1,5 +1,6 @@
-#include "CardAnnouncements.h"
+#include "Card.h"
 #include "E2eCard.h"
+#include "ProgramCardRelease.h"
 #include "SmsCodes.h"
 #include "SmsReceiver.h"
 #include "SmsStore.h"
@@ -87,8 +88,7 @@ void tst_arrival_road::arrivals()
     const QString path = card.filePath(QStringLiteral("Derudiz.db3"));
     SmsReceiver receiver(path);
     receiver.setSaveLocal(true);
-    connect(&CardAnnouncements::instance(), &CardAnnouncements::messageArrived, &receiver,
-            &SmsReceiver::checkNotifications);
+    connect(&Card::instance(), &Card::messageArrived, &receiver, &SmsReceiver::checkNotifications);
     int announced = 0;
     connect(&receiver, &SmsReceiver::looked, this, [&announced](const ArrivalReport& r) { announced += r.arrivals(); });
     {
@@ -127,10 +127,9 @@ void tst_arrival_road::arrivals()
     else
         QCOMPARE(listed, cmgl);
     // Local mode: the SIM is left empty.
-    DevMessageRecord* records = nullptr;
-    int count = -1;
-    QCOMPARE(CMDRead(DEV_READ_MESSAGES, &records, &count), 0);
-    QCOMPARE(count, 0);
+    const CardReply<QList<CardMessage>> left = Card::instance().messages();
+    QCOMPARE(left.result, int(DEV_OK));
+    QCOMPARE(left.value.size(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_arrival_road)

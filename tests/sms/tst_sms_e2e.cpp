@@ -1,4 +1,5 @@
 #include "E2eCard.h"
+#include "ProgramCardRelease.h"
 #include "SmsCodes.h"
 #include "SmsReceiver.h"
 #include "SmsSender.h"
@@ -139,10 +140,9 @@ void tst_sms_e2e::arrivalIsStoredAnnouncedOnceAndLeavesTheSim()
     QCOMPARE(inbox.first().number, kOwnNumber);
     QCOMPARE(inbox.first().state, SmsState::Unread);
     // Every part is gone from the SIM.
-    DevMessageRecord* records = nullptr;
-    int count = -1;
-    QCOMPARE(CMDRead(DEV_READ_MESSAGES, &records, &count), 0);
-    QCOMPARE(count, 0);
+    const CardReply<QList<CardMessage>> left = Card::instance().messages();
+    QCOMPARE(left.result, int(DEV_OK));
+    QCOMPARE(left.value.size(), 0);
 }
 
 void tst_sms_e2e::cardThatCannotSendFailsWithItsReason()
@@ -238,10 +238,9 @@ void tst_sms_e2e::messageTheStoreRefusedIsTakenInLater()
     QCOMPARE(inbox.size(), 1);
     QCOMPARE(inbox.first().number, QStringLiteral("10086"));
     QCOMPARE(inbox.first().state, state);
-    DevMessageRecord* records = nullptr;
-    int count = -1;
-    QCOMPARE(CMDRead(DEV_READ_MESSAGES, &records, &count), 0);
-    QCOMPARE(count, 0);
+    const CardReply<QList<CardMessage>> left = Card::instance().messages();
+    QCOMPARE(left.result, int(DEV_OK));
+    QCOMPARE(left.value.size(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_sms_e2e)

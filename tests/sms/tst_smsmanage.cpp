@@ -1,7 +1,7 @@
-#include "../app/FakeCard.h"
 #include "../support/FullDisk.h"
 #include "AppSettings.h"
 #include "Dlg_SendMsg.h"
+#include "FakeCard.h"
 #include "LangTable.h"
 #include "MessageBox.h"
 #include "ProxyModel.h"
@@ -493,7 +493,7 @@ void tst_smsmanage::cardMessagesAreTakenInWhateverTheirState()
     QCOMPARE(numbersIn(store, SmsBox::Inbox), QStringList({"300", "301"}));
     // With the delete working again, a message read meanwhile is taken in and leaves the card.
     card.writeResult = DEV_OK;
-    card.messages.clear();
+    card.held.clear();
     card.receive(QStringLiteral("302"), QStringLiteral("read meanwhile"), SmsState::Read, 0);
     SmsReceiver receiver(dbPath());
     receiver.setSaveLocal(true);
@@ -501,7 +501,7 @@ void tst_smsmanage::cardMessagesAreTakenInWhateverTheirState()
     receiver.checkAll();
     QVERIFY(looked.wait(5000));
     QCOMPARE(store.all().size(), 3);
-    QCOMPARE(int(card.messages.size()), 0);
+    QCOMPARE(int(card.held.size()), 0);
 }
 
 void tst_smsmanage::replyAndForwardNeedAShownMessage()
@@ -700,7 +700,7 @@ void tst_smsmanage::simMessagesMoveOrCopyToLocal()
     QCOMPARE(window.localModel()->count(SmsBox::Inbox), 1);
     if (leftOnCard == 0)
         QVERIFY(looked.wait(5000)); // the card is read again after the delete
-    QCOMPARE(int(card.messages.size()), leftOnCard);
+    QCOMPARE(int(card.held.size()), leftOnCard);
     QCOMPARE(window.cardModel()->rowCount(), leftOnCard);
 }
 
@@ -744,9 +744,9 @@ void tst_smsmanage::localMessagesMoveOrCopyToSim()
     QVERIFY(looked.wait(5000)); // the card is read again after the write
 
     QStringList stored;
-    for (const DevMessageRecord& m : card.messages) {
-        stored.append(FakeCard::text(m.number));
-        QCOMPARE(m.status, int(SmsState::Read));
+    for (const CardMessage& m : card.held) {
+        stored.append(m.number);
+        QCOMPARE(int(m.state), int(SmsState::Read));
     }
     QCOMPARE(stored, onCard);
     QCOMPARE(window.cardModel()->rowCount(), onCard.size());
@@ -840,7 +840,7 @@ void tst_smsmanage::sendLandsInTheSendBox()
     QFETCH(int, state);
     QFETCH(QString, notice);
     FakeCard card;
-    card.ready = ready;
+    card.ready = ready == 1;
     card.writeResult = writeResult;
     SmsStore store(dbPath());
     QVERIFY(store.open());
@@ -864,7 +864,7 @@ void tst_smsmanage::sendLandsInTheSendBox()
     QCOMPARE(numbersIn(store, SmsBox::Send), QStringList({"10086", "10010"}));
     QCOMPARE(card.sent.size(), ready ? 2 : 0);
     if (ready) {
-        QCOMPARE(card.sent.first().option, 4);
+        QCOMPARE(card.sent.first().text, QStringLiteral("hi"));
         QCOMPARE(card.writeLengths.first(), 1); // one recipient at a time
     }
     QCOMPARE(MessageBox::answeredBoxes().size(), notice.isEmpty() ? 0 : 1);

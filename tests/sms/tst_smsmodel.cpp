@@ -85,6 +85,12 @@ void sql(const QString& path, const QStringList& statements)
 
 } // namespace
 
+// A one-part message at `index` of the SIM with the state code `state` (as the store keeps it, 9 an unknown one).
+static CardMessage cardMessage(int index, int state, const QString& number, const QString& text, const QString& time)
+{
+    return {CardStorage::Sim, {index}, static_cast<CardMessageState>(state), number, text, time};
+}
+
 class tst_smsmodel : public QObject
 {
     Q_OBJECT
@@ -171,7 +177,8 @@ void tst_smsmodel::cardStatesGiveTheirBoxes()
     QFETCH(int, state);
     QFETCH(QString, box);
     StandardTableModel model;
-    model.appendCardMessages({{7, 1, state, QStringLiteral("10086"), QStringLiteral("x"), QStringLiteral("t")}});
+    model.appendCardMessages(
+        {cardMessage(7, state, QStringLiteral("10086"), QStringLiteral("x"), QStringLiteral("t"))});
     QCOMPARE(model.text(0, 5), box);
     QCOMPARE(model.text(0, 4), QString::number(state));
     QCOMPARE(model.item(0, 0)->data(StandardTableModel::CardIndexRole).toInt(), 7);
@@ -193,7 +200,7 @@ void tst_smsmodel::mailboxRoundTripIsByteExact()
 
     // An older version is read the same way; a cell missing in the model is written as an empty string.
     StandardTableModel fresh;
-    fresh.appendCardMessages({{1, 1, 9, QStringLiteral("1"), QStringLiteral("x"), QStringLiteral("t")}});
+    fresh.appendCardMessages({cardMessage(1, 9, QStringLiteral("1"), QStringLiteral("x"), QStringLiteral("t"))});
     QVERIFY(fresh.saveFile(path("nobox.dat")));
     QVERIFY(readFile(path("nobox.dat")).endsWith(QByteArray::fromHex("00000000")));
     StandardTableModel back;
@@ -219,7 +226,7 @@ void tst_smsmodel::mailboxRoundTripIsByteExact()
         for (int i = 0; i < before; ++i)
             over.appendRecord(
                 {100 + i, 3, QStringLiteral("555"), QStringLiteral("old"), QStringLiteral("t"), -1, true, 7});
-        over.appendCardMessages({{4, 1, 1, QStringLiteral("1"), QStringLiteral("x"), QStringLiteral("t")}});
+        over.appendCardMessages({cardMessage(4, 1, QStringLiteral("1"), QStringLiteral("x"), QStringLiteral("t"))});
         QCOMPARE(over.loadFile(path("mailbox.dat")), StandardTableModel::LoadResult::Loaded);
         QCOMPARE(over.rowCount(), 3);
         for (int row = 0; row < 3; ++row) {
@@ -263,7 +270,7 @@ void tst_smsmodel::unreadableMailboxes()
     QFETCH(QStringList, numbers);
     QVERIFY(writeFile(path("mailbox.dat"), bytes));
     StandardTableModel model;
-    model.appendCardMessages({{1, 1, 2, QStringLiteral("kept"), QStringLiteral("x"), QStringLiteral("t")}});
+    model.appendCardMessages({cardMessage(1, 2, QStringLiteral("kept"), QStringLiteral("x"), QStringLiteral("t"))});
     QCOMPARE(int(model.loadFile(path("mailbox.dat"))), result);
     QCOMPARE(column(model, 1), numbers);
     QCOMPARE(readFile(path("mailbox.dat")), bytes);
@@ -307,8 +314,8 @@ void tst_smsmodel::ticksAreAListOfIndexes()
 {
     StandardTableModel model;
     QAbstractItemModelTester tester(&model);
-    model.appendCardMessages({{1, 1, 2, QStringLiteral("1"), QStringLiteral("a"), QStringLiteral("t")},
-                              {2, 1, 2, QStringLiteral("2"), QStringLiteral("b"), QStringLiteral("t")}});
+    model.appendCardMessages({cardMessage(1, 2, QStringLiteral("1"), QStringLiteral("a"), QStringLiteral("t")),
+                              cardMessage(2, 2, QStringLiteral("2"), QStringLiteral("b"), QStringLiteral("t"))});
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     const QModelIndex first = model.index(0, 0);
     QVERIFY(model.setData(first, Qt::Checked, Qt::CheckStateRole));
@@ -381,7 +388,8 @@ void tst_smsmodel::manyTickedRowsAreRemovedInOnePass()
     proxy.setBox(QStringLiteral("0"));
     QList<CardMessage> messages;
     for (int i = 0; i < 300; ++i)
-        messages.append({i, 1, i % 7 == 0 ? 9 : 1, QString::number(i), QStringLiteral("x"), QStringLiteral("t")});
+        messages.append(
+            cardMessage(i, i % 7 == 0 ? 9 : 1, QString::number(i), QStringLiteral("x"), QStringLiteral("t")));
     model.appendCardMessages(messages);
     for (int i = 0; i < 300; i += 2)
         model.setData(model.index(i, 0), Qt::Checked, Qt::CheckStateRole);
@@ -471,13 +479,14 @@ void tst_smsmodel::storeLoadsInPartsAsOneList()
     QList<SmsRecord> records;
     for (int i = 0; i < messages; ++i) {
         records.append({0, 1 + i % 5, QStringLiteral("1380000%1").arg(i % 97), QStringLiteral("短信 %1").arg(i),
-                        QStringLiteral("2026-12-13 08:%1").arg(i % 60), i % 5 == 4 ? SmsBox::None : i % 6,
-                        i % 7 == 0, -1});
+                        QStringLiteral("2026-12-13 08:%1").arg(i % 60), i % 5 == 4 ? SmsBox::None : i % 6, i % 7 == 0,
+                        -1});
     }
     QVERIFY(store.add(records));
     StandardTableModel model;
     QAbstractItemModelTester tester(&model);
-    model.appendCardMessages({{3, 1, 2, QStringLiteral("10086"), QStringLiteral("before"), QStringLiteral("t")}});
+    model.appendCardMessages(
+        {cardMessage(3, 2, QStringLiteral("10086"), QStringLiteral("before"), QStringLiteral("t"))});
     QVERIFY(model.loadDB(store));
     QCOMPARE(model.rowCount(), messages + 1);
     QCOMPARE(model.text(0, 2), QStringLiteral("before"));
@@ -521,7 +530,8 @@ void tst_smsmodel::storeReadFailingHalfwayAddsNothing()
     SmsStore store(file);
     QVERIFY(store.open());
     StandardTableModel model;
-    model.appendCardMessages({{3, 1, 2, QStringLiteral("10086"), QStringLiteral("before"), QStringLiteral("t")}});
+    model.appendCardMessages(
+        {cardMessage(3, 2, QStringLiteral("10086"), QStringLiteral("before"), QStringLiteral("t"))});
     QVERIFY(!model.loadDB(store));
     QVERIFY(!store.lastError().isEmpty());
     QCOMPARE(model.rowCount(), 1);
@@ -531,9 +541,9 @@ void tst_smsmodel::storeReadFailingHalfwayAddsNothing()
 void tst_smsmodel::proxyFilters()
 {
     StandardTableModel model;
-    model.appendCardMessages({{1, 1, 2, QStringLiteral("10086"), QStringLiteral("a"), QStringLiteral("t")},
-                              {2, 1, 2, QStringLiteral("100861"), QStringLiteral("b"), QStringLiteral("t")},
-                              {3, 1, 3, QStringLiteral("10086"), QStringLiteral("c"), QStringLiteral("t")}});
+    model.appendCardMessages({cardMessage(1, 2, QStringLiteral("10086"), QStringLiteral("a"), QStringLiteral("t")),
+                              cardMessage(2, 2, QStringLiteral("100861"), QStringLiteral("b"), QStringLiteral("t")),
+                              cardMessage(3, 3, QStringLiteral("10086"), QStringLiteral("c"), QStringLiteral("t"))});
     model.setText(0, 5, QStringLiteral("4"));
     model.setText(2, 5, QStringLiteral("4"));
     ProxyModel proxy;
@@ -563,7 +573,7 @@ static int saveLoop(const QString& file)
     StandardTableModel small;
     StandardTableModel large;
     for (int i = 0; i < 3000; ++i) {
-        const CardMessage m{i, 1, 1, QString::number(i), QString(200, QChar(0x4e2d)), QStringLiteral("t")};
+        const CardMessage m = cardMessage(i, 1, QString::number(i), QString(200, QChar(0x4e2d)), QStringLiteral("t"));
         (i < 2000 ? small : large).appendCardMessages({m});
         if (i < 2000)
             large.appendCardMessages({m});
