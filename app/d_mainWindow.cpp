@@ -21,6 +21,7 @@
 #include "SmsStore.h"
 #include "StandardTableModel.h"
 #include "Update.h"
+#include "UssdWindow.h"
 #include "WindowFrame.h"
 #include "connectedState.h"
 #include "connectingDlg.h"
@@ -162,6 +163,12 @@ d_mainWindow::d_mainWindow(QWidget* parent) : QMainWindow(parent)
     connect(&card, &Card::simStateChanged, m_presence, &CardPresence::refresh);
     connect(&card, &Card::cardGone, m_presence, &CardPresence::refresh);
     connect(&card, &Card::linkDown, this, &d_mainWindow::checkLink);
+    // What the network sends on its own (a USSD notice or menu) is shown at once.
+    connect(&card, &Card::ussdArrived, this, [this](const UssdAnswer& message) {
+        UssdWindow* window = m_ussd;
+        if (!window || !window->isWaiting())
+            showUssdWindow()->networkMessage(message);
+    });
     showCardStatus(m_presence->status());
     m_updateCheck = new AutoUpdateCheck(this);
     connect(m_updateCheck, &AutoUpdateCheck::newerVersion, this, &d_mainWindow::announceUpdate);
@@ -244,13 +251,19 @@ void d_mainWindow::buildFrame()
     m_noCard->setWordWrap(true);
     m_noCard->setFixedSize(200, 32);
     m_noCard->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_ussdLink = new QLabel(this);
+    m_ussdLink->setObjectName(QStringLiteral("ussdLink"));
+    m_ussdLink->setFixedSize(260, 22);
+    m_ussdLink->setText(QStringLiteral("<a href=\"ussd\" style=\"color:#ffffff\">%1</a>")
+                            .arg(langText(Lang::UssdLink).toHtmlEscaped()));
+    connect(m_ussdLink, &QLabel::linkActivated, this, [this] { showUssdWindow(); });
     layoutNavigation(false);
 }
 
 void d_mainWindow::buildTray()
 {
-    const Lang texts[3] = {Lang::MainWindow, Lang::SpeedFlow, Lang::Exit};
-    for (int i = 0; i < 3; ++i)
+    const Lang texts[4] = {Lang::MainWindow, Lang::SpeedFlow, Lang::Exit, Lang::UssdLink};
+    for (int i = 0; i < 4; ++i)
         m_trayActions[i] = new QAction(langText(texts[i]), this);
     connect(m_trayActions[0], &QAction::triggered, this, &d_mainWindow::showOrHideWin);
     // The statistics are a view inside the main window, so it comes up with them.
@@ -259,10 +272,12 @@ void d_mainWindow::buildTray()
         showHelp();
     });
     connect(m_trayActions[2], &QAction::triggered, this, &d_mainWindow::exitWin);
+    connect(m_trayActions[3], &QAction::triggered, this, [this] { showUssdWindow(); });
 
     m_trayMenu = new QMenu(this);
     m_trayMenu->addAction(m_trayActions[0]);
     m_trayMenu->addAction(m_trayActions[1]);
+    m_trayMenu->addAction(m_trayActions[3]);
     m_trayMenu->addSeparator();
     m_trayMenu->addAction(m_trayActions[2]);
 
@@ -295,6 +310,7 @@ void d_mainWindow::layoutNavigation(bool maximised)
     for (int i = 0; i < 6; ++i)
         m_navigation[i]->move(p.navigation[i]);
     m_noCard->move(p.noCard);
+    m_ussdLink->move(p.noCard - QPoint(0, 28));
 }
 
 void d_mainWindow::setWinstat(bool maximised)
@@ -650,6 +666,24 @@ void d_mainWindow::showHelpWindow()
     m_help->raise();
 }
 
+UssdWindow* d_mainWindow::showUssdWindow()
+{
+    if (!m_ussd) {
+        const QStringList codes = m_settings->UssdCodes.split(u';', Qt::SkipEmptyParts);
+        m_ussd = new UssdWindow(
+            codes,
+            [this](const QStringList& used) {
+                m_settings->UssdCodes = used.join(u';');
+                SignalSavePara();
+            },
+            this);
+    }
+    m_ussd->show();
+    m_ussd->raise();
+    m_ussd->activateWindow();
+    return m_ussd;
+}
+
 void d_mainWindow::hideSetDlg()
 {
     if (m_settingWin)
@@ -836,6 +870,8 @@ void d_mainWindow::changeEvent(QEvent* event)
     if (event->type() == QEvent::LanguageChange && m_frame) {
         m_frame->retranslate();
         m_noCard->setText(retranslated(m_noCard->text()));
+        m_ussdLink->setText(QStringLiteral("<a href=\"ussd\" style=\"color:#ffffff\">%1</a>")
+                                .arg(langText(Lang::UssdLink).toHtmlEscaped()));
         for (QAction* action : m_trayActions)
             action->setText(retranslated(action->text()));
     }

@@ -19,6 +19,7 @@ class connectedState;
 class connectingDlg;
 class AutoUpdateCheck;
 class HelpWindow;
+class UssdWindow;
 class CardPresence;
 struct CardStatus;
 struct ServerRelease;
@@ -60,6 +61,7 @@ public:
     CardPresence* cardPresence() const { return m_presence; }
     AutoUpdateCheck* updateCheck() const { return m_updateCheck; }
     HelpWindow* helpWindow() const { return m_help; }
+    UssdWindow* ussdWindow() const { return m_ussd; }
 
 signals:
     void setStat(bool);
@@ -87,6 +89,8 @@ public slots:
     void showNetConnectDlg();
     void showHelp();
     void showHelpWindow();
+    // The service codes (USSD) window, made at first use.
+    UssdWindow* showUssdWindow();
     void hideSetDlg();
     void SignalReadPara();
     void SignalSavePara();
@@ -131,7 +135,8 @@ private:
     std::unique_ptr<WindowFrame> m_frame;
     d_label* m_navigation[6] = {};
     QLabel* m_noCard = nullptr;
-    QAction* m_trayActions[3] = {};
+    QLabel* m_ussdLink = nullptr;
+    QAction* m_trayActions[4] = {};
     QMenu* m_trayMenu = nullptr;
     QSystemTrayIcon* m_tray = nullptr;
     bool m_cardReadyForMessages = false;
@@ -156,6 +161,7 @@ private:
     CardPresence* m_presence = nullptr;
     AutoUpdateCheck* m_updateCheck = nullptr;
     HelpWindow* m_help = nullptr;
+    UssdWindow* m_ussd = nullptr;
     bool m_linkCheckBusy = false;
     bool m_servicesStarted = false;
     std::unique_ptr<d_setINI> m_store;

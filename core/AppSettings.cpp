@@ -24,7 +24,8 @@ QString defaultUserDataPath()
     return QDir::current().absoluteFilePath(QStringLiteral("Derudiz.db3"));
 }
 
-// A 17-key field of the record: its place in the file and how it is read and written as text.
+// A field of the record that load and save carry (the design's 17 keys and the remembered service codes): its
+// place in the file and how it is read and written as text.
 struct SyncedKey {
     const char* group;
     const char* key;
@@ -51,6 +52,7 @@ constexpr SyncedKey kSyncedKeys[] = {
     {"SMS", "SaveCard", &AppSettings::SaveCard, nullptr},
     {"SMS", "PlayMusic", &AppSettings::PlayMusic, nullptr},
     {"SMS", "PlayMedia", &AppSettings::PlayMedia, nullptr},
+    {"USSD", "codes", nullptr, &AppSettings::UssdCodes},
 };
 
 } // namespace

@@ -41,6 +41,8 @@ struct AppSettings {
     QString URLTxt;
     int today = 0;
     QString date;
+    // USSD: the service codes used, newest first, separated by ';'
+    QString UssdCodes;
     // Not stored: which window the main window shows (0 main, 1 settings, 2 messages, 3 phone book, 4 statistics).
     int pageIndex = 0;
 };

@@ -15,6 +15,13 @@ bool isLoginText(const QString& text)
     return std::none_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
 }
 
+bool isUssdText(const QString& text)
+{
+    return !text.isEmpty() && text.size() <= 160 && std::all_of(text.begin(), text.end(), [](QChar c) {
+        return (c >= u'0' && c <= u'9') || c == u'*' || c == u'#' || c == u'+';
+    });
+}
+
 QString accessTechnologyName(int act)
 {
     switch (act) {

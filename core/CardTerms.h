@@ -14,6 +14,10 @@ bool isValidApn(const QString& apn);
 // line-based, so a line break would start an option of its own).
 bool isLoginText(const QString& text);
 
+// A USSD request or answer the card can send: digits, '*', '#' and '+', 1 to 160 of them (3GPP TS 22.090
+// service codes; a menu answer is digits).
+bool isUssdText(const QString& text);
+
 // The name of an access technology <AcT> of 3GPP TS 27.007 (+COPS, +CREG): GSM, EDGE, UMTS, HSDPA, HSUPA,
 // HSPA, LTE; empty when unknown.
 QString accessTechnologyName(int act);

@@ -665,6 +665,31 @@ constexpr Entry kTable[] = {
     {{"LinkDesk connects this computer to the mobile network through the data card and keeps its messages and contacts.\n\nConnection: dials up through the card, or hangs up while connected.\nMessages: the messages on this computer and on the SIM, in folders; write, reply, forward, file and export them.\nPhone book: contacts and groups on this computer and the SIM's own entries; import from an address book, export to CSV.\nSettings: language and start-up, connection profiles, message options, network selection, the PIN, and updates.\nTraffic statistics: connection time, speed and the data sent and received (also in the tray menu).\n\nMore in the README: %1", "LinkDesk 通過數據卡將電腦連接到移動網絡，並管理短信和聯繫人。\n\n網絡連接：通過數據卡撥號上網，已連接時斷開。\n短消息：電腦上和SIM卡上的短信，分文件夾存放；可編寫、回覆、轉發、歸檔和導出。\n電話簿：電腦上的聯繫人和分組，以及SIM卡上的條目；可從通訊錄導入，導出為CSV。\n設置：語言和啟動、撥號配置、短信選項、網絡選擇、PIN碼和升級。\n流量統計：連接時間、速率以及收發的數據量（托盤菜單中也可打開）。\n\n更多說明見 README：%1", "LinkDesk 通过数据卡将电脑连接到移动网络，并管理短信和联系人。\n\n网络连接：通过数据卡拨号上网，已连接时断开。\n短消息：电脑上和SIM卡上的短信，分文件夹存放；可编写、回复、转发、归档和导出。\n电话簿：电脑上的联系人和分组，以及SIM卡上的条目；可从通讯录导入，导出为CSV。\n设置：语言和启动、拨号配置、短信选项、网络选择、PIN码和升级。\n流量统计：连接时间、速率以及收发的数据量（托盘菜单中也可打开）。\n\n更多说明见 README：%1"}},
     // HelpStatistics
     {{"Show the traffic statistics", "流量統計", "流量统计"}},
+    // ---- Service codes (USSD) ----
+    // UssdTitle
+    {{"Service codes", "服務代碼", "服务代码"}},
+    // UssdLink
+    {{"Balance and service codes", "餘額與服務代碼", "余额与服务代码"}},
+    // UssdPrompt
+    {{"Service code or answer (for example *100#):", "服務代碼或回覆（例如 *100#）：", "服务代码或回复（例如 *100#）："}},
+    // UssdEnd
+    {{"End session", "結束會話", "结束会话"}},
+    // UssdYou
+    {{"You: %1", "我：%1", "我：%1"}},
+    // UssdNetwork
+    {{"Network: %1", "網絡：%1", "网络：%1"}},
+    // UssdWaiting
+    {{"Waiting for the network...", "正在等待網絡回應……", "正在等待网络回应……"}},
+    // UssdAsks
+    {{"The network asks for an answer: type it and press Send.", "網絡要求回覆：輸入後按「發送」。", "网络要求回复：输入后按“发送”。"}},
+    // UssdNetworkEnded
+    {{"The network ended the session.", "網絡已結束會話。", "网络已结束会话。"}},
+    // UssdEnded
+    {{"Session ended.", "會話已結束。", "会话已结束。"}},
+    // UssdFailed
+    {{"No answer: %1", "未獲回應：%1", "未获回应：%1"}},
+    // UssdBadCode
+    {{"A service code holds only digits, *, # and +, at most 160 of them.", "服務代碼只能包含數字、*、# 和 +，最多160個。", "服务代码只能包含数字、*、# 和 +，最多160个。"}},
 };
 // clang-format on
 
@@ -707,10 +732,15 @@ QString langText(Lang entry, int langId)
     return table[row][static_cast<std::size_t>(langId)];
 }
 
-QString langText(Lang entry)
+int currentLangId()
 {
     const AppSettings* settings = appSettings();
-    return langText(entry, settings ? settings->LangID : LangSimplified);
+    return settings ? settings->LangID : LangSimplified;
+}
+
+QString langText(Lang entry)
+{
+    return langText(entry, currentLangId());
 }
 
 QString retranslated(const QString& text)

@@ -402,6 +402,19 @@ enum class Lang : int {
     HelpTitle,
     HelpText,
     HelpStatistics,
+    // Service codes (USSD)
+    UssdTitle,
+    UssdLink,
+    UssdPrompt,
+    UssdEnd,
+    UssdYou,
+    UssdNetwork,
+    UssdWaiting,
+    UssdAsks,
+    UssdNetworkEnded,
+    UssdEnded,
+    UssdFailed,
+    UssdBadCode,
     Count_,
 };
 
@@ -416,6 +429,9 @@ void initLang();
 
 // The text of an entry in the column LangID; an out-of-range LangID reads the English column.
 QString langText(Lang entry, int langId);
+
+// The language of the process-wide settings record (Simplified Chinese before the record exists).
+int currentLangId();
 
 // The text of an entry in the language of the process-wide settings record (Simplified Chinese before
 // the record exists).

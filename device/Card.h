@@ -68,7 +68,10 @@ public:
     virtual int selectNetwork(int id) = 0;
     virtual int selectFrequency(int frequency) = 0;
     virtual int selectNetworkAutomatically() = 0;
+    // Sends a USSD request, or the answer to a network's question (status 1), and waits for the network.
     virtual CardReply<UssdAnswer> ussd(const QString& request) = 0;
+    // Ends the USSD session the network holds open (+CUSD=2): a menu the user leaves.
+    virtual int cancelUssd() = 0;
 
     // ---- Data link ----
     // Brings the data link up with `profile` (its APN looked up for the SIM when it asks so) and `number`
@@ -98,6 +101,8 @@ signals:
     void linkDown();
     // The card's control port went away.
     void cardGone();
+    // The network sent a USSD message of its own (+CUSD outside a request): status 1 asks for an answer.
+    void ussdArrived(const UssdAnswer& message);
 
 protected:
     explicit Card(QObject* parent = nullptr) : QObject(parent) {}

@@ -57,7 +57,7 @@ void CardHost::tell(int what)
     if (m_listeners.announced)
         m_listeners.announced(what);
     if ((what & DEV_ANNOUNCED_GONE) && m_listeners.event)
-        m_listeners.event({CardEvent::Kind::CardGone});
+        m_listeners.event({CardEvent::Kind::CardGone, CardStorage::Other, -1, 99, {}});
 }
 
 // ModemManager, where it runs, would talk to the card at the same time: it is asked to let go first.

@@ -1,6 +1,9 @@
 #include "CardSession.h"
+#include "CardTerms.h"
 #include "Log.h"
 #include "Quirks.h"
+
+#include <QScopeGuard>
 
 namespace {
 
@@ -43,18 +46,6 @@ QList<QByteArray> cusdLines(const QList<QByteArray>& lines)
         out.append(line);
     }
     return out;
-}
-
-bool isUssdRequest(const QString& text)
-{
-    if (text.isEmpty() || text.size() > 160)
-        return false;
-    for (const QChar c : text) {
-        if (!(c.isDigit() && c.unicode() < 128) && c != QLatin1Char('*') && c != QLatin1Char('#') &&
-            c != QLatin1Char('+'))
-            return false;
-    }
-    return true;
 }
 
 // The +CUSD codes of one request as they come: the answer (0 done, 1 asks for more), another's (2, 3),
@@ -254,14 +245,24 @@ CardReply<QList<CardOperator>> CardSession::scanNetworks()
 // The answer may come before OK, after it as an unsolicited code, or after a "+CUSD: 2" / "+CUSD: 3"
 // of the network or another client, which is taken only when nothing better follows. Status 4 (the
 // network does not support the request) and 5 (network time-out) end the request at once.
+// +CUSD=2 ends the session; a card with no session open answers OK all the same.
+int CardSession::cancelUssd()
+{
+    if (const int rc = start())
+        return rc;
+    return at("AT+CUSD=2").result();
+}
+
 CardReply<UssdAnswer> CardSession::ussd(const QString& request)
 {
     if (const int rc = start())
         return {rc, {}};
-    if (!isUssdRequest(request))
+    if (!isUssdText(request))
         return {DEV_ERR_BAD_ARGUMENT, {}};
     if (const int rc = useCharset("IRA"))
         return {rc, {}};
+    m_ussdWaiting = true;
+    const auto waited = qScopeGuard([this] { m_ussdWaiting = false; });
     const AtReply reply = at("AT+CUSD=1,\"" + request.toLatin1() + "\",15", AtDeadline::Ussd);
     if (!reply.ok())
         return {reply.result(), {}};

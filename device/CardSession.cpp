@@ -114,8 +114,13 @@ CardStorage cardStorageOf(QByteArrayView mem)
 
 void CardSession::raise(CardEvent::Kind kind, CardStorage storage, int index, int rssi)
 {
+    raise(CardEvent{kind, storage, index, rssi, {}});
+}
+
+void CardSession::raise(const CardEvent& event)
+{
     if (m_eventHandler)
-        m_eventHandler({kind, storage, index, rssi});
+        m_eventHandler(event);
 }
 
 // Signal and registration reports the card sends on its own: ^RSSI:<rssi> (Huawei and others) and the
@@ -142,6 +147,14 @@ void CardSession::onUnsolicited(const QByteArray& line, const QByteArray& pdu)
         m_registrationReported = true;
         m_announcements |= DEV_ANNOUNCED_REGISTRATION;
         raise(CardEvent::Kind::RegistrationChanged);
+    }
+    // A +CUSD no request of ours waits for: the network's own message or menu (3GPP TS 22.090
+    // network-initiated USSD). Status 2 (the network ended the session) is passed on too.
+    if (line.startsWith("+CUSD:") && !m_ussdWaiting) {
+        if (const auto cusd = parseCusd(line); cusd && cusd->status >= 0 && cusd->status <= 2) {
+            CardEvent event{CardEvent::Kind::UssdArrived, CardStorage::Other, -1, 99, {cusd->text, cusd->status}};
+            raise(event);
+        }
     }
     if (line.startsWith("^SIMST:") || line.startsWith("+ZUSIMR:")) {
         m_announcements |= DEV_ANNOUNCED_SIM;

@@ -88,6 +88,7 @@ public:
     int selectFrequency(int frequency);
     int selectNetworkAutomatically();
     CardReply<UssdAnswer> ussd(const QString& request);
+    int cancelUssd();
 
     // ---- Data connection (CardDial.cpp) ----
     int dial(const ConnectionProfile& profile, const QString& number);
@@ -122,6 +123,7 @@ private:
     void onMessageAnnounced(const QByteArray& line);
     void onReportAnnounced(const QByteArray& line, const QByteArray& pdu);
     void raise(CardEvent::Kind kind, CardStorage storage = CardStorage::Other, int index = -1, int rssi = 99);
+    void raise(const CardEvent& event);
     void takeStatusReport(const SmsPdu& report);
 
     // Messages (CardSms.cpp)
@@ -162,6 +164,7 @@ private:
     QList<CardStatusReport> m_reports; // status reports not taken by arrivals() yet
     int m_announcements = 0;
     int m_reportedRssi = 99;
+    bool m_ussdWaiting = false; // a request of ours waits for its +CUSD: the code is its answer
     bool m_registrationReported = false;
 };
 

@@ -27,9 +27,9 @@ struct CardMessage {
     CardStorage storage = CardStorage::Sim;
     QList<int> indexes; // storage index of every part, the first part's first
     CardMessageState state = CardMessageState::Unread;
-    QString number;     // the other party
+    QString number; // the other party
     QString text;
-    QString time;       // the service centre's time stamp, "yyyy-MM-dd hh:mm:ss"; empty for a submit
+    QString time; // the service centre's time stamp, "yyyy-MM-dd hh:mm:ss"; empty for a submit
     int index() const { return indexes.value(0, -1); }
     bool operator==(const CardMessage&) const = default;
 };
@@ -140,3 +140,4 @@ Q_DECLARE_METATYPE(CardStorage)
 Q_DECLARE_METATYPE(CardRegistration)
 Q_DECLARE_METATYPE(CardSignal)
 Q_DECLARE_METATYPE(CardSimState)
+Q_DECLARE_METATYPE(UssdAnswer)

@@ -36,6 +36,7 @@ SessionCard::SessionCard(PortSource ports, QObject* parent)
                                                       CardHost::Listeners{{}, [this](const CardEvent& e) { hand(e); }}))
 {
     qRegisterMetaType<CardStorage>();
+    qRegisterMetaType<UssdAnswer>();
     if (!parent && QCoreApplication::instance() && thread() != QCoreApplication::instance()->thread())
         moveToThread(QCoreApplication::instance()->thread());
     m_linkDownToken = addLinkDownListener([this] { handLinkDown(); });
@@ -86,6 +87,9 @@ void SessionCard::emitEvent(const CardEvent& event)
         break;
     case CardEvent::Kind::CardGone:
         emit cardGone();
+        break;
+    case CardEvent::Kind::UssdArrived:
+        emit ussdArrived(event.ussd);
         break;
     }
 }
@@ -249,6 +253,11 @@ int SessionCard::selectNetworkAutomatically()
 CardReply<UssdAnswer> SessionCard::ussd(const QString& request)
 {
     return onSession([&](CardSession& s) { return s.ussd(request); });
+}
+
+int SessionCard::cancelUssd()
+{
+    return run([](CardSession& s) { return s.cancelUssd(); });
 }
 
 // ---- Data link ----

@@ -63,6 +63,7 @@ public:
     int selectFrequency(int frequency) override;
     int selectNetworkAutomatically() override;
     CardReply<UssdAnswer> ussd(const QString& request) override;
+    int cancelUssd() override;
 
     int dial(const ConnectionProfile& profile, const QString& number) override;
     int hangUp() override;

@@ -35,12 +35,6 @@ void announceLanguageChange()
     }
 }
 
-int currentLangId()
-{
-    const AppSettings* settings = appSettings();
-    return settings ? settings->LangID : LangSimplified;
-}
-
 QString devString(const char16_t* text)
 {
     return text ? QString::fromUtf16(text) : QString();

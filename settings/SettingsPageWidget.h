@@ -39,9 +39,6 @@ template <typename T> QString devString(const T* text)
     return devString(reinterpret_cast<const char16_t*>(text));
 }
 
-// The interface language of the settings record (Simplified Chinese before there is one).
-int currentLangId();
-
 // Sends a language change to every window of the program, open or hidden: each sets its texts again from the
 // language table (the program's texts are its own table, not Qt translation files).
 void announceLanguageChange();

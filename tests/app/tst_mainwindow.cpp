@@ -10,6 +10,7 @@
 #include "MessageBox.h"
 #include "Picture.h"
 #include "PinPrompt.h"
+#include "UssdWindow.h"
 #include "connectedState.h"
 #include "connectingDlg.h"
 #include "d_label.h"
@@ -22,10 +23,12 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
@@ -40,6 +43,7 @@ class tst_mainwindow : public QObject
 {
     Q_OBJECT
 private slots:
+    void networkUssdOpensTheServiceCodeWindow();
     void noCardNoticeFollowsTheCard();
     void cardStatusInTheFrame_data();
     void cardStatusInTheFrame();
@@ -351,11 +355,12 @@ void tst_mainwindow::trayMenu()
     QMenu* menu = window.trayIcon()->contextMenu();
     QVERIFY(menu);
     const QList<QAction*> actions = menu->actions();
-    QCOMPARE(actions.size(), 4);
+    QCOMPARE(actions.size(), 5);
     QCOMPARE(actions[0]->text(), QStringLiteral("Main Window"));
     QCOMPARE(actions[1]->text(), QStringLiteral("Traffic statistics"));
-    QVERIFY(actions[2]->isSeparator());
-    QCOMPARE(actions[3]->text(), QStringLiteral("Exit"));
+    QCOMPARE(actions[2]->text(), QStringLiteral("Balance and service codes"));
+    QVERIFY(actions[3]->isSeparator());
+    QCOMPARE(actions[4]->text(), QStringLiteral("Exit"));
 
     // "Speed Flow" while the window sits in the tray brings the window up with the statistics.
     QVERIFY(!window.isVisible());
@@ -367,7 +372,9 @@ void tst_mainwindow::trayMenu()
     QVERIFY(!window.isVisible());
     actions[0]->trigger();
     QVERIFY(window.isVisible());
-    actions[3]->trigger();
+    actions[2]->trigger();
+    QVERIFY(window.ussdWindow() && window.ussdWindow()->isVisible());
+    actions[4]->trigger();
     QVERIFY(!window.isVisible());
 }
 
@@ -704,6 +711,38 @@ void tst_mainwindow::dragMovesTheWindow()
     QCoreApplication::sendEvent(&window, &move);
     QTest::mouseRelease(&window, Qt::LeftButton, {}, QPoint(140, 330));
     QCOMPARE(window.pos(), start + QPoint(40, 30));
+}
+
+namespace {
+
+QStringList ussdLines(const UssdWindow& w)
+{
+    QStringList out;
+    const auto* list = w.findChild<QListWidget*>(QStringLiteral("ussdConversation"));
+    for (int i = 0; i < list->count(); ++i)
+        out.append(list->item(i)->text());
+    return out;
+}
+
+} // namespace
+
+// A notice of the network's own (a menu it opens) brings the window up over the main window.
+void tst_mainwindow::networkUssdOpensTheServiceCodeWindow()
+{
+    FakeCard card;
+    d_mainWindow window;
+    QVERIFY(!window.ussdWindow());
+    emit card.ussdArrived({QStringLiteral("Survey: press 1 to take part"), 1});
+    QTRY_VERIFY(window.ussdWindow() && window.ussdWindow()->isVisible());
+    QCOMPARE(ussdLines(*window.ussdWindow()), QStringList{"Network: Survey: press 1 to take part"});
+    QVERIFY(window.ussdWindow()->sessionOpen());
+    // Its answer goes to the card as the user types it.
+    card.ussdAnswers.insert(QStringLiteral("1"), {QStringLiteral("Thank you"), 0});
+    window.ussdWindow()->findChild<QComboBox*>(QStringLiteral("ussdCode"))->setCurrentText(QStringLiteral("1"));
+    window.ussdWindow()->findChild<QPushButton*>(QStringLiteral("ussdSend"))->click();
+    QTRY_VERIFY(!window.ussdWindow()->isWaiting());
+    QCOMPARE(ussdLines(*window.ussdWindow()).constLast(), QStringLiteral("Network: Thank you"));
+    QVERIFY(window.ussdWindow()->codes().isEmpty()); // an answer is not a code to offer again
 }
 
 QTEST_MAIN(tst_mainwindow)

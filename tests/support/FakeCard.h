@@ -3,6 +3,7 @@
 #include "Card.h"
 
 #include <QList>
+#include <QMap>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
@@ -145,7 +146,13 @@ public:
     int selectNetwork(int) override { return write(QStringLiteral("selectNetwork")); }
     int selectFrequency(int) override { return write(QStringLiteral("selectFrequency")); }
     int selectNetworkAutomatically() override { return write(QStringLiteral("selectNetworkAutomatically")); }
-    CardReply<UssdAnswer> ussd(const QString&) override { return read(QStringLiteral("ussd"), UssdAnswer()); }
+    CardReply<UssdAnswer> ussd(const QString& request) override
+    {
+        QMutexLocker lock(&mutex);
+        ussdRequests.append(request);
+        return {ussdResult, ussdResult == DEV_OK ? ussdAnswers.value(request, ussdAnswer) : UssdAnswer()};
+    }
+    int cancelUssd() override { return write(QStringLiteral("cancelUssd")); }
 
     // ---- Data link ----
     int dial(const ConnectionProfile& profile, const QString&) override
@@ -196,6 +203,10 @@ public:
     QList<int> writeLengths;
     QStringList settings;
     QList<OutgoingMessage> sent;
+    QStringList ussdRequests;                                           // every USSD request and answer sent
+    QMap<QString, UssdAnswer> ussdAnswers;                              // the network's answer per request
+    UssdAnswer ussdAnswer{QStringLiteral("Your balance is 12.50."), 0}; // for any other request
+    int ussdResult = DEV_OK;
 
 private:
     void hold(const QString& number, const QString& body, const QString& time, CardMessageState state)

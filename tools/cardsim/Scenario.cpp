@@ -109,6 +109,16 @@ bool applyNetwork(const Line& l, SimCard& card)
         card.ussdReply = l.value;
         return true;
     }
+    // ussd_reply.<request> = <status>:<text>, e.g. "ussd_reply.*123# = 1:1 Data 2 Voice" and "ussd_reply.1 = 0:Done"
+    if (l.key.startsWith(QLatin1String("ussd_reply."))) {
+        const qsizetype colon = l.value.indexOf(u':');
+        bool ok = false;
+        const int status = l.value.left(colon).toInt(&ok);
+        if (colon < 0 || !ok)
+            return false;
+        card.ussdReplies.insert(l.key.mid(11), {status, l.value.mid(colon + 1)});
+        return true;
+    }
     if (l.key == QLatin1String("ussd_ucs2")) {
         card.ussdUcs2 = l.value == QLatin1String("1");
         return true;
@@ -236,6 +246,8 @@ bool applyFault(const QString& sw, SimCard& card, SimFaults& faults)
         card.quirks.cpinrWithoutPuk = on;
     else if (name == QLatin1String("ussd4"))
         card.quirks.ussdNotSupported = on;
+    else if (name == QLatin1String("ussd5"))
+        card.quirks.ussdTimeout = on;
     else if (name == QLatin1String("cmgl_nomode"))
         card.quirks.cmglWithoutMode = on;
     else if (name == QLatin1String("no_cmti"))

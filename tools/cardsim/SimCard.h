@@ -53,6 +53,7 @@ struct SimQuirks {
     bool bareAtError = false;      // a bare AT answers ERROR
     bool cpinrWithoutPuk = false;  // +CPINR lists the PIN alone
     bool ussdNotSupported = false; // every USSD request ends in +CUSD: 4
+    bool ussdTimeout = false;      // every USSD request ends in +CUSD: 5 (the network did not answer)
     bool cmglWithoutMode = false;  // +CMGL takes <stat> alone: a <mode> answers +CMS ERROR: 304
     bool announcesNothing = false; // a new message is stored without +CMTI, whatever +CNMI asked for
     bool storesReports = false;    // a status report is stored and announced with +CDSI, whatever +CNMI asked for
@@ -102,6 +103,10 @@ public:
     QString apn = QStringLiteral("cmnet");
     QString ussdReply = QStringLiteral("Your balance is 12.50 CNY.");
     bool ussdUcs2 = false;
+    // Answers for particular requests, a menu's choices among them: the status (1 asks for more) and the text.
+    QMap<QString, std::pair<int, QString>> ussdReplies;
+    // Sends a USSD message of the network's own (+CUSD: <status>,...), as a network-initiated one comes.
+    void ussdFromNetwork(int status, const QString& text);
     int frequency = 0;
 
     // Timing of what the network sends back

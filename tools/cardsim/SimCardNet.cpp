@@ -217,12 +217,20 @@ SimReply SimCard::cusd(const Args& args)
         return {};
     if (registration != 1 && registration != 5)
         return cmeError(30);
-    if (quirks.ussdNotSupported) {
-        later(100, [this] { emit unsolicited("+CUSD: 4"); });
+    if (quirks.ussdNotSupported || quirks.ussdTimeout) {
+        const QByteArray code = quirks.ussdNotSupported ? "+CUSD: 4" : "+CUSD: 5";
+        later(100, [this, code] { emit unsolicited(code); });
         return {};
     }
-    const QByteArray text = ussdUcs2 ? simpdu::ucs2Hex(ussdReply) : ussdReply.toUtf8();
-    const QByteArray dcs = ussdUcs2 ? "72" : "15";
-    later(300, [this, text, dcs] { emit unsolicited("+CUSD: 0,\"" + text + "\"," + dcs); });
+    const QString request = unquote(args.value(1));
+    const auto reply = ussdReplies.value(request, {0, ussdReply});
+    later(300, [this, reply] { ussdFromNetwork(reply.first, reply.second); });
     return {};
+}
+
+void SimCard::ussdFromNetwork(int status, const QString& text)
+{
+    const QByteArray coded = ussdUcs2 ? simpdu::ucs2Hex(text) : text.toUtf8();
+    const QByteArray dcs = ussdUcs2 ? "72" : "15";
+    emit unsolicited("+CUSD: " + QByteArray::number(status) + ",\"" + coded + "\"," + dcs);
 }

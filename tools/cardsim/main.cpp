@@ -31,6 +31,7 @@ struct Simulator {
 //   drop                 the data call drops (NO CARRIER)   vanish   the card is pulled out   quit
 //   announce INDEX       +CMTI for that message once more   count NAME   prints "count NAME N", the times the
 //                                                                        command NAME ("+CMGR") ran
+//   ussd STATUS TEXT     the network sends a USSD message of its own (status 1 asks for an answer)
 void steer(Simulator& sim, const QByteArray& line)
 {
     const qsizetype space = line.indexOf(' ');
@@ -45,6 +46,9 @@ void steer(Simulator& sim, const QByteArray& line)
         sim.card.announceAgain(rest.toInt());
     } else if (word == "count" && !rest.isEmpty()) {
         std::printf("count %s %d\n", qPrintable(rest), sim.card.commandCounts.value(rest.toLatin1().toUpper()));
+    } else if (word == "ussd" && !rest.isEmpty()) {
+        const qsizetype gap = rest.indexOf(u' ');
+        sim.card.ussdFromNetwork(rest.left(gap).toInt(), gap < 0 ? QString() : rest.mid(gap + 1));
     } else if (word == "drop") {
         sim.modem.dropCarrier();
     } else if (word == "vanish") {
