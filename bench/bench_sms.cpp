@@ -119,7 +119,8 @@ int main(int argc, char** argv)
     StandardTableModel model;
     const double fill = timed([&] {
         for (const QStringList& row : rows) {
-            SmsRecord r{0, row[4].toInt(), row[1], row[2], row[3], row[5].toInt(), false, -1};
+            SmsRecord r{0,  row[4].toInt(),        row[1], row[2], row[3], row[5].toInt(), false,
+                        -1, SmsDelivery::NotAsked, {}};
             model.appendRecord(r);
         }
     });
@@ -144,7 +145,8 @@ int main(int argc, char** argv)
     store.open();
     QList<SmsRecord> records;
     for (const QStringList& row : rows)
-        records.append({0, row[4].toInt(), row[1], row[2], row[3], row[5].toInt(), false, -1});
+        records.append(
+            {0, row[4].toInt(), row[1], row[2], row[3], row[5].toInt(), false, -1, SmsDelivery::NotAsked, {}});
     const double insert = timed([&] { store.add(records); });
     const double storeRead = best(5, [&] {
         if (store.all().size() != Messages)

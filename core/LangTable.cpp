@@ -690,6 +690,11 @@ constexpr Entry kTable[] = {
     {{"No answer: %1", "未獲回應：%1", "未获回应：%1"}},
     // UssdBadCode
     {{"A service code holds only digits, *, # and +, at most 160 of them.", "服務代碼只能包含數字、*、# 和 +，最多160個。", "服务代码只能包含数字、*、# 和 +，最多160个。"}},
+    // ---- Delivery of a sent message ----
+    // SmsDeliveredAt
+    {{"Delivered %1", "已送達 %1", "已送达 %1"}},
+    // SmsWaitingForReport
+    {{"Delivery report awaited", "等待送達報告", "等待送达报告"}},
 };
 // clang-format on
 

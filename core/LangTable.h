@@ -415,6 +415,9 @@ enum class Lang : int {
     UssdEnded,
     UssdFailed,
     UssdBadCode,
+    // Delivery of a sent message
+    SmsDeliveredAt,
+    SmsWaitingForReport,
     Count_,
 };
 

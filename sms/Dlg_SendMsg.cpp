@@ -278,7 +278,9 @@ void Dlg_SendMsg::SaveMsg()
                     QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
                     SmsBox::Draft,
                     false,
-                    -1};
+                    -1,
+                    SmsDelivery::NotAsked,
+                    {}};
     if (!m_store->open() || !m_store->add(draft)) {
         MessageBox::information(this, langText(Lang::ErrorTitle),
                                 langText(Lang::SmsStoreFailed).arg(m_store->lastError()));

@@ -489,6 +489,30 @@ void smsManage::selectFolder(bool local, int box)
     updateAcn();
 }
 
+// Where a sent message of the local store stands with its delivery report: delivered (with the time the
+// report gives), awaited (the centre may still be trying), or given up; nothing when no report was asked for.
+QString smsManage::deliveryText(const StandardTableModel* model, int row)
+{
+    const qint64 id = model->rowId(row);
+    const std::optional<SmsRecord> sent = id && model == m_local ? m_store.byId(id) : std::nullopt;
+    if (!sent || sent->state != SmsState::Sent)
+        return {};
+    switch (sent->delivery) {
+    case SmsDelivery::Delivered:
+        return sent->deliveredAt.isEmpty() ? langText(Lang::SmsDelivered)
+                                           : langText(Lang::SmsDeliveredAt).arg(sent->deliveredAt);
+    case SmsDelivery::Pending:
+        return langText(Lang::SmsWaitingForReport);
+    case SmsDelivery::Trying:
+        return langText(Lang::SmsDeliveryPending);
+    case SmsDelivery::Failed:
+        return langText(Lang::SmsDeliveryFailed);
+    default:
+        // A report that came before the store kept its outcome says delivered, as it always did.
+        return sent->reported ? langText(Lang::SmsDelivered) : QString();
+    }
+}
+
 void smsManage::on_table_clicked(const QModelIndex& index)
 {
     const int row = sourceRow(index);
@@ -500,8 +524,9 @@ void smsManage::on_table_clicked(const QModelIndex& index)
     m_lbPhone->setText(model->text(row, 1));
     m_lbSmsText->setText(model->text(row, 2));
     QString time = model->text(row, 3);
-    if (model->item(row, 0) && model->item(row, 0)->data(StandardTableModel::ReportedRole).toBool())
-        time += QLatin1Char('\n') + langText(Lang::SmsDelivered);
+    const QString delivery = deliveryText(model, row);
+    if (!delivery.isEmpty())
+        time += QLatin1Char('\n') + delivery;
     m_lbDateTime->setText(time);
     // Reading a message in the local store marks it read there too.
     if (m_localMode && model->text(row, 4) == QString::number(SmsState::Unread)) {

@@ -112,6 +112,7 @@ protected:
 
 private:
     QList<CardMessage> cardMessagesAt(const QList<int>& indexes) const;
+    QString deliveryText(const StandardTableModel* model, int row);
     void buildForm();
     void buildActions();
     void buildToolBars();

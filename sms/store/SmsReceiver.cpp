@@ -27,9 +27,11 @@ QString reportText(int status)
     return langText(Lang::SmsDeliveryFailed);
 }
 
-void storeReport(SmsStore& store, int reference, int status, ArrivalReport* report)
+void storeReport(SmsStore& store, const CardStatusReport& delivery, ArrivalReport* report)
 {
-    const auto id = store.markReported(reference);
+    const int reference = delivery.reference;
+    const int status = delivery.status;
+    const auto id = store.markReported(reference, status, delivery.time);
     if (!id)
         return; // a report for a message this program did not send, or sent before the store knew it
     const auto sent = store.byId(*id);
@@ -40,7 +42,9 @@ void storeReport(SmsStore& store, int reference, int status, ArrivalReport* repo
                 QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
                 SmsBox::Report,
                 false,
-                reference};
+                reference,
+                SmsDelivery::NotAsked,
+                {}};
     report->reportedIds.append(*id);
     if (store.add(r))
         report->reports.append(r);
@@ -134,7 +138,7 @@ ArrivalReport SmsReceiver::look(bool force, bool local, const QString& storePath
     if (!announced.value.reports.isEmpty()) {
         if (store.open()) {
             for (const CardStatusReport& r : announced.value.reports)
-                storeReport(store, r.reference, r.status, &report);
+                storeReport(store, r, &report);
         } else {
             report.storeError = store.lastError();
         }
@@ -194,7 +198,7 @@ void SmsReceiver::take(Card& card, const CardMessage& m, bool local, SmsStore& s
         report->onCard.append(m); // taken in before (only its delete failed), or the store is away
         return;
     }
-    SmsRecord stored{0, state, m.number, m.text, m.time, SmsBox::Inbox, false, -1};
+    SmsRecord stored{0, state, m.number, m.text, m.time, SmsBox::Inbox, false, -1, SmsDelivery::NotAsked, {}};
     if (!store.add(stored)) {
         report->storeError = store.lastError();
         report->onCard.append(m);

@@ -78,7 +78,7 @@ void SmsSender::next()
     CardThread::instance().run(
         this,
         [number, text, first, report, reference] { return sendOne(number, text, first, report, reference.get()); },
-        [this, number, reference, total](int result) {
+        [this, number, reference, total, report](int result) {
             SmsRecord record{0,
                              result == DEV_OK ? SmsState::Sent : SmsState::Failed,
                              number,
@@ -86,7 +86,11 @@ void SmsSender::next()
                              QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")),
                              SmsBox::Send,
                              false,
-                             result == DEV_OK ? *reference : -1};
+                             result == DEV_OK ? *reference : -1,
+                             // A report can only be matched by the reference the card gave.
+                             result == DEV_OK && report && *reference >= 0 ? SmsDelivery::Pending
+                                                                           : SmsDelivery::NotAsked,
+                             {}};
             if (m_store)
                 m_store->add(record);
             if (result != DEV_OK) {

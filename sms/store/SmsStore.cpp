@@ -18,7 +18,8 @@ namespace {
 
 const char* const kCreate = "create table if not exists sms(id integer primary key, state integer, number text, "
                             "content text, time text, box integer, reported integer not null default 0, "
-                            "reference integer not null default -1)";
+                            "reference integer not null default -1, delivery integer not null default -1, "
+                            "delivered text)";
 
 QString quoted(const QString& name)
 {
@@ -94,7 +95,9 @@ bool SmsStore::upgrade(const QStringList& columns)
     const bool hasBox = columns.contains(QStringLiteral("box"), Qt::CaseInsensitive);
     const bool hasReported = columns.contains(QStringLiteral("reported"), Qt::CaseInsensitive);
     const bool hasReference = columns.contains(QStringLiteral("reference"), Qt::CaseInsensitive);
-    if (hasBox && hasReported && hasReference)
+    const bool hasDelivery = columns.contains(QStringLiteral("delivery"), Qt::CaseInsensitive);
+    const bool hasDelivered = columns.contains(QStringLiteral("delivered"), Qt::CaseInsensitive);
+    if (hasBox && hasReported && hasReference && hasDelivery && hasDelivered)
         return true;
     QSqlDatabase db = m_book.database();
     db.transaction();
@@ -110,6 +113,10 @@ bool SmsStore::upgrade(const QStringList& columns)
         statements << QStringLiteral("alter table sms add column reported integer not null default 0");
     if (!hasReference)
         statements << QStringLiteral("alter table sms add column reference integer not null default -1");
+    if (!hasDelivery)
+        statements << QStringLiteral("alter table sms add column delivery integer not null default -1");
+    if (!hasDelivered)
+        statements << QStringLiteral("alter table sms add column delivered text");
     for (const QString& statement : statements) {
         if (!query.exec(statement)) {
             m_error = query.lastError().text();
@@ -185,6 +192,10 @@ SmsReading::SmsReading(SmsStore* store, sqlite3_stmt* query) : m_store(store), m
             m_reported = column;
         else if (qstricmp(name, "reference") == 0)
             m_reference = column;
+        else if (qstricmp(name, "delivery") == 0)
+            m_delivery = column;
+        else if (qstricmp(name, "delivered") == 0)
+            m_deliveredAt = column;
     }
 }
 
@@ -219,6 +230,9 @@ QList<SmsRecord> SmsReading::next(qsizetype count)
                                                                                 : sqlite3_column_int(m_query, m_box);
         r.reported = m_reported >= 0 && sqlite3_column_int(m_query, m_reported) != 0;
         r.reference = m_reference >= 0 ? sqlite3_column_int(m_query, m_reference) : -1;
+        r.delivery = m_delivery >= 0 ? sqlite3_column_int(m_query, m_delivery) : SmsDelivery::NotAsked;
+        if (m_deliveredAt >= 0)
+            r.deliveredAt = text(m_deliveredAt);
         records.append(std::move(r));
     }
     if (rc == SQLITE_ROW)
@@ -265,12 +279,13 @@ bool SmsStore::add(QList<SmsRecord>& records)
     QStringList columns;
     for (int i = 1; i < 5; ++i)
         columns << quoted(names.at(i));
-    columns << QStringLiteral("box") << QStringLiteral("reported") << QStringLiteral("reference");
+    columns << QStringLiteral("box") << QStringLiteral("reported") << QStringLiteral("reference")
+            << QStringLiteral("delivery") << QStringLiteral("delivered");
     QSqlDatabase db = m_book.database();
     db.transaction();
     QSqlQuery query(db);
     query.prepare(
-        QStringLiteral("insert into sms(%1) values(%2)").arg(columns.join(QLatin1Char(',')), placeholders(7)));
+        QStringLiteral("insert into sms(%1) values(%2)").arg(columns.join(QLatin1Char(',')), placeholders(9)));
     for (SmsRecord& r : records) {
         query.addBindValue(r.state);
         query.addBindValue(r.number);
@@ -279,6 +294,8 @@ bool SmsStore::add(QList<SmsRecord>& records)
         query.addBindValue(r.box < 0 ? QVariant() : QVariant(r.box));
         query.addBindValue(r.reported ? 1 : 0);
         query.addBindValue(r.reference);
+        query.addBindValue(r.delivery);
+        query.addBindValue(r.deliveredAt.isEmpty() ? QVariant() : QVariant(r.deliveredAt));
         if (!exec(query)) {
             db.rollback();
             return false;
@@ -337,7 +354,7 @@ bool SmsStore::remove(const QList<qint64>& ids)
     return run(QStringLiteral("delete from sms where rowid = ?"), ids, QVariant());
 }
 
-std::optional<qint64> SmsStore::markReported(int reference)
+std::optional<qint64> SmsStore::markReported(int reference, int status, const QString& time)
 {
     QSqlQuery query(m_book.database());
     query.prepare(
@@ -349,7 +366,17 @@ std::optional<qint64> SmsStore::markReported(int reference)
     if (!exec(query) || !query.next())
         return std::nullopt;
     const qint64 id = query.value(0).toLongLong();
-    if (!run(QStringLiteral("update sms set reported = ? where rowid = ?"), {id}, QVariant(1)))
+    // TP-Status (3GPP TS 23.040 9.2.3.15): below 32 the message was delivered, 32 to 63 the centre is still
+    // trying and a final report follows, 64 and above it gave up.
+    const bool final = status < 32 || status >= 64;
+    const int delivery = status < 32 ? SmsDelivery::Delivered : status < 64 ? SmsDelivery::Trying : SmsDelivery::Failed;
+    QSqlQuery update(m_book.database());
+    update.prepare(QStringLiteral("update sms set reported = ?, delivery = ?, delivered = ? where rowid = ?"));
+    update.addBindValue(final ? 1 : 0);
+    update.addBindValue(delivery);
+    update.addBindValue(final && !time.isEmpty() ? QVariant(time) : QVariant());
+    update.addBindValue(id);
+    if (!exec(update))
         return std::nullopt;
     return id;
 }

@@ -16,6 +16,15 @@ struct sqlite3_stmt;
 class SmsStore;
 
 // One message of the local store.
+// Where a sent message stands with its delivery report.
+namespace SmsDelivery {
+inline constexpr int NotAsked = -1; // sent without a report asked for, or before the store kept this
+inline constexpr int Pending = 0;   // a report was asked for; none came yet
+inline constexpr int Delivered = 1;
+inline constexpr int Failed = 2;
+inline constexpr int Trying = 3; // a report came: the centre is still trying, a final one follows
+} // namespace SmsDelivery
+
 struct SmsRecord {
     qint64 id = 0; // the row's rowid; 0 before it is stored
     int state = 0;
@@ -25,6 +34,8 @@ struct SmsRecord {
     int box = -1;          // SmsBox; -1: no folder
     bool reported = false; // a delivery report arrived for this sent message
     int reference = -1;    // the message reference the card gave when it was sent (TP-MR), -1 none
+    int delivery = SmsDelivery::NotAsked;
+    QString deliveredAt; // when the report says the message was delivered (or given up), "yyyy-MM-dd hh:mm:ss"
 };
 
 // One read of the store's messages in rowid order, made by SmsStore::reading(). Its statement is made on
@@ -51,6 +62,8 @@ private:
     int m_box = -1;
     int m_reported = -1;
     int m_reference = -1;
+    int m_delivery = -1;
+    int m_deliveredAt = -1;
     bool m_done = false;
     QString m_error;
 };
@@ -60,9 +73,10 @@ private:
 //
 //   0 id (integer primary key)  1 state (integer)  2 number  3 content  4 time (texts)
 //   5 box (integer; null: no folder)  6 reported (0/1)  7 reference (integer, -1 none)
+//   8 delivery (SmsDelivery)  9 delivered (text: the report's time)
 //
 // A table that has only the first five columns (made by another program) is read by position and
-// upgraded in place: the three columns are added and each message's box is set from its state (1 or 2
+// upgraded in place: the later columns are added and each message's box is set from its state (1 or 2
 // inbox, 3 send box, 4 draft box). Rows are named by their rowid. Every value is bound.
 //
 // One store is one connection and belongs to the thread that made it; another thread makes its own.
@@ -97,8 +111,10 @@ public:
     bool setBox(const QList<qint64>& ids, int box);
     bool setState(qint64 id, int state);
     bool remove(const QList<qint64>& ids);
-    // The newest unreported sent message with that reference is marked reported; its id, or nothing.
-    std::optional<qint64> markReported(int reference);
+    // A status report for `reference` (TP-ST `status`, time stamp `time`): the newest sent message with that
+    // reference still waiting for its report takes it, delivered (status below 32), still pending (32..63: the
+    // centre keeps trying, a later report follows) or failed (64 and above); its id, or nothing.
+    std::optional<qint64> markReported(int reference, int status = 0, const QString& time = QString());
 
     // Messages of the card the program has taken in (or put there itself), by messageKey(): a message
     // whose delete from the card failed is not taken in twice, also after a restart.

@@ -36,7 +36,7 @@ namespace {
 
 SmsRecord message(int state, const QString& number, const QString& text, int box)
 {
-    return {0, state, number, text, QStringLiteral("2026-12-12 10:00:00"), box, false, -1};
+    return {0, state, number, text, QStringLiteral("2026-12-12 10:00:00"), box, false, -1, SmsDelivery::NotAsked, {}};
 }
 
 // Ticks the source row showing `number` in the manager's local model.
@@ -65,6 +65,8 @@ class tst_smsmanage : public QObject
 {
     Q_OBJECT
 private slots:
+    void sentMessageShowsItsDelivery_data();
+    void sentMessageShowsItsDelivery();
     void init();
     void cleanup();
     void actionsFollowTicksAndFolders();
@@ -529,6 +531,46 @@ void tst_smsmanage::replyAndForwardNeedAShownMessage()
     window.on_table_clicked(window.filterModel()->index(0, 1));
     QVERIFY(window.action(smsManage::Reply)->isEnabled());
     QVERIFY(window.action(smsManage::Forward)->isEnabled());
+}
+
+void tst_smsmanage::sentMessageShowsItsDelivery_data()
+{
+    QTest::addColumn<int>("lang");
+    QTest::addColumn<int>("delivery");
+    QTest::addColumn<QString>("deliveredAt");
+    QTest::addColumn<QString>("line"); // the read pane's line under the time
+    QTest::newRow("no report asked") << LangEnglish << SmsDelivery::NotAsked << QString() << QString();
+    QTest::newRow("awaited") << LangEnglish << SmsDelivery::Pending << QString() << "Delivery report awaited";
+    QTest::newRow("delivered") << LangEnglish << SmsDelivery::Delivered << "2026-12-13 10:00:05"
+                               << "Delivered 2026-12-13 10:00:05";
+    QTest::newRow("still trying") << LangEnglish << SmsDelivery::Trying << QString()
+                                  << "Not delivered yet: the service centre is still trying";
+    QTest::newRow("given up") << LangEnglish << SmsDelivery::Failed << "2026-12-13 10:00:05"
+                              << "Not delivered: the service centre gave up";
+    QTest::newRow("delivered, Traditional") << LangTraditional << SmsDelivery::Delivered << "2026-12-13 10:00:05"
+                                            << "已送達 2026-12-13 10:00:05";
+    QTest::newRow("awaited, Simplified") << LangSimplified << SmsDelivery::Pending << QString() << "等待送达报告";
+}
+
+void tst_smsmanage::sentMessageShowsItsDelivery()
+{
+    QFETCH(int, lang);
+    QFETCH(int, delivery);
+    QFETCH(QString, deliveredAt);
+    QFETCH(QString, line);
+    m_settings->LangID = lang;
+    SmsRecord sent = message(SmsState::Sent, QStringLiteral("10086"), QStringLiteral("hello"), SmsBox::Send);
+    sent.reference = 42;
+    sent.delivery = delivery;
+    sent.deliveredAt = deliveredAt;
+    sent.reported = delivery == SmsDelivery::Delivered || delivery == SmsDelivery::Failed;
+    fill({sent});
+    smsManage window(nullptr, dbPath());
+    window.selectFolder(true, SmsBox::Send);
+    window.on_table_clicked(window.filterModel()->index(0, 2));
+    const QString shown = window.findChild<QLabel*>(QStringLiteral("lbDateTime"))->text();
+    QCOMPARE(shown,
+             line.isEmpty() ? QStringLiteral("2026-12-12 10:00:00") : QStringLiteral("2026-12-12 10:00:00\n") + line);
 }
 
 // A sender's markup: pictures, inline data, hidden text and nested tables that took the window minutes to

@@ -110,6 +110,8 @@ private slots:
     void manyTickedRowsAreRemovedInOnePass();
     void folderChangesSurviveARestart();
     void storeKeepsHostileTextAndReports();
+    void deliveryFollowsTheReports_data();
+    void deliveryFollowsTheReports();
     void phoneListRepeatsEveryLoad();
     void storeLoadsInPartsAsOneList_data();
     void storeLoadsInPartsAsOneList();
@@ -224,8 +226,16 @@ void tst_smsmodel::mailboxRoundTripIsByteExact()
         StandardTableModel over;
         QAbstractItemModelTester overTester(&over);
         for (int i = 0; i < before; ++i)
-            over.appendRecord(
-                {100 + i, 3, QStringLiteral("555"), QStringLiteral("old"), QStringLiteral("t"), -1, true, 7});
+            over.appendRecord({100 + i,
+                               3,
+                               QStringLiteral("555"),
+                               QStringLiteral("old"),
+                               QStringLiteral("t"),
+                               -1,
+                               true,
+                               7,
+                               SmsDelivery::NotAsked,
+                               {}});
         over.appendCardMessages({cardMessage(4, 1, QStringLiteral("1"), QStringLiteral("x"), QStringLiteral("t"))});
         QCOMPARE(over.loadFile(path("mailbox.dat")), StandardTableModel::LoadResult::Loaded);
         QCOMPARE(over.rowCount(), 3);
@@ -354,9 +364,10 @@ void tst_smsmodel::deleteCheckedMovesOrRemoves()
     QFETCH(QStringList, boxes);
     SmsStore store(path("Derudiz.db3"));
     QVERIFY(store.open());
-    QList<SmsRecord> records{{0, 2, QStringLiteral("a"), QStringLiteral("x"), QStringLiteral("t"), 4, false, -1},
-                             {0, 3, QStringLiteral("b"), QStringLiteral("y"), QStringLiteral("t"), 1, false, -1},
-                             {0, 1, QStringLiteral("c"), QStringLiteral("z"), QStringLiteral("t"), 0, false, -1}};
+    QList<SmsRecord> records{
+        {0, 2, QStringLiteral("a"), QStringLiteral("x"), QStringLiteral("t"), 4, false, -1, SmsDelivery::NotAsked, {}},
+        {0, 3, QStringLiteral("b"), QStringLiteral("y"), QStringLiteral("t"), 1, false, -1, SmsDelivery::NotAsked, {}},
+        {0, 1, QStringLiteral("c"), QStringLiteral("z"), QStringLiteral("t"), 0, false, -1, SmsDelivery::NotAsked, {}}};
     QVERIFY(store.add(records));
     StandardTableModel model;
     QAbstractItemModelTester tester(&model);
@@ -413,7 +424,16 @@ void tst_smsmodel::folderChangesSurviveARestart()
     {
         SmsStore store(path("Derudiz.db3"));
         QVERIFY(store.open());
-        SmsRecord r{0, 2, QStringLiteral("10086"), QStringLiteral("hi"), QStringLiteral("t"), 0, false, -1};
+        SmsRecord r{0,
+                    2,
+                    QStringLiteral("10086"),
+                    QStringLiteral("hi"),
+                    QStringLiteral("t"),
+                    0,
+                    false,
+                    -1,
+                    SmsDelivery::NotAsked,
+                    {}};
         QVERIFY(store.add(r));
         id = r.id;
         QVERIFY(store.setBox({id}, SmsBox::Collect));
@@ -434,9 +454,10 @@ void tst_smsmodel::storeKeepsHostileTextAndReports()
     SmsStore store(path("Derudiz.db3"));
     QVERIFY(store.open());
     const QString hostile = QStringLiteral("'); drop table sms; --\"");
-    QList<SmsRecord> records{{0, 3, hostile, hostile, hostile, 1, false, 17},
-                             {0, 3, QStringLiteral("2"), QStringLiteral("b"), QStringLiteral("t"), 1, false, 17},
-                             {0, 4, QStringLiteral("3"), QStringLiteral("c"), QStringLiteral("t"), 1, false, 18}};
+    QList<SmsRecord> records{
+        {0, 3, hostile, hostile, hostile, 1, false, 17, SmsDelivery::NotAsked, {}},
+        {0, 3, QStringLiteral("2"), QStringLiteral("b"), QStringLiteral("t"), 1, false, 17, SmsDelivery::NotAsked, {}},
+        {0, 4, QStringLiteral("3"), QStringLiteral("c"), QStringLiteral("t"), 1, false, 18, SmsDelivery::NotAsked, {}}};
     QVERIFY(store.add(records));
     // The newest sent one with that reference is marked, once; a failed one never.
     QCOMPARE(store.markReported(17), std::optional<qint64>(records.at(1).id));
@@ -449,11 +470,65 @@ void tst_smsmodel::storeKeepsHostileTextAndReports()
     QVERIFY(back.at(0).reported);
 }
 
+void tst_smsmodel::deliveryFollowsTheReports_data()
+{
+    QTest::addColumn<QList<int>>("statuses"); // TP-ST of the reports, in the order they come
+    QTest::addColumn<int>("delivery");
+    QTest::addColumn<bool>("reported");
+    QTest::addColumn<QString>("deliveredAt");
+    QTest::newRow("delivered, with the report's time")
+        << QList<int>{0} << SmsDelivery::Delivered << true << QStringLiteral("2026-12-13 10:00:00");
+    QTest::newRow("replaced by the recipient's phone is delivered too")
+        << QList<int>{2} << SmsDelivery::Delivered << true << QStringLiteral("2026-12-13 10:00:00");
+    QTest::newRow("the centre still trying: the message stays open")
+        << QList<int>{33} << SmsDelivery::Trying << false << QString();
+    QTest::newRow("trying, then delivered")
+        << QList<int>{33, 0} << SmsDelivery::Delivered << true << QStringLiteral("2026-12-13 10:00:01");
+    QTest::newRow("trying, then given up")
+        << QList<int>{48, 65} << SmsDelivery::Failed << true << QStringLiteral("2026-12-13 10:00:01");
+    QTest::newRow("given up at once") << QList<int>{70} << SmsDelivery::Failed << true
+                                      << QStringLiteral("2026-12-13 10:00:00");
+}
+
+// A sent message that asked for a report stands pending until one comes; a final report closes it with its
+// time, one that says the centre is still trying leaves it open for the next.
+void tst_smsmodel::deliveryFollowsTheReports()
+{
+    QFETCH(QList<int>, statuses);
+    SmsStore store(path("Derudiz.db3"));
+    QVERIFY(store.open());
+    QList<SmsRecord> records{{0,
+                              3,
+                              QStringLiteral("10086"),
+                              QStringLiteral("hi"),
+                              QStringLiteral("t"),
+                              1,
+                              false,
+                              42,
+                              SmsDelivery::Pending,
+                              {}}};
+    QVERIFY(store.add(records));
+    QCOMPARE(store.byId(records.at(0).id)->delivery, SmsDelivery::Pending);
+    for (int i = 0; i < statuses.size(); ++i) {
+        const QString time = QStringLiteral("2026-12-13 10:00:0%1").arg(i);
+        QCOMPARE(store.markReported(42, statuses.at(i), time), std::optional<qint64>(records.at(0).id));
+    }
+    const auto back = store.byId(records.at(0).id);
+    QTEST(back->delivery, "delivery");
+    QTEST(back->reported, "reported");
+    QTEST(back->deliveredAt, "deliveredAt");
+    // A closed message takes no further report.
+    if (back->reported)
+        QCOMPARE(store.markReported(42, 0, QStringLiteral("later")), std::nullopt);
+}
+
 void tst_smsmodel::phoneListRepeatsEveryLoad()
 {
     SmsStore store(path("Derudiz.db3"));
     QVERIFY(store.open());
-    SmsRecord r{0, 1, QStringLiteral("10086"), QStringLiteral("hi"), QStringLiteral("t"), 0, false, -1};
+    SmsRecord r{
+        0, 1, QStringLiteral("10086"), QStringLiteral("hi"), QStringLiteral("t"), 0, false, -1, SmsDelivery::NotAsked,
+        {}};
     QVERIFY(store.add(r));
     StandardTableModel model;
     QVERIFY(model.loadDB(store));
@@ -478,9 +553,16 @@ void tst_smsmodel::storeLoadsInPartsAsOneList()
     QVERIFY(store.open());
     QList<SmsRecord> records;
     for (int i = 0; i < messages; ++i) {
-        records.append({0, 1 + i % 5, QStringLiteral("1380000%1").arg(i % 97), QStringLiteral("短信 %1").arg(i),
-                        QStringLiteral("2026-12-13 08:%1").arg(i % 60), i % 5 == 4 ? SmsBox::None : i % 6, i % 7 == 0,
-                        -1});
+        records.append({0,
+                        1 + i % 5,
+                        QStringLiteral("1380000%1").arg(i % 97),
+                        QStringLiteral("短信 %1").arg(i),
+                        QStringLiteral("2026-12-13 08:%1").arg(i % 60),
+                        i % 5 == 4 ? SmsBox::None : i % 6,
+                        i % 7 == 0,
+                        -1,
+                        SmsDelivery::NotAsked,
+                        {}});
     }
     QVERIFY(store.add(records));
     StandardTableModel model;
@@ -514,8 +596,16 @@ void tst_smsmodel::storeReadFailingHalfwayAddsNothing()
         QVERIFY(store.open());
         QList<SmsRecord> records;
         for (int i = 0; i < 20000; ++i)
-            records.append({0, 1, QStringLiteral("10086"), QStringLiteral("message %1").arg(i), QStringLiteral("t"), 0,
-                            false, -1});
+            records.append({0,
+                            1,
+                            QStringLiteral("10086"),
+                            QStringLiteral("message %1").arg(i),
+                            QStringLiteral("t"),
+                            0,
+                            false,
+                            -1,
+                            SmsDelivery::NotAsked,
+                            {}});
         QVERIFY(store.add(records));
     }
     // The sms table fills most of the file: a page well inside it is made garbage.
