@@ -68,11 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const d_setINI store(app);
         AppSettings settings;
         loadSettings(store, settings);
-        TcpPortName name;
-        if (parseTcpPortName(store.readValue(QStringLiteral("Card"), QStringLiteral("ControlPort")), &name) &&
-            (name.host.isEmpty() || name.port == 0))
-            std::abort();
     }
+    TcpPortName name;
+    if (parseTcpPortName(namedCardPorts(app).first, &name) && (name.host.isEmpty() || name.port == 0))
+        std::abort();
     const ProfileStore store(profile);
     (void)store.profiles();
     checkDialProfile(store.dialProfile());
