@@ -341,7 +341,13 @@ void tst_ppp::leftoversOfDeadRunsAreCleanedUp()
     std::unique_ptr<QProcess> owned(pppd(alive));
     QVERIFY(orphan->waitForStarted());
     QVERIFY(owned->waitForStarted());
-    QTest::qWait(300); // bash has replaced itself with the named program
+    // Until bash has replaced itself with the named program, /proc shows no pppd; on a busy machine that
+    // takes longer than any fixed pause.
+    const auto namedPppd = [](const QProcess& process) {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(process.processId()));
+        return cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().startsWith("pppd");
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(namedPppd(*orphan) && namedPppd(*owned), 10000);
 
     PppDialler::cleanUpAfterDeadRuns();
     QVERIFY(orphan->waitForFinished(5000));
