@@ -1,12 +1,12 @@
 #include "CardPresence.h"
 
+#include "AppSettings.h"
 #include "Card.h"
 #include "CardThread.h"
 #include "DetectedPorts.h"
 #include "DeviceMonitor.h"
 #include "devcommand.h"
 
-#include <QFile>
 #include <QTimer>
 
 #include <memory>
@@ -81,18 +81,19 @@ CardStatus askCard(const CardStatus& previous, bool withNetwork)
     return status;
 }
 
-int discoverCardPorts(char* controlPort, int controlSize, char* modemPort, int modemSize)
+CardPorts discoverCardPorts()
 {
     const DetectedPorts ports = detectCardPorts();
     if (!ports.found())
-        return 1;
-    const QByteArray control = QFile::encodeName(ports.control->devicePath);
-    const QByteArray modem = QFile::encodeName(ports.modem->devicePath);
-    if (control.size() >= controlSize || modem.size() >= modemSize)
-        return 1;
-    qstrncpy(controlPort, control.constData(), size_t(controlSize));
-    qstrncpy(modemPort, modem.constData(), size_t(modemSize));
-    return 0;
+        return {};
+    return {ports.control->devicePath, ports.modem->devicePath};
+}
+
+// AppSetting.ini is read at each opening: ports a user names there count from the next look for the card.
+int programCardPorts(CardPorts* ports)
+{
+    const auto [control, modem] = namedCardPorts();
+    return chooseCardPorts({control, modem}, discoverCardPorts, ports);
 }
 
 CardPresence::CardPresence(QObject* parent)

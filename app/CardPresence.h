@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CardPorts.h"
 #include "CardTerms.h"
 
 #include <QObject>
@@ -90,5 +91,8 @@ private:
 // The card's status through the process-wide card (Card): card state, then signal, then network.
 CardStatus askCard(const CardStatus& previous, bool withNetwork);
 
-// The card's port discovery (setPortDiscovery): the USB devices' modem and control ports.
-int discoverCardPorts(char* controlPort, int controlSize, char* modemPort, int modemSize);
+// The USB devices' control and modem ports; an empty control port when no card is attached.
+CardPorts discoverCardPorts();
+// Where the program's card is (SessionCard::setPortSource): the environment, AppSetting.ini's [Card] ports,
+// else the USB discovery.
+int programCardPorts(CardPorts* ports);

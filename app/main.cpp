@@ -1,12 +1,12 @@
 #include "Allocator.h"
 #include "AppSettings.h"
-#include "CardPorts.h"
 #include "CardPresence.h"
 #include "DataDir.h"
 #include "FontWarmUp.h"
 #include "Log.h"
 #include "ProcessState.h"
 #include "ProgramLife.h"
+#include "SessionCard.h"
 #include "SingleInstance.h"
 #include "StartupProbe.h"
 #include "Termination.h"
@@ -111,7 +111,7 @@ int main(int argc, char* argv[])
         return 0;
     setLogFailureHandler(reportLogFailure);
     checkDataFolder();
-    setPortDiscovery(discoverCardPorts);
+    SessionCard::setPortSource(programCardPorts);
 
     auto window = std::make_unique<d_mainWindow>();
     QObject::connect(&instance, &SingleInstance::raiseRequested, window.get(), &d_mainWindow::bringToFront);

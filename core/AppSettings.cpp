@@ -183,6 +183,16 @@ QString userDataFile(const AppSettings& settings)
     return path;
 }
 
+std::pair<QString, QString> namedCardPorts(const QString& fileName)
+{
+    if (!QFile::exists(fileName))
+        return {};
+    const d_setINI ini(fileName);
+    const QString group = QStringLiteral("Card");
+    return {ini.readValue(group, QStringLiteral("ControlPort")).trimmed(),
+            ini.readValue(group, QStringLiteral("ModemPort")).trimmed()};
+}
+
 void writeDefaultProfile(const QString& fileName)
 {
     QSettings profile(fileName, QSettings::IniFormat);

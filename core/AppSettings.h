@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <utility>
+
 class d_setINI;
 
 // The values of AppSetting.ini, one record per process. Field names are the keys of the file.
@@ -54,6 +56,11 @@ void setAppSettings(AppSettings* settings);
 // The file names the program keeps in its working directory.
 inline constexpr const char* AppSettingFile = "AppSetting.ini";
 inline constexpr const char* ProfileFile = "Profile.ini";
+
+// The card's ports where AppSetting.ini names them: group "Card", keys "ControlPort" and "ModemPort" (a device
+// path or tcp:HOST:PORT), put there by hand for a card the discovery does not find; the program never writes
+// them. First the control port, then the modem port, trimmed; empty when the file or the key is missing.
+std::pair<QString, QString> namedCardPorts(const QString& fileName = QString::fromLatin1(AppSettingFile));
 
 // The interface language for a locale name as the C library reads it (language[_territory][.codeset][@modifier],
 // or a BCP 47 tag such as zh-Hant-TW): Simplified Chinese for zh_CN, zh_SG and zh_Hans, Traditional Chinese

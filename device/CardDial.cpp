@@ -1,7 +1,6 @@
 #include "ApnDatabase.h"
 #include "AtReplies.h"
 #include "CardSession.h"
-#include "DialProfile.h"
 #include "Dialler.h"
 #include "Log.h"
 #include "PppDialler.h"
@@ -10,7 +9,7 @@
 // network): the one the user chose when it is still listed, else the first, with the user name and password
 // the database gives for it (an operator's APN takes its own login, or none). When the operator is not
 // listed, the card's own stored context is used, with no login.
-void CardSession::lookUpApn(DialProfile& profile, const QString& preferred)
+void CardSession::lookUpApn(ConnectionProfile& profile, const QString& preferred)
 {
     const AtReply cimi = at("AT+CIMI");
     const QString imsi = cimi.ok() ? parseIdentityLine(cimi.lines, "+CIMI") : QString();
@@ -40,19 +39,19 @@ void CardSession::lookUpApn(DialProfile& profile, const QString& preferred)
     writeLog(QStringLiteral("dial: APN %1 of %2 for the network %3").arg(profile.apn, chosen->provider, network));
 }
 
-namespace {
-
-// The dialler's view of a profile. An automatic APN starts empty: the look-up gives the APN and its login, or
-// leaves the card's own stored context, with no login; the profile's own login belongs to a fixed APN.
-DialProfile dialProfileOf(const ConnectionProfile& profile)
+// The profile the dialler gets: a fixed one as it is; an automatic one becomes the fixed profile of the APN the
+// look-up finds, or of the card's own stored context. Either way it starts without the profile's own login,
+// which belongs to a fixed APN.
+ConnectionProfile CardSession::resolvedProfile(const ConnectionProfile& profile)
 {
-    DialProfile dial{profile.name, profile.apn, profile.user, profile.password, profile.authType, profile.pdpType};
-    if (profile.autoApn)
-        dial.apn = dial.user = dial.password = QString();
-    return dial;
+    if (!profile.autoApn)
+        return profile;
+    ConnectionProfile fixed = profile;
+    fixed.autoApn = false;
+    fixed.apn = fixed.user = fixed.password = QString();
+    lookUpApn(fixed, profile.apn);
+    return fixed;
 }
-
-} // namespace
 
 // The card's side of a connection: the SIM must be unlocked and a fixed APN is set as context 1; then the
 // dialler brings the link up on the modem port. Hanging up is the dialler's alone.
@@ -69,9 +68,7 @@ int CardSession::dial(const ConnectionProfile& connection, const QString& number
         return rc;
     if (*lock != SimLock::Ready)
         return simLockResult(*lock);
-    DialProfile profile = dialProfileOf(connection);
-    if (connection.autoApn)
-        lookUpApn(profile, connection.apn);
+    const ConnectionProfile profile = resolvedProfile(connection);
     if (!PppDialler::validApn(profile.apn))
         return DEV_ERR_BAD_ARGUMENT;
     // Context 1 is set when the profile names its APN or an IP type other than IPv4; otherwise the card's
@@ -87,6 +84,5 @@ int CardSession::dial(const ConnectionProfile& connection, const QString& number
     }
     if (PppDialler::cancelRequested())
         return DEV_ERR_CANCELLED;
-    return dialler().connect(
-        {m_options.modemPort, number, profile.apn, profile.user, profile.password, profile.authType, profile.pdpType});
+    return dialler().connect({m_options.modemPort, number, profile});
 }

@@ -15,8 +15,6 @@
 #include <functional>
 #include <utility>
 
-struct DialProfile;
-
 // What the card announced since the last look (DEV_READ_NOTIFICATIONS counts).
 struct CardNotifications {
     int newMessages = 0;          // +CMTI / +CMT
@@ -112,7 +110,8 @@ private:
     enum class CodeUse { Enter, Change, Unblock, ByLock };
     static constexpr qsizetype MaxKeptReports = 256;
 
-    void lookUpApn(DialProfile& profile, const QString& preferred);
+    ConnectionProfile resolvedProfile(const ConnectionProfile& profile);
+    void lookUpApn(ConnectionProfile& profile, const QString& preferred);
     int start();
     static QByteArray routingCommand(bool reports);
     AtReply at(const QByteArray& command, int deadlineMs = AtDeadline::Default, bool okOptional = false);

@@ -1,5 +1,6 @@
 #include "devcommand.h"
 
+#include "AppSettings.h"
 #include "AtChannel.h"
 #include "CardHost.h"
 #include "CardPorts.h"
@@ -16,6 +17,7 @@ namespace {
 
 std::atomic<DevAnnouncementHandler> g_handler{nullptr};
 std::atomic<void*> g_handlerContext{nullptr};
+std::atomic<DevPortDiscovery> g_discovery{nullptr};
 
 void announce(int what)
 {
@@ -24,10 +26,30 @@ void announce(int what)
         handler(g_handlerContext.load(), what);
 }
 
-// The ports by today's rule: the environment, AppSetting.ini, else the installed discovery.
+// The caller's discovery hook, through its C buffers.
+CardPorts discovered()
+{
+    const DevPortDiscovery discovery = g_discovery.load();
+    if (!discovery)
+        return {};
+    char control[256] = {};
+    char modem[256] = {};
+    if (discovery(control, sizeof control - 1, modem, sizeof modem - 1) != 0)
+        return {};
+    return {QString::fromLocal8Bit(control), QString::fromLocal8Bit(modem)};
+}
+
+// Read again at every opening of the card, so that ports named while the library is loaded count.
+int devCommandPorts(CardPorts* ports)
+{
+    const auto [control, modem] = namedCardPorts();
+    return chooseCardPorts({control, modem}, discovered, ports);
+}
+
+// The ports by the card-port rule: the environment, AppSetting.ini, else the installed discovery.
 CardHost& host()
 {
-    static CardHost instance(findCardPorts, {announce, {}});
+    static CardHost instance(devCommandPorts, {announce, {}});
     return instance;
 }
 
@@ -71,7 +93,7 @@ void DevSetAnnouncementHandler(DevAnnouncementHandler handler, void* context)
 
 void DevSetPortDiscovery(DevPortDiscovery discovery)
 {
-    setPortDiscovery(discovery);
+    g_discovery.store(discovery);
 }
 
 void DevCancel(int endLink)

@@ -4,8 +4,8 @@
 #include "CardResults.h"
 #include "CardSession.h"
 #include "DevText.h"
-#include "DialProfile.h"
 #include "Dialler.h"
+#include "ProfileStore.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -290,24 +290,6 @@ int sendUssd(CardSession& session, DevUssdRecord* record)
 
 // ---- Data connection ----
 
-// The default profile of Profile.ini as the one profile type. With automatic APN the file's "apn" is the
-// user's choice among those the look-up finds.
-ConnectionProfile defaultProfile()
-{
-    AutoApnChoice automatic;
-    const DialProfile dial = readDefaultProfile(QString::fromLatin1(ProfileFile), &automatic);
-    ConnectionProfile profile;
-    profile.name = dial.name;
-    profile.autoApn = automatic.enabled;
-    profile.apn = automatic.enabled ? automatic.preferred : dial.apn;
-    profile.user = dial.user;
-    profile.password = dial.password;
-    profile.authType = dial.authType;
-    profile.pdpType = dial.pdpType;
-    profile.isDefault = true;
-    return profile;
-}
-
 // Hanging up is the dialler's alone (CMDWrite takes it before the card is even opened).
 int dial(CardSession& session, const DevDialRecord* record)
 {
@@ -315,7 +297,8 @@ int dial(CardSession& session, const DevDialRecord* record)
         return dialler().hangUp();
     if (record->operation != DEV_DIAL_CONNECT)
         return DEV_ERR_BAD_ARGUMENT;
-    return session.dial(defaultProfile(), devText(record->number));
+    // The profile a dial uses (the default one, else the first), as the program's own dial takes it.
+    return session.dial(ProfileStore(QString::fromLatin1(ProfileFile)).dialProfile(), devText(record->number));
 }
 
 int readList(CardSession& s, int cmd, void* a, int* count)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ConnectionProfile.h"
+
 #include <QString>
 
 #include <functional>
@@ -9,11 +11,9 @@
 struct DialRequest {
     QString modemPort; // device path or tcp:HOST:PORT
     QString number;    // "*99#"
-    QString apn;       // empty: the card's own default context
-    QString user;
-    QString password;
-    int authType = 4;                       // as DialProfile::authType: PAP or CHAP, whichever the network asks
-    QString pdpType = QStringLiteral("IP"); // as DialProfile::pdpType: "IP", "IPV6" or "IPV4V6"
+    // A fixed profile (autoApn false): an automatic one has been resolved by the card library, so its APN
+    // is the one in use (empty: the card's own default context) and its login is that APN's.
+    ConnectionProfile profile;
 };
 
 class Dialler

@@ -67,9 +67,7 @@ int PppCardDialler::connect(const DialRequest& request)
     // A card pulled out while pppd dials ends pppd with a failed chat or a modem hang-up; that the modem
     // port is no longer there tells the real reason.
     const bool portThere = QFileInfo::exists(request.modemPort);
-    const int rc = resultOf(ppp().connectLink(
-        request.modemPort,
-        DialProfile{{}, request.apn, request.user, request.password, request.authType, request.pdpType}));
+    const int rc = resultOf(ppp().connectLink(request.modemPort, request.profile));
     if (rc != DEV_OK && portThere && !QFileInfo::exists(request.modemPort))
         return DEV_ERR_CARD_GONE;
     return rc;

@@ -10,10 +10,24 @@
 #include <QThread>
 
 #include <atomic>
+#include <mutex>
 
 namespace {
 
 std::atomic<Card*> g_installed{nullptr};
+std::mutex g_portSourceMutex;
+SessionCard::PortSource g_portSource; // guarded by g_portSourceMutex
+
+// The process-wide card's port source: the installed one, else the environment alone.
+int installedPorts(CardPorts* ports)
+{
+    SessionCard::PortSource source;
+    {
+        const std::lock_guard<std::mutex> lock(g_portSourceMutex);
+        source = g_portSource;
+    }
+    return source ? source(ports) : chooseCardPorts({}, {}, ports);
+}
 
 } // namespace
 
@@ -21,8 +35,14 @@ Card& Card::instance()
 {
     if (Card* card = g_installed.load())
         return *card;
-    static SessionCard real;
+    static SessionCard real(installedPorts);
     return real;
+}
+
+void SessionCard::setPortSource(PortSource source)
+{
+    const std::lock_guard<std::mutex> lock(g_portSourceMutex);
+    g_portSource = std::move(source);
 }
 
 void Card::install(Card* card)

@@ -25,9 +25,10 @@ class SessionCard final : public Card
 {
     Q_OBJECT
 public:
+    // Where the card is: DEV_OK with `ports` filled, or the fault (DEV_ERR_NO_CARD). Asked on the card
+    // thread at each opening of the card.
     using PortSource = std::function<int(CardPorts* ports)>;
-    // `ports` says where the card is; by default today's rule (findCardPorts).
-    explicit SessionCard(PortSource ports = findCardPorts, QObject* parent = nullptr);
+    explicit SessionCard(PortSource ports, QObject* parent = nullptr);
     ~SessionCard() override;
 
     CardReply<QList<CardMessage>> messages() override;
@@ -71,6 +72,12 @@ public:
 
     void cancel(bool endLink) override;
     void release() override;
+
+    // The port source of the process-wide card (Card::instance()): the program installs its rule (the
+    // settings' ports, the USB discovery) at start. Until then, and after `source` is null, only the
+    // environment names the card (chooseCardPorts with nothing named and no discovery). Asked anew at each
+    // opening, so it may be installed or changed while the card object exists.
+    static void setPortSource(PortSource source);
 
 private:
     // Runs `call` on the session; a card that cannot be opened answers its fault with an empty value.

@@ -1,7 +1,7 @@
 #include "PppDialler.h"
 
-#include "DataDir.h"
 #include "CardTerms.h"
+#include "DataDir.h"
 #include "Log.h"
 
 #include <QCoreApplication>
@@ -159,7 +159,7 @@ QByteArray PppDialler::ipOptions(const QString& pdpType)
     return {};
 }
 
-QByteArray PppDialler::profileOptions(const DialProfile& profile)
+QByteArray PppDialler::profileOptions(const ConnectionProfile& profile)
 {
     QByteArray text;
     if (profile.authType != DialAuthNone && (!profile.user.isEmpty() || !profile.password.isEmpty()))
@@ -176,11 +176,11 @@ bool PppDialler::writePrivateFile(const QString& path, const QByteArray& content
     return file.write(contents) == contents.size();
 }
 
-DialFailure PppDialler::connectLink(const QString& modemPort, const DialProfile& profile, int timeoutMs)
+DialFailure PppDialler::connectLink(const QString& modemPort, const ConnectionProfile& profile, int timeoutMs)
 {
     if (isUp())
         return DialFailure::AlreadyUp;
-    if (!validApn(profile.apn) || !isLoginText(profile.user) || !isLoginText(profile.password))
+    if (profile.autoApn || !validApn(profile.apn) || !isLoginText(profile.user) || !isLoginText(profile.password))
         return DialFailure::BadProfile;
     const QFileInfo pppd(m_pppd);
     if (!pppd.exists())

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DialProfile.h"
+#include "ConnectionProfile.h"
 
 #include <QObject>
 #include <QString>
@@ -53,7 +53,10 @@ public:
     void setPrivileges(bool root, QString peersFile);
     ~PppDialler() override;
 
-    DialFailure connectLink(const QString& modemPort, const DialProfile& profile, int timeoutMs = 90000);
+    // `profile` has its APN resolved: a fixed one (autoApn false), with the login that goes with it. An
+    // automatic profile is refused as BadProfile: its "apn" is only a preference and its stored login is
+    // not the one of the APN the look-up would find.
+    DialFailure connectLink(const QString& modemPort, const ConnectionProfile& profile, int timeoutMs = 90000);
     DialFailure hangUp(int timeoutMs = 10000);
     bool isUp() const;
 
@@ -76,7 +79,7 @@ public:
     static QByteArray ipOptions(const QString& pdpType);
     // The whole options file of a dial: the credentials (unless the profile logs in with nothing), then the
     // authentication and IP options. Empty when there is nothing to say.
-    static QByteArray profileOptions(const DialProfile& profile);
+    static QByteArray profileOptions(const ConnectionProfile& profile);
 
     // Abandons a dial in progress, from any thread: its pppd is sent SIGTERM (pppd then hangs the modem
     // up) and connectLink() answers Cancelled. With `endLink` a standing link's pppd is ended as well: the

@@ -21,6 +21,8 @@ private slots:
     void integers_data();
     void integers();
     void keysAreFoundInAnyCase();
+    void namedCardPorts_data();
+    void namedCardPorts();
     void storedPinIsForgotten();
     void privateFilesKeepTheirModeThroughRewrites();
     void dataFolderIsClosedToOthers();
@@ -199,6 +201,43 @@ void tst_settings::keysAreFoundInAnyCase()
     QCOMPARE(store.readValue("Kelmora", "password"), QStringLiteral("secret"));
     QCOMPARE(store.readValue("Kelmora", "autoapn"), QStringLiteral("1"));
     QCOMPARE(store.readValue("Kelmora", "missing"), QString());
+}
+
+void tst_settings::namedCardPorts_data()
+{
+    QTest::addColumn<QByteArray>("file"); // AppSetting.ini as written by hand; "-": no file
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("modem");
+    QTest::newRow("no file") << QByteArray("-") << ""
+                             << "";
+    QTest::newRow("no [Card] group") << QByteArray("[General]\nLangID=1\n") << ""
+                                     << "";
+    QTest::newRow("both ports") << QByteArray("[Card]\nControlPort=/dev/ttyUSB2\nModemPort=/dev/ttyUSB0\n")
+                                << "/dev/ttyUSB2"
+                                << "/dev/ttyUSB0";
+    QTest::newRow("control port alone, shared over the network")
+        << QByteArray("[Card]\nControlPort=tcp:10.0.0.2:7000\n") << "tcp:10.0.0.2:7000"
+        << "";
+    QTest::newRow("spaces around a quoted value")
+        << QByteArray("[Card]\nControlPort=\"  /dev/ttyACM1 \"\n") << "/dev/ttyACM1"
+        << "";
+    QTest::newRow("keys in another case, as Windows wrote them")
+        << QByteArray("[Card]\ncontrolport=/dev/ttyUSB2\nMODEMPORT=/dev/ttyUSB0\n") << "/dev/ttyUSB2"
+        << "/dev/ttyUSB0";
+}
+
+void tst_settings::namedCardPorts()
+{
+    QFETCH(QByteArray, file);
+    if (file != "-") {
+        QFile ini(QStringLiteral("AppSetting.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write(file);
+    }
+    const auto [control, modem] = ::namedCardPorts();
+    QTEST(control, "control");
+    QTEST(modem, "modem");
+    QCOMPARE(QFile::exists(QStringLiteral("AppSetting.ini")), file != "-"); // reading creates no file
 }
 
 void tst_settings::storedPinIsForgotten()

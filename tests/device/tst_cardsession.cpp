@@ -356,7 +356,7 @@ void tst_cardsession::dial()
         QCOMPARE(card.session.dial(fixed, "*99#"), DEV_OK);
         QCOMPARE(dialler.requests.size(), 1);
         const DialRequest& r = dialler.requests[0];
-        QCOMPARE((QStringList{r.modemPort, r.number, r.apn, r.user, r.password}),
+        QCOMPARE((QStringList{r.modemPort, r.number, r.profile.apn, r.profile.user, r.profile.password}),
                  (QStringList{"/dev/ttyUSB0", "*99#", "cmnet", "u", "p"}));
     }
     {
@@ -433,7 +433,10 @@ void tst_cardsession::dialProfiles()
     QVERIFY(card.fake.transcriptDone());
     QCOMPARE(dialler.requests.size(), 1);
     const DialRequest& r = dialler.requests[0];
-    QCOMPARE((QStringList{r.apn, r.user, r.password, QString::number(r.authType), r.pdpType}), request);
+    QVERIFY(!r.profile.autoApn); // the dialler gets the APN in use, never a preference
+    QCOMPARE((QStringList{r.profile.apn, r.profile.user, r.profile.password, QString::number(r.profile.authType),
+                          r.profile.pdpType}),
+             request);
 }
 
 // The setting calls, by the DevCommand code a row names.

@@ -206,7 +206,7 @@ void tst_devrecords::cardStateRecord()
 // own login, or an automatic one whose "apn" is the preferred choice among the database's.
 void tst_devrecords::dialUsesTheDefaultProfile_data()
 {
-    QTest::addColumn<QString>("autoApn");
+    QTest::addColumn<QString>("autoApn"); // "-": no Profile.ini at all
     QTest::addColumn<QString>("apn");
     QTest::addColumn<Bytes>("script"); // after AT+CPIN?
     QTest::addColumn<QStringList>("request");
@@ -218,6 +218,13 @@ void tst_devrecords::dialUsesTheDefaultProfile_data()
         << "internet.t-mobile"
         << Bytes{"AT+CIMI", "262011234567890", "AT+CSCS=\"IRA\"", "", "AT+CGDCONT=1,\"IP\",\"internet.t-mobile\"", ""}
         << QStringList{"internet.t-mobile", "t-mobile", "tm"};
+    // The stored u / p belong to a fixed APN: an automatic profile whose operator the database does not list
+    // dials the card's own context with no login at all.
+    QTest::newRow("automatic, operator not listed: the stored login is left out")
+        << "1"
+        << "" << Bytes{"AT+CIMI", "699680123456789"} << QStringList{"", "", ""};
+    QTest::newRow("no profile at all: the card's own context, no look-up") << "-"
+                                                                           << "" << Bytes{} << QStringList{"", "", ""};
 }
 
 void tst_devrecords::dialUsesTheDefaultProfile()
@@ -226,7 +233,7 @@ void tst_devrecords::dialUsesTheDefaultProfile()
     QFETCH(QString, apn);
     QFETCH(Bytes, script);
     QFile::remove("Profile.ini");
-    {
+    if (autoApn != "-") {
         QSettings profile("Profile.ini", QSettings::IniFormat);
         profile.setValue("Other/default", "0");
         profile.setValue("Kelmora/default", "1");
@@ -248,7 +255,8 @@ void tst_devrecords::dialUsesTheDefaultProfile()
     QVERIFY(card.fake.transcriptDone());
     QCOMPARE(dialler.requests.size(), 1);
     const DialRequest& r = dialler.requests[0];
-    QTEST((QStringList{r.apn, r.user, r.password}), "request");
+    QVERIFY(!r.profile.autoApn);
+    QTEST((QStringList{r.profile.apn, r.profile.user, r.profile.password}), "request");
     QFile::remove("Profile.ini");
 }
 

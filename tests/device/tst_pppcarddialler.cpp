@@ -29,15 +29,20 @@ void tst_pppcarddialler::initTestCase()
 void tst_pppcarddialler::connectResult_data()
 {
     QTest::addColumn<QByteArray>("mode");
+    QTest::addColumn<bool>("autoApn");
     QTest::addColumn<int>("result");
-    QTest::newRow("the link comes up") << QByteArray("up") << int(DEV_OK);
-    QTest::newRow("no carrier, the port still there") << QByteArray("nocarrier") << int(DEV_ERR_NO_CARRIER);
-    QTest::newRow("the port vanished during the dial: card gone") << QByteArray("gone") << int(DEV_ERR_CARD_GONE);
+    QTest::newRow("the link comes up") << QByteArray("up") << false << int(DEV_OK);
+    QTest::newRow("no carrier, the port still there") << QByteArray("nocarrier") << false << int(DEV_ERR_NO_CARRIER);
+    QTest::newRow("the port vanished during the dial: card gone")
+        << QByteArray("gone") << false << int(DEV_ERR_CARD_GONE);
+    // The card library looks an automatic APN up before it hands over; one that was not never reaches pppd.
+    QTest::newRow("an automatic profile not looked up") << QByteArray("up") << true << int(DEV_ERR_BAD_ARGUMENT);
 }
 
 void tst_pppcarddialler::connectResult()
 {
     QFETCH(QByteArray, mode);
+    QFETCH(bool, autoApn);
     QFETCH(int, result);
     const QString port = m_dir.filePath("ttyUSB2");
     QFile file(port);
@@ -45,7 +50,9 @@ void tst_pppcarddialler::connectResult()
     file.close();
     qputenv("FAKE_PPPD_MODE", mode);
     PppCardDialler dialler;
-    QCOMPARE(dialler.connect({port, "*99#", {}, {}, {}}), result);
+    ConnectionProfile profile;
+    profile.autoApn = autoApn;
+    QCOMPARE(dialler.connect({port, "*99#", profile}), result);
     QCOMPARE(dialler.hangUp(), int(DEV_OK));
     QFile::remove(port);
 }

@@ -24,6 +24,7 @@ private slots:
     void statusReports();
     void noCardNeededForTheLink();
     void noCard();
+    void theProcessCardAsksTheInstalledPortSource();
 
 private:
     bool startSim(bool pinEnabled = false, const QStringList& faults = {});
@@ -223,7 +224,8 @@ void tst_sessioncard::initTestCase()
 
 void tst_sessioncard::init()
 {
-    m_card = std::make_unique<SessionCard>();
+    // The simulator's ports come through the environment, which the rule reads first.
+    m_card = std::make_unique<SessionCard>([](CardPorts* ports) { return chooseCardPorts({}, {}, ports); });
 }
 
 // The card object first, then the simulator: its host must not see the ports vanish under a command.
@@ -375,6 +377,33 @@ void tst_sessioncard::noCard()
     QCOMPARE(state.result, int(DEV_ERR_NO_CARD));
     QCOMPARE(state.value.sim, CardSimState::Other);
     QCOMPARE(m_card->messages().value.size(), 0);
+}
+
+// Card::instance() asks the source the program installs at start, anew at each opening of the card; with none
+// installed the environment alone names the card.
+void tst_sessioncard::theProcessCardAsksTheInstalledPortSource()
+{
+    m_card.reset(); // one host on the simulator's ports at a time
+    QVERIFY(startSim());
+    Card& card = Card::instance();
+    QCOMPARE(card.state().result, int(DEV_OK));
+    card.release();
+
+    int asked = 0;
+    SessionCard::setPortSource([&asked](CardPorts* ports) {
+        ++asked;
+        *ports = {QStringLiteral("/dev/cardsuite-no-such-port"), {}};
+        return int(DEV_OK);
+    });
+    QCOMPARE(card.state().result, int(DEV_ERR_NO_CARD));
+    QCOMPARE(asked, 1);
+    QCOMPARE(card.state().result, int(DEV_ERR_NO_CARD));
+    QCOMPARE(asked, 2);
+
+    SessionCard::setPortSource({});
+    QCOMPARE(card.state().result, int(DEV_OK));
+    QCOMPARE(asked, 2);
+    card.release();
 }
 
 QTEST_GUILESS_MAIN(tst_sessioncard)

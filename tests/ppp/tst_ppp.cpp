@@ -5,7 +5,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -16,12 +15,30 @@
 
 #include <csignal>
 
+namespace {
+
+// A profile as the card library hands it over: its APN resolved, with that APN's login.
+ConnectionProfile fixedProfile(const QString& apn = {}, const QString& user = {}, const QString& password = {},
+                               int authType = DialAuthPapOrChap, const QString& pdpType = QStringLiteral("IP"))
+{
+    ConnectionProfile profile;
+    profile.name = QStringLiteral("Work");
+    profile.autoApn = false;
+    profile.apn = apn;
+    profile.user = user;
+    profile.password = password;
+    profile.authType = authType;
+    profile.pdpType = pdpType;
+    return profile;
+}
+
+} // namespace
+
 class tst_ppp : public QObject
 {
     Q_OBJECT
 private slots:
     void init();
-    void defaultProfile();
     void optionsFile_data();
     void optionsFile();
     void dialAndHangUp();
@@ -57,49 +74,6 @@ void tst_ppp::init()
     qunsetenv("FAKE_PPPD_PEERS_DIR");
 }
 
-void tst_ppp::defaultProfile()
-{
-    {
-        QSettings file("Profile.ini", QSettings::IniFormat);
-        file.setValue("Kelmora/passWord", "480317");
-        file.setValue("Kelmora/user", "marten");
-        file.setValue("Kelmora/autoApn", "1");
-        file.setValue("Kelmora/apn", "ignored.when.auto");
-        file.setValue("Kelmora/default", "0");
-        file.setValue("Work/default", "1");
-        file.setValue("Work/user", "office");
-        file.setValue("Work/password", "pa ss\"word");
-        file.setValue("Work/autoApn", "0");
-        file.setValue("Work/apn", "corp.example");
-    }
-    DialProfile profile = readDefaultProfile("Profile.ini");
-    QCOMPARE(profile.name, QStringLiteral("Work"));
-    QCOMPARE(profile.apn, QStringLiteral("corp.example"));
-    QCOMPARE(profile.password, QStringLiteral("pa ss\"word"));
-    QSettings("Profile.ini", QSettings::IniFormat).setValue("Work/default", "0");
-    AutoApnChoice automatic;
-    profile = readDefaultProfile("Profile.ini", &automatic);
-    QCOMPARE(profile.name, QStringLiteral("Kelmora")); // no default: the first profile
-    // A dynamic APN: the stored login is not used; the APN lookup brings the operator's.
-    QVERIFY(automatic.enabled);
-    QCOMPARE(automatic.preferred, QStringLiteral("ignored.when.auto"));
-    QCOMPARE(profile.user, QString());
-    QCOMPARE(profile.password, QString());
-    QCOMPARE(profile.apn, QString());
-    QCOMPARE(readDefaultProfile("absent.ini").name, QString());
-    QCOMPARE(profile.authType, int(DialAuthPapOrChap)); // none written: the network chooses
-    QCOMPARE(profile.pdpType, QStringLiteral("IP"));
-    QSettings("Profile.ini", QSettings::IniFormat).setValue("Kelmora/authType", "1");
-    QSettings("Profile.ini", QSettings::IniFormat).setValue("Kelmora/ipType", "ipv4v6");
-    QCOMPARE(readDefaultProfile("Profile.ini").authType, 1);
-    QCOMPARE(readDefaultProfile("Profile.ini").pdpType, QStringLiteral("IPV4V6"));
-    QSettings("Profile.ini", QSettings::IniFormat).setValue("Kelmora/autoApn", "0");
-    QCOMPARE(readDefaultProfile("Profile.ini").password, QStringLiteral("480317")); // a static APN's own login
-    // Both spellings in one file: the key as asked wins, for the dial as for the profile page.
-    QSettings("Profile.ini", QSettings::IniFormat).setValue("Kelmora/password", "newer");
-    QCOMPARE(readDefaultProfile("Profile.ini").password, QStringLiteral("newer"));
-}
-
 // The options file pppd reads for a profile: credentials only when the profile logs in, the protocols
 // the authentication type refuses, IPv6 only when asked for.
 void tst_ppp::optionsFile_data()
@@ -125,7 +99,7 @@ void tst_ppp::optionsFile()
     QFETCH(QString, pdp);
     QFETCH(QByteArray, options);
     PppDialler dialler(fakePppd());
-    QCOMPARE(dialler.connectLink(m_port, DialProfile{"P", "", "u", "p", auth, pdp}), DialFailure::None);
+    QCOMPARE(dialler.connectLink(m_port, fixedProfile("", "u", "p", auth, pdp)), DialFailure::None);
     QFile file(m_dir->filePath("args.options"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), options);
@@ -135,7 +109,7 @@ void tst_ppp::optionsFile()
 void tst_ppp::dialAndHangUp()
 {
     PppDialler dialler(fakePppd());
-    DialProfile profile{"Work", "corp.example", "office", "pa ss\"word"};
+    const ConnectionProfile profile = fixedProfile("corp.example", "office", "pa ss\"word");
     QCOMPARE(dialler.connectLink(m_port, profile), DialFailure::None);
     QVERIFY(dialler.isUp());
     QCOMPARE(dialler.connectLink(m_port, profile), DialFailure::AlreadyUp);
@@ -175,24 +149,27 @@ void tst_ppp::failures()
     QFETCH(DialFailure, failure);
     qputenv("FAKE_PPPD_MODE", mode);
     PppDialler dialler(fakePppd());
-    QCOMPARE(dialler.connectLink(m_port, DialProfile{}), failure);
+    QCOMPARE(dialler.connectLink(m_port, fixedProfile()), failure);
     QVERIFY(!dialler.isUp());
     QVERIFY(!dialler.lastOutput().isEmpty());
 }
 
 void tst_ppp::badProfilesNeverReachPppd_data()
 {
-    QTest::addColumn<DialProfile>("profile");
-    QTest::newRow("APN with a quote") << DialProfile{"p", "evil\"apn", "", ""};
-    QTest::newRow("APN with a space") << DialProfile{"p", "my apn", "", ""};
-    QTest::newRow("APN with a shell character") << DialProfile{"p", "apn;reboot", "", ""};
-    QTest::newRow("user with a line break") << DialProfile{"p", "", "a\nnoauth", "x"};
-    QTest::newRow("password with a control character") << DialProfile{"p", "", "a", QString("x\x01y")};
+    QTest::addColumn<ConnectionProfile>("profile");
+    QTest::newRow("APN with a quote") << fixedProfile("evil\"apn");
+    QTest::newRow("APN with a space") << fixedProfile("my apn");
+    QTest::newRow("APN with a shell character") << fixedProfile("apn;reboot");
+    QTest::newRow("user with a line break") << fixedProfile("", "a\nnoauth", "x");
+    QTest::newRow("password with a control character") << fixedProfile("", "a", QString("x\x01y"));
+    ConnectionProfile automatic = fixedProfile("preferred.example", "stored", "login");
+    automatic.autoApn = true;
+    QTest::newRow("automatic APN not yet looked up") << automatic;
 }
 
 void tst_ppp::badProfilesNeverReachPppd()
 {
-    QFETCH(DialProfile, profile);
+    QFETCH(ConnectionProfile, profile);
     PppDialler dialler(fakePppd());
     QCOMPARE(dialler.connectLink(m_port, profile), DialFailure::BadProfile);
     QVERIFY(!QFile::exists(m_dir->filePath("args")));
@@ -200,11 +177,11 @@ void tst_ppp::badProfilesNeverReachPppd()
 
 void tst_ppp::missingOrForbiddenPppd()
 {
-    QCOMPARE(PppDialler(m_dir->filePath("no-pppd")).connectLink(m_port, {}), DialFailure::PppdMissing);
+    QCOMPARE(PppDialler(m_dir->filePath("no-pppd")).connectLink(m_port, fixedProfile()), DialFailure::PppdMissing);
     QFile notExecutable(m_dir->filePath("pppd"));
     QVERIFY(notExecutable.open(QIODevice::WriteOnly));
     notExecutable.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    QCOMPARE(PppDialler(notExecutable.fileName()).connectLink(m_port, {}), DialFailure::NoPermission);
+    QCOMPARE(PppDialler(notExecutable.fileName()).connectLink(m_port, fixedProfile()), DialFailure::NoPermission);
 }
 
 // A member of dip may not give privileged options on pppd's command line; they come from the peers file the
@@ -219,11 +196,11 @@ void tst_ppp::dialAsMemberOfDip()
 
     PppDialler dialler(fakePppd());
     dialler.setPrivileges(false, peers);
-    QCOMPARE(dialler.connectLink(m_port, {"Work", "corp.example", "office", "secret"}), DialFailure::PeersMissing);
+    QCOMPARE(dialler.connectLink(m_port, fixedProfile("corp.example", "office", "secret")), DialFailure::PeersMissing);
     QVERIFY(!QFile::exists(m_dir->filePath("args"))); // pppd was not run
 
     QVERIFY(QFile::copy(qEnvironmentVariable("CARDSUITE_SOURCE_DIR") + "/packaging/ppp-peers", peers));
-    QCOMPARE(dialler.connectLink(m_port, {"Work", "corp.example", "office", "secret"}), DialFailure::None);
+    QCOMPARE(dialler.connectLink(m_port, fixedProfile("corp.example", "office", "secret")), DialFailure::None);
     QFile argsFile(m_dir->filePath("args"));
     QVERIFY(argsFile.open(QIODevice::ReadOnly));
     const QList<QByteArray> args = argsFile.readAll().split('\n');
@@ -237,7 +214,7 @@ void tst_ppp::dialAsMemberOfDip()
     qunsetenv("FAKE_PPPD_NONROOT");
     QVERIFY(QFile::remove(peers));
     dialler.setPrivileges(true, peers);
-    QCOMPARE(dialler.connectLink(m_port, {}), DialFailure::None);
+    QCOMPARE(dialler.connectLink(m_port, fixedProfile()), DialFailure::None);
     argsFile.close();
     QVERIFY(argsFile.open(QIODevice::ReadOnly));
     QVERIFY(argsFile.readAll().split('\n').contains("noauth"));
@@ -248,7 +225,7 @@ void tst_ppp::timeoutEndsPppd()
 {
     qputenv("FAKE_PPPD_MODE", "silent");
     PppDialler dialler(fakePppd());
-    QCOMPARE(dialler.connectLink(m_port, {}, 800), DialFailure::Timeout);
+    QCOMPARE(dialler.connectLink(m_port, fixedProfile(), 800), DialFailure::Timeout);
     QVERIFY(!dialler.isUp());
 }
 
@@ -256,7 +233,7 @@ void tst_ppp::droppedLinkIsReported()
 {
     PppDialler dialler(fakePppd());
     QSignalSpy down(&dialler, &PppDialler::linkDown);
-    QCOMPARE(dialler.connectLink(m_port, {}), DialFailure::None);
+    QCOMPARE(dialler.connectLink(m_port, fixedProfile()), DialFailure::None);
     // The network drops the call: pppd ends on its own.
     QFile pidFile(m_dir->filePath("args.pid"));
     QVERIFY(pidFile.open(QIODevice::ReadOnly));
@@ -278,7 +255,7 @@ void tst_ppp::cancelFromAnotherThread()
         PppDialler::cancel(false);
     }));
     canceller->start();
-    QCOMPARE(dialler.connectLink(m_port, {}, 60000), DialFailure::Cancelled);
+    QCOMPARE(dialler.connectLink(m_port, fixedProfile(), 60000), DialFailure::Cancelled);
     QVERIFY2(took.elapsed() < 3000, qPrintable(QString::number(took.elapsed())));
     QVERIFY(!dialler.isUp());
     canceller->wait();
@@ -287,7 +264,7 @@ void tst_ppp::cancelFromAnotherThread()
     qputenv("FAKE_PPPD_MODE", "up");
     PppDialler::clearCancel();
     QSignalSpy down(&dialler, &PppDialler::linkDown);
-    QCOMPARE(dialler.connectLink(m_port, {}), DialFailure::None);
+    QCOMPARE(dialler.connectLink(m_port, fixedProfile()), DialFailure::None);
     PppDialler::cancel(false);
     QVERIFY(!down.wait(500));
     PppDialler::cancel(true);
@@ -315,7 +292,7 @@ void tst_ppp::credentialsLeaveTheDiskOncePppdReadThem()
     QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("FAKE_PPPD_MODE", mode);
     PppDialler dialler(fakePppd());
-    DialProfile profile{"Work", "corp.example", "office", "secret"};
+    const ConnectionProfile profile = fixedProfile("corp.example", "office", "secret");
     QCOMPARE(int(dialler.connectLink(m_port, profile, 2000)), result);
     QFile argsFile(m_dir->filePath("args"));
     QVERIFY(argsFile.open(QIODevice::ReadOnly));
@@ -364,7 +341,13 @@ void tst_ppp::leftoversOfDeadRunsAreCleanedUp()
     std::unique_ptr<QProcess> owned(pppd(alive));
     QVERIFY(orphan->waitForStarted());
     QVERIFY(owned->waitForStarted());
-    QTest::qWait(300); // bash has replaced itself with the named program
+    // Until bash has replaced itself with the named program, /proc shows no pppd; on a busy machine that
+    // takes longer than any fixed pause.
+    const auto namedPppd = [](const QProcess& process) {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(process.processId()));
+        return cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().startsWith("pppd");
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(namedPppd(*orphan) && namedPppd(*owned), 10000);
 
     PppDialler::cleanUpAfterDeadRuns();
     QVERIFY(orphan->waitForFinished(5000));

@@ -1,5 +1,4 @@
 #include "AppSettings.h"
-#include "DialProfile.h"
 #include "E2eCard.h"
 #include "LangTable.h"
 #include "MessageBox.h"
@@ -299,7 +298,7 @@ void tst_internet::defaultConnectShowsTheChosenProfile()
     QCOMPARE(child<QLineEdit>("passTxt")->text(), QStringLiteral("np"));
     QCOMPARE(child<QLineEdit>("APNTxt")->text(), QStringLiteral("neu.example"));
     QVERIFY(child<QRadioButton>("staticRAD")->isChecked());
-    QCOMPARE(readDefaultProfile(file()).name, QStringLiteral("Neu"));
+    QCOMPARE(ProfileStore(file()).dialProfile().name, QStringLiteral("Neu"));
 }
 
 // A profile chosen by hand is saved, is the one a dial takes, and after a restart the page shows that choice
@@ -324,7 +323,7 @@ void tst_internet::profileChoiceIsKeptAcrossARestart()
     QCOMPARE(written.size(), 1);
     QCOMPARE(lastAnsweredBox(), QStringLiteral("LinkDesk|Saved"));
     QCOMPARE(m_settings.autoPro, 1);
-    QCOMPARE(readDefaultProfile(file()).name, QStringLiteral("Work"));
+    QCOMPARE(ProfileStore(file()).dialProfile().name, QStringLiteral("Work"));
     QVERIFY(!child<QPushButton>("saveBtn")->isEnabled());
 
     m_page = std::make_unique<internet>(nullptr, file()); // the program starts again
@@ -390,7 +389,7 @@ void tst_internet::authenticationAndIpType()
     QSettings ini(file(), QSettings::IniFormat);
     QCOMPARE(ini.value("Kelmora/authType").toString(), authType);
     QCOMPARE(ini.value("Kelmora/ipType").toString(), ipType);
-    const DialProfile dial = readDefaultProfile(file());
+    const ConnectionProfile dial = ProfileStore(file()).dialProfile();
     QCOMPARE(QString::number(dial.authType), authType);
     QCOMPARE(dial.pdpType, ipType);
     QVERIFY(!auth->isEnabled());
