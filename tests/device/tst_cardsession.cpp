@@ -1,6 +1,7 @@
 #include "AppSettings.h"
 #include "CardFixture.h"
 #include "Dialler.h"
+#include "RecordedPdus.h"
 #include "SmsSubmit.h"
 
 #include <QFile>
@@ -67,16 +68,6 @@ using Bytes = QList<QByteArray>;
 
 namespace {
 
-const QByteArray kHello = "07912143658709F1040B918100551512F20000111010214365000AE8329BFD4697D9EC37";
-const QByteArray kPart1 =
-    "07912160130320F5440B916171056429F5000021405291650569A00500034C0201A9E8F41C949E83C2207B599E07B1DFEE33885E9ED341E4F2"
-    "3C"
-    "7D7697C920FA1B54C697E5E3F4BC0C6AD7D9F434081E96D341E3303C2C4EB3D3F4BC0B94A483E6E8779D4D06CDD1EF3BA80E0785E7A0B7BB0C"
-    "6A"
-    "97E7F3F0B9CC02B9DF7450780EA2DFDF2C50780EA2A3CBA0BA9B5C96B3F369F71954768FDFE4B4FB0C9297E1F2F2BCECA6CF41";
-const QByteArray kPart2 =
-    "07912160130320F6440B916171056429F5000021405291651569320500034C0202E9E8301D44479741F0B09C3E0785E56"
-    "590BCCC0ED3CB6410FD0D7ABBCBA0B0FB4D4797E52E10";
 const QByteArray kLonelyPart =
     "07919471227210244405852122F039F101506271217180A005000319020198E9B2B82C0759DFE4B0F9ED2EB7967537B9CC02B5D37450122D2F"
     "CB41EE303DFD7687D96537881A96A7CD6F383DFD7683F46134BBEC064DD36550DA0D22A7CBF3721BE42CD3F5A0198B56036DCA20B8FC0D6A0A"
@@ -123,9 +114,10 @@ void tst_cardsession::readMessages()
 {
     CardFixture card;
     card.ok("AT+CMGF=0");
-    card.ok("AT+CMGL=4,1", {"+CMGL: 1,1,,28", kHello, "+CMGL: 2,0,,159", kPart1.left(100), kPart1.mid(100),
-                            "+CMGL: 3,1,,63", kPart2, "+CMGL: 4,0,,156", kLonelyPart, "+CMGL: 5,3,,23", kStoredSubmit,
-                            "+CMGL: 6,1,,24", kReport, "+CMGL: 7,1,,28", kHello.left(40)});
+    card.ok("AT+CMGL=4,1", {"+CMGL: 1,1,,28", RecordedPdus::Hello, "+CMGL: 2,0,,159", RecordedPdus::Part1.left(100),
+                            RecordedPdus::Part1.mid(100), "+CMGL: 3,1,,63", RecordedPdus::Part2, "+CMGL: 4,0,,156",
+                            kLonelyPart, "+CMGL: 5,3,,23", kStoredSubmit, "+CMGL: 6,1,,24", kReport, "+CMGL: 7,1,,28",
+                            RecordedPdus::Hello.left(40)});
     const CardReply<QList<CardMessage>> read = card.session.messages();
     QCOMPARE(read.result, DEV_OK);
     QCOMPARE(card.sent(), (Bytes{"AT+CMGF=0", "AT+CMGL=4,1"}));
@@ -830,8 +822,9 @@ void tst_cardsession::phonebook()
 void tst_cardsession::deleteMessageByItsIndexes()
 {
     CardFixture card;
-    card.script({"AT+CMGF=0", "", "AT+CMGL=4,1", "+CMGL: 2,1,,159|" + kPart1 + "|+CMGL: 9,1,,63|" + kPart2, "AT+CMGD=2",
-                 "", "AT+CMGD=9", ""});
+    card.script({"AT+CMGF=0", "", "AT+CMGL=4,1",
+                 "+CMGL: 2,1,,159|" + RecordedPdus::Part1 + "|+CMGL: 9,1,,63|" + RecordedPdus::Part2, "AT+CMGD=2", "",
+                 "AT+CMGD=9", ""});
     const CardReply<QList<CardMessage>> read = card.session.messages();
     QCOMPARE(read.value.size(), 1);
     QCOMPARE(card.session.deleteMessage(read.value[0]), DEV_OK);
@@ -929,7 +922,8 @@ void tst_cardsession::arrivals()
     card.reply("AT+CSQ",
                "\r\n+CMTI: \"SM\",2\r\n+CDS: 24\r\n" + kReport + "\r\n+CDSI: \"SM\",11\r\n+CSQ: 9,99\r\n\r\nOK\r\n");
     QCOMPARE(card.session.signalQuality().result, DEV_OK);
-    card.script({"AT+CMGF=0", "", "AT+CMGR=2", "+CMGR: 0,,159|" + kPart1, "AT+CMGR=11", "+CMGR: 1,,24|" + kReport});
+    card.script({"AT+CMGF=0", "", "AT+CMGR=2", "+CMGR: 0,,159|" + RecordedPdus::Part1, "AT+CMGR=11",
+                 "+CMGR: 1,,24|" + kReport});
     CardReply<CardArrivals> first = card.session.arrivals();
     QCOMPARE(first.result, DEV_OK);
     QCOMPARE(first.value.messages.size(), 0); // the first part is held until the second comes
@@ -940,7 +934,7 @@ void tst_cardsession::arrivals()
     QCOMPARE(first.value.reports[1].reference, 0x5A);
 
     card.fake.unsolicited("\r\n+CMTI: \"SM\",9\r\n");
-    card.script({"AT+CMGR=9", "+CMGR: 0,,63|" + kPart2});
+    card.script({"AT+CMGR=9", "+CMGR: 0,,63|" + RecordedPdus::Part2});
     const CardReply<CardArrivals> second = card.session.arrivals();
     QCOMPARE(second.value.messages.size(), 1);
     QCOMPARE(second.value.messages[0].indexes, (QList<int>{2, 9}));
@@ -949,7 +943,7 @@ void tst_cardsession::arrivals()
 
     // The card repeats an announcement of a message it still holds: read again, handed out once.
     card.fake.unsolicited("\r\n+CMTI: \"SM\",9\r\n");
-    card.script({"AT+CMGR=9", "+CMGR: 0,,63|" + kPart2});
+    card.script({"AT+CMGR=9", "+CMGR: 0,,63|" + RecordedPdus::Part2});
     QCOMPARE(card.session.arrivals().value.messages.size(), 0);
     QVERIFY(card.fake.transcriptDone());
     for (const QByteArray& w : card.sent())

@@ -2,6 +2,7 @@
 #include "CardResults.h"
 #include "DevRecords.h"
 #include "Dialler.h"
+#include "RecordedPdus.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -31,14 +32,6 @@ private:
 using Bytes = QList<QByteArray>;
 
 namespace {
-
-const QByteArray kHello = "07912143658709F1040B918100551512F20000111010214365000AE8329BFD4697D9EC37";
-const QByteArray kPart1 =
-    "07912160130320F5440B916171056429F5000021405291650569A00500034C0201A9E8F41C949E83C2207B599E07B1DFEE33885E9ED341E4F2"
-    "3C7D7697C920FA1B54C697E5E3F4BC0C6AD7D9F434081E96D341E3303C2C4EB3D3F4BC0B94A483E6E8779D4D06CDD1EF3BA80E0785E7A0B7BB"
-    "0C6A97E7F3F0B9CC02B9DF7450780EA2DFDF2C50780EA2A3CBA0BA9B5C96B3F369F71954768FDFE4B4FB0C9297E1F2F2BCECA6CF41";
-const QByteArray kPart2 = "07912160130320F6440B916171056429F5000021405291651569320500034C0202E9E8301D44479741F0B09C3E07"
-                          "85E56590BCCC0ED3CB6410FD0D7ABBCBA0B0FB4D4797E52E10";
 
 QString text16(const DevChar* p)
 {
@@ -114,8 +107,9 @@ void tst_devrecords::messageRecordsAndDeletionByRecord()
 {
     CardFixture card;
     card.script({"AT+CMGF=0", "", "AT+CMGL=4,1",
-                 "+CMGL: 1,1,,28|" + kHello + "|+CMGL: 2,0,,159|" + kPart1 + "|+CMGL: 9,1,,63|" + kPart2, "AT+CMGD=2",
-                 "", "AT+CMGD=9", ""});
+                 "+CMGL: 1,1,,28|" + RecordedPdus::Hello + "|+CMGL: 2,0,,159|" + RecordedPdus::Part1 +
+                     "|+CMGL: 9,1,,63|" + RecordedPdus::Part2,
+                 "AT+CMGD=2", "", "AT+CMGD=9", ""});
     DevMessageRecord* records = nullptr;
     int count = -1;
     QCOMPARE(devRead(card.session, DEV_READ_MESSAGES, &records, &count), DEV_OK);

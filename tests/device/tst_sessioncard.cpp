@@ -1,5 +1,6 @@
 #include "CardSimProcess.h"
 #include "Dialler.h"
+#include "RecordedPdus.h"
 #include "SessionCard.h"
 
 #include <QSignalSpy>
@@ -40,13 +41,6 @@ namespace {
 const QByteArray kChinese =
     "07919669080001F0040B919669183200F10008622110900300232E60A8597DFF0C6B228FCE4F7F75286570636E53"
     "61670D52A13002672C67086D4191CF595799105DF2751F65483002";
-const QByteArray kHello = "07912143658709F1040B918100551512F20000111010214365000AE8329BFD4697D9EC37";
-const QByteArray kPart1 =
-    "07912160130320F5440B916171056429F5000021405291650569A00500034C0201A9E8F41C949E83C2207B599E07B1DFEE33885E9ED341E4F2"
-    "3C7D7697C920FA1B54C697E5E3F4BC0C6AD7D9F434081E96D341E3303C2C4EB3D3F4BC0B94A483E6E8779D4D06CDD1EF3BA80E0785E7A0B7BB"
-    "0C6A97E7F3F0B9CC02B9DF7450780EA2DFDF2C50780EA2A3CBA0BA9B5C96B3F369F71954768FDFE4B4FB0C9297E1F2F2BCECA6CF41";
-const QByteArray kPart2 = "07912160130320F6440B916171056429F5000021405291651569320500034C0202E9E8301D44479741F0B09C3E07"
-                          "85E56590BCCC0ED3CB6410FD0D7ABBCBA0B0FB4D4797E52E10";
 
 QByteArray scenario(bool pinEnabled)
 {
@@ -86,12 +80,12 @@ pdu = )" + kChinese +
 
 [message 2]
 stat = 1
-pdu = )" + kPart1 +
+pdu = )" + RecordedPdus::Part1 +
            R"(
 
 [message 3]
 stat = 0
-pdu = )" + kPart2 +
+pdu = )" + RecordedPdus::Part2 +
            "\n";
 }
 
@@ -288,7 +282,7 @@ void tst_sessioncard::anAnnouncedMessageIsReadByItsIndex()
     QCOMPARE(m_card->state().result, DEV_OK); // opens the card; its port is watched from now on
     QSignalSpy arrived(m_card.get(), &Card::messageArrived);
     const int cmgl = m_sim->count(QStringLiteral("+CMGL"));
-    QVERIFY(m_sim->steer("sms " + QString::fromLatin1(kHello)));
+    QVERIFY(m_sim->steer("sms " + QString::fromLatin1(RecordedPdus::Hello)));
     QVERIFY(arrived.wait(10000));
     QCOMPARE(arrived.size(), 1);
     QCOMPARE(arrived[0][0].value<CardStorage>(), CardStorage::Sim);

@@ -1,6 +1,7 @@
 #include "Card.h"
 #include "E2eCard.h"
 #include "ProgramCardRelease.h"
+#include "RecordedPdus.h"
 #include "SmsCodes.h"
 #include "SmsReceiver.h"
 #include "SmsStore.h"
@@ -26,13 +27,6 @@ registration = home
 
 // Received messages published by ModemManager's tests (src/tests/test-sms-part-3gpp.c): test_pdu3, and the
 // two parts of test_pdu_multipart.
-const QByteArray kHello = "07912143658709F1040B918100551512F20000111010214365000AE8329BFD4697D9EC37";
-const QByteArray kPart1 =
-    "07912160130320F5440B916171056429F5000021405291650569A00500034C0201A9E8F41C949E83C2207B599E07B1DFEE33885E9ED341E4F2"
-    "3C7D7697C920FA1B54C697E5E3F4BC0C6AD7D9F434081E96D341E3303C2C4EB3D3F4BC0B94A483E6E8779D4D06CDD1EF3BA80E0785E7A0B7BB"
-    "0C6A97E7F3F0B9CC02B9DF7450780EA2DFDF2C50780EA2A3CBA0BA9B5C96B3F369F71954768FDFE4B4FB0C9297E1F2F2BCECA6CF41";
-const QByteArray kPart2 = "07912160130320F6440B916171056429F5000021405291651569320500034C0202E9E8301D44479741F0B09C3E07"
-                          "85E56590BCCC0ED3CB6410FD0D7ABBCBA0B0FB4D4797E52E10";
 const QString kJoined = QStringLiteral(
     "This is a very long test designed to exercise multi part capability. It should show up as one message, not "
     "as two, as the underlying encoding represents that the parts are related to one another. ");
@@ -61,17 +55,19 @@ void tst_arrival_road::arrivals_data()
 
     const QString hello = QStringLiteral("hellohello");
     QTest::newRow("an announced message is read with one +CMGR and no +CMGL")
-        << QStringList{} << 0 << QStringList{"sms " + kHello} << QStringList{hello} << 1 << 1 << 0;
+        << QStringList{} << 0 << QStringList{"sms " + RecordedPdus::Hello} << QStringList{hello} << 1 << 1 << 0;
     QTest::newRow("a repeated announcement stores nothing twice")
-        << QStringList{} << 0 << QStringList{"sms " + kHello, QStringLiteral("announce 1")} << QStringList{hello} << 1
-        << 2 << 0;
+        << QStringList{} << 0 << QStringList{"sms " + RecordedPdus::Hello, QStringLiteral("announce 1")}
+        << QStringList{hello} << 1 << 2 << 0;
     QTest::newRow("a card that announces nothing is read by the safety net")
-        << QStringList{QStringLiteral("no_cmti")} << 300 << QStringList{"sms " + kHello} << QStringList{hello} << 1 << 0
-        << -1;
+        << QStringList{QStringLiteral("no_cmti")} << 300 << QStringList{"sms " + RecordedPdus::Hello}
+        << QStringList{hello} << 1 << 0 << -1;
     QTest::newRow("a long message whose parts arrive apart is joined once")
-        << QStringList{} << 0 << QStringList{"sms " + kPart1, "sms " + kPart2} << QStringList{kJoined} << 1 << 2 << 0;
+        << QStringList{} << 0 << QStringList{"sms " + RecordedPdus::Part1, "sms " + RecordedPdus::Part2}
+        << QStringList{kJoined} << 1 << 2 << 0;
     QTest::newRow("parts arriving in reverse order are joined once")
-        << QStringList{} << 0 << QStringList{"sms " + kPart2, "sms " + kPart1} << QStringList{kJoined} << 1 << 2 << 0;
+        << QStringList{} << 0 << QStringList{"sms " + RecordedPdus::Part2, "sms " + RecordedPdus::Part1}
+        << QStringList{kJoined} << 1 << 2 << 0;
 }
 
 void tst_arrival_road::arrivals()
