@@ -665,6 +665,57 @@ constexpr Entry kTable[] = {
     {{"LinkDesk connects this computer to the mobile network through the data card and keeps its messages and contacts.\n\nConnection: dials up through the card, or hangs up while connected.\nMessages: the messages on this computer and on the SIM, in folders; write, reply, forward, file and export them.\nPhone book: contacts and groups on this computer and the SIM's own entries; import from an address book, export to CSV.\nSettings: language and start-up, connection profiles, message options, network selection, the PIN, and updates.\nTraffic statistics: connection time, speed and the data sent and received (also in the tray menu).\n\nMore in the README: %1", "LinkDesk 通過數據卡將電腦連接到移動網絡，並管理短信和聯繫人。\n\n網絡連接：通過數據卡撥號上網，已連接時斷開。\n短消息：電腦上和SIM卡上的短信，分文件夾存放；可編寫、回覆、轉發、歸檔和導出。\n電話簿：電腦上的聯繫人和分組，以及SIM卡上的條目；可從通訊錄導入，導出為CSV。\n設置：語言和啟動、撥號配置、短信選項、網絡選擇、PIN碼和升級。\n流量統計：連接時間、速率以及收發的數據量（托盤菜單中也可打開）。\n\n更多說明見 README：%1", "LinkDesk 通过数据卡将电脑连接到移动网络，并管理短信和联系人。\n\n网络连接：通过数据卡拨号上网，已连接时断开。\n短消息：电脑上和SIM卡上的短信，分文件夹存放；可编写、回复、转发、归档和导出。\n电话簿：电脑上的联系人和分组，以及SIM卡上的条目；可从通讯录导入，导出为CSV。\n设置：语言和启动、拨号配置、短信选项、网络选择、PIN码和升级。\n流量统计：连接时间、速率以及收发的数据量（托盘菜单中也可打开）。\n\n更多说明见 README：%1"}},
     // HelpStatistics
     {{"Show the traffic statistics", "流量統計", "流量统计"}},
+    // ---- statistics window: the usage chart; phone book: the vCard export ----
+    // SpeedCurveTab
+    {{"Speed curve", "速率曲線", "速率曲线"}},
+    // UsageTab
+    {{"Usage history", "流量歷史", "流量历史"}},
+    // UsageByDay
+    {{"Days of a month", "按日統計", "按日统计"}},
+    // UsageByMonth
+    {{"Months of a year", "按月統計", "按月统计"}},
+    // UsageTotal
+    {{"Total", "合計", "合计"}},
+    // UsageNoTraffic
+    {{"No traffic was counted in this period.", "此期間沒有流量。", "此期间没有流量。"}},
+    // UsageBarTip
+    {{"%1\nDownload: %2\nUpload: %3", "%1\n下載：%2\n上傳：%3", "%1\n下载：%2\n上传：%3"}},
+    // MonthJanuary
+    {{"January", "1月", "1月"}},
+    // MonthFebruary
+    {{"February", "2月", "2月"}},
+    // MonthMarch
+    {{"March", "3月", "3月"}},
+    // MonthApril
+    {{"April", "4月", "4月"}},
+    // MonthMay
+    {{"May", "5月", "5月"}},
+    // MonthJune
+    {{"June", "6月", "6月"}},
+    // MonthJuly
+    {{"July", "7月", "7月"}},
+    // MonthAugust
+    {{"August", "8月", "8月"}},
+    // MonthSeptember
+    {{"September", "9月", "9月"}},
+    // MonthOctober
+    {{"October", "10月", "10月"}},
+    // MonthNovember
+    {{"November", "11月", "11月"}},
+    // MonthDecember
+    {{"December", "12月", "12月"}},
+    // ExportVCard
+    {{"Export to vCard", "導出vCard", "导出vCard"}},
+    // ExportVCardTicked
+    {{"Ticked contacts…", "選中的聯繫人…", "选中的联系人…"}},
+    // ExportVCardAll
+    {{"All contacts…", "所有聯繫人…", "所有联系人…"}},
+    // VCardFilter
+    {{"vCard files (*.vcf)", "vCard文件(*.vcf)", "vCard文件(*.vcf)"}},
+    // ExportNothing
+    {{"There are no contacts to export.", "沒有可導出的聯繫人。", "没有可导出的联系人。"}},
+    // ExportVCardDone
+    {{"Contacts exported to %2: %1", "已將 %1 個聯繫人導出到 %2。", "已将 %1 个联系人导出到 %2。"}},
 };
 // clang-format on
 
