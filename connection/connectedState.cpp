@@ -4,6 +4,7 @@
 #include "LangTable.h"
 #include "Log.h"
 #include "ProcessState.h"
+#include "UsageView.h"
 #include "drawCurve.h"
 #include "trafficmeter.h"
 
@@ -13,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTime>
 
 #include <algorithm>
@@ -45,35 +47,6 @@ QLabel* sectionTitle(QWidget* parent, const char* name, Lang entry)
 }
 
 } // namespace
-
-QString durationText(qint64 seconds)
-{
-    return QStringLiteral("%1:%2:%3")
-        .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
-        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
-
-// Decimal units (1 kB = 1000 bytes), as the operators count a data allowance; below a megabyte whole
-// kilobytes, below a gigabyte one decimal, above it two.
-QString megabytesText(qint64 bytes)
-{
-    const double b = double(std::max<qint64>(bytes, 0));
-    // The thresholds sit where rounding would show "1000" of the smaller unit.
-    if (b < 999.5e3)
-        return QString::number(b / 1e3, 'f', 0) + QStringLiteral(" kB");
-    if (b < 999.95e6)
-        return QString::number(b / 1e6, 'f', 1) + QStringLiteral(" MB");
-    return QString::number(b / 1e9, 'f', 2) + QStringLiteral(" GB");
-}
-
-QString speedText(double bytesPerMs)
-{
-    const double kBps = std::max(bytesPerMs, 0.0); // bytes per millisecond are kilobytes per second
-    if (kBps < 999.95)
-        return QString::number(kBps, 'f', 1) + QStringLiteral(" kB/s");
-    return QString::number(kBps / 1000, 'f', 2) + QStringLiteral(" MB/s");
-}
 
 connectedState::connectedState(QWidget* parent) : connectedState(TrafficSources{}, parent) {}
 
@@ -110,8 +83,16 @@ connectedState::~connectedState()
 
 void connectedState::buildForm()
 {
-    m_curve = new drawCurve(this);
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(QStringLiteral("statTabs"));
+    m_tabs->setDocumentMode(true);
+    m_curve = new drawCurve(m_tabs);
     m_curve->setObjectName(QStringLiteral("curve"));
+    m_tabs->addTab(m_curve, langText(Lang::SpeedCurveTab));
+    m_usage = new UsageView(m_tabs);
+    m_usage->setObjectName(QStringLiteral("usageView"));
+    m_tabs->addTab(m_usage, langText(Lang::UsageTab));
+    connect(m_tabs, &QTabWidget::currentChanged, this, &connectedState::showUsage);
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("panel"));
     panel->setFixedWidth(240);
@@ -165,7 +146,7 @@ void connectedState::buildForm()
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(21, 56, 17, 72);
     layout->setSpacing(12);
-    layout->addWidget(m_curve, 1);
+    layout->addWidget(m_tabs, 1);
     layout->addWidget(panel);
 }
 
@@ -193,6 +174,7 @@ void connectedState::tick()
     // The day, month and year figures follow the traffic as the run's own do.
     m_account.credit(m_totals);
     showPeriod();
+    showUsage();
     if (++m_ticksSinceSave >= SaveEveryTicks)
         saveTotals();
 }
@@ -220,6 +202,25 @@ void connectedState::closeEvent(QCloseEvent* event)
 {
     saveTotals();
     FramedWindow::closeEvent(event);
+}
+
+// The tab bar is not among the texts a language change sets again on its own.
+void connectedState::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange && m_tabs) {
+        m_tabs->setTabText(m_tabs->indexOf(m_curve), langText(Lang::SpeedCurveTab));
+        m_tabs->setTabText(m_tabs->indexOf(m_usage), langText(Lang::UsageTab));
+    }
+    FramedWindow::changeEvent(event);
+}
+
+void connectedState::showUsage()
+{
+    if (m_tabs->currentWidget() != m_usage)
+        return;
+    const QDate today = m_sources.now().date();
+    const TrafficAccount::Uncredited open = m_account.uncredited(today);
+    m_usage->showTotals(m_totals, today, {open.downBytes, open.upBytes});
 }
 
 void connectedState::onRadioButtonClicked()

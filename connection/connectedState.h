@@ -3,6 +3,7 @@
 #include "FramedWindow.h"
 #include "TrafficAccount.h"
 #include "TrafficTotals.h"
+#include "TrafficUnits.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -11,6 +12,8 @@
 
 class QLabel;
 class QRadioButton;
+class QTabWidget;
+class UsageView;
 class drawCurve;
 
 // Where the statistics read time and traffic from; tests replace every part.
@@ -23,7 +26,8 @@ struct TrafficSources {
 };
 
 // The connection statistics: speed, traffic and connected time of the current run (from the last dial),
-// the speed curve, and the totals of today, this month and this year, kept in timeFlow.dat.
+// the speed curve or the usage history chart, and the totals of today, this month and this year, kept in
+// timeFlow.dat.
 class connectedState : public FramedWindow
 {
     Q_OBJECT
@@ -39,6 +43,7 @@ public:
 
     const TrafficTotals& totals() const { return m_totals; }
     drawCurve* curve() const { return m_curve; }
+    UsageView* usageView() const { return m_usage; }
 
 public slots:
     void onRadioButtonClicked();
@@ -54,6 +59,7 @@ signals:
 protected:
     void timerEvent(QTimerEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     enum class Period { Day, Month, Year };
@@ -61,6 +67,8 @@ private:
     void buildForm();
     // The totals of the chosen period as they stand now: what was credited plus what is still counting.
     void showPeriod();
+    // The usage history, while its page is shown, with the totals as they stand now.
+    void showUsage();
 
     TrafficSources m_sources;
     QElapsedTimer m_started;
@@ -71,6 +79,8 @@ private:
     bool m_saveFailureSaid = false;
     Period m_period = Period::Day;
     drawCurve* m_curve = nullptr;
+    QTabWidget* m_tabs = nullptr;
+    UsageView* m_usage = nullptr;
     QLabel* m_lbInSpeed = nullptr;
     QLabel* m_lbOutSpeed = nullptr;
     QLabel* m_lbInTaitel = nullptr;
@@ -83,10 +93,3 @@ private:
     QRadioButton* m_rbMouth = nullptr;
     QRadioButton* m_rbYear = nullptr;
 };
-
-// "hh:mm:ss" with as many hours as there are: totals of a month run past a day.
-QString durationText(qint64 seconds);
-// An amount of traffic in the decimal units people read: "850 kB", "3.0 MB", "1.25 GB".
-QString megabytesText(qint64 bytes);
-// A speed given in bytes per millisecond (which is decimal kilobytes a second): "308.2 kB/s", "1.25 MB/s".
-QString speedText(double bytesPerMs);

@@ -695,6 +695,57 @@ constexpr Entry kTable[] = {
     {{"Delivered %1", "已送達 %1", "已送达 %1"}},
     // SmsWaitingForReport
     {{"Delivery report awaited", "等待送達報告", "等待送达报告"}},
+    // ---- statistics window: the usage chart; phone book: the vCard export ----
+    // SpeedCurveTab
+    {{"Speed curve", "速率曲線", "速率曲线"}},
+    // UsageTab
+    {{"Usage history", "流量歷史", "流量历史"}},
+    // UsageByDay
+    {{"Days of a month", "按日統計", "按日统计"}},
+    // UsageByMonth
+    {{"Months of a year", "按月統計", "按月统计"}},
+    // UsageTotal
+    {{"Total", "合計", "合计"}},
+    // UsageNoTraffic
+    {{"No traffic was counted in this period.", "此期間沒有流量。", "此期间没有流量。"}},
+    // UsageBarTip
+    {{"%1\nDownload: %2\nUpload: %3", "%1\n下載：%2\n上傳：%3", "%1\n下载：%2\n上传：%3"}},
+    // MonthJanuary
+    {{"January", "1月", "1月"}},
+    // MonthFebruary
+    {{"February", "2月", "2月"}},
+    // MonthMarch
+    {{"March", "3月", "3月"}},
+    // MonthApril
+    {{"April", "4月", "4月"}},
+    // MonthMay
+    {{"May", "5月", "5月"}},
+    // MonthJune
+    {{"June", "6月", "6月"}},
+    // MonthJuly
+    {{"July", "7月", "7月"}},
+    // MonthAugust
+    {{"August", "8月", "8月"}},
+    // MonthSeptember
+    {{"September", "9月", "9月"}},
+    // MonthOctober
+    {{"October", "10月", "10月"}},
+    // MonthNovember
+    {{"November", "11月", "11月"}},
+    // MonthDecember
+    {{"December", "12月", "12月"}},
+    // ExportVCard
+    {{"Export to vCard", "導出vCard", "导出vCard"}},
+    // ExportVCardTicked
+    {{"Ticked contacts…", "選中的聯繫人…", "选中的联系人…"}},
+    // ExportVCardAll
+    {{"All contacts…", "所有聯繫人…", "所有联系人…"}},
+    // VCardFilter
+    {{"vCard files (*.vcf)", "vCard文件(*.vcf)", "vCard文件(*.vcf)"}},
+    // ExportNothing
+    {{"There are no contacts to export.", "沒有可導出的聯繫人。", "没有可导出的联系人。"}},
+    // ExportVCardDone
+    {{"Contacts exported to %2: %1", "已將 %1 個聯繫人導出到 %2。", "已将 %1 个联系人导出到 %2。"}},
 };
 // clang-format on
 

@@ -418,6 +418,32 @@ enum class Lang : int {
     // Delivery of a sent message
     SmsDeliveredAt,
     SmsWaitingForReport,
+    // statistics window: the usage chart; phone book: the vCard export
+    SpeedCurveTab,
+    UsageTab,
+    UsageByDay,   // the chart shows the days of a month
+    UsageByMonth, // the chart shows the months of a year
+    UsageTotal,
+    UsageNoTraffic,
+    UsageBarTip, // %1 the day or month, %2 download, %3 upload
+    MonthJanuary,
+    MonthFebruary,
+    MonthMarch,
+    MonthApril,
+    MonthMay,
+    MonthJune,
+    MonthJuly,
+    MonthAugust,
+    MonthSeptember,
+    MonthOctober,
+    MonthNovember,
+    MonthDecember,
+    ExportVCard, // tool tip of the button and title of the save dialog
+    ExportVCardTicked,
+    ExportVCardAll,
+    VCardFilter,
+    ExportNothing,
+    ExportVCardDone, // %1 how many, %2 the file
     Count_,
 };
 

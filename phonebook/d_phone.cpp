@@ -71,6 +71,9 @@ d_phone::d_phone(QWidget* parent, const QString& databasePath)
       m_databasePath(databasePath)
 {
     setObjectName(QStringLiteral("d_phone"));
+    m_askSaveFile = [](QWidget* parent, const QString& title, const QString& filter) {
+        return QFileDialog::getSaveFileName(parent, title, QDir::homePath(), filter);
+    };
     buildTree();
     buildHead();
     buildTable();
@@ -123,12 +126,21 @@ void d_phone::buildHead()
     m_resh = addButton(m_head, "reshBtn", Lang::ReloadContacts, QStringLiteral("↻"));
     m_import = addButton(m_head, "outimportBtn", Lang::ImportFromAddressBook, QStringLiteral("⇩"));
     m_csv = addButton(m_head, "outCSVBtn", Lang::OutputToLocal, QStringLiteral("CSV"));
+    m_vcard = addButton(m_head, "outVCardBtn", Lang::ExportVCard, QStringLiteral("vCard"));
+    auto* vcardMenu = new QMenu(m_vcard);
+    vcardMenu->setObjectName(QStringLiteral("vcardMenu"));
+    m_vcardTicked = vcardMenu->addAction(langText(Lang::ExportVCardTicked), this, &d_phone::exportTickedAsVCard);
+    m_vcardTicked->setObjectName(QStringLiteral("exportTickedVCard"));
+    m_vcardTicked->setEnabled(false);
+    vcardMenu->addAction(langText(Lang::ExportVCardAll), this, &d_phone::exportAllAsVCard)
+        ->setObjectName(QStringLiteral("exportAllVCard"));
+    m_vcard->setMenu(vcardMenu);
     m_serchBox = new QLineEdit(m_head);
     m_serchBox->setObjectName(QStringLiteral("serchBox"));
     m_serchBox->setToolTip(langText(Lang::InputNameOrPhoneNumber));
     m_serchBox->setPlaceholderText(langText(Lang::InputNameOrPhoneNumber));
     m_serch = addButton(m_head, "serchBtn", Lang::Serch, langText(Lang::Serch2));
-    for (QPushButton* b : {m_add, m_edit, m_delete, m_resh, m_import, m_csv})
+    for (QPushButton* b : {m_add, m_edit, m_delete, m_resh, m_import, m_csv, m_vcard})
         row->addWidget(b);
     searchRow->addWidget(m_serchBox, 1);
     searchRow->addWidget(m_serch);
@@ -381,6 +393,7 @@ void d_phone::updateButtons()
         writeLog(LogLevel::Debug, QStringLiteral("checkstate = 2"));
     for (QPushButton* b : {m_edit, m_delete, m_csv})
         b->setEnabled(any && m_add->isEnabled());
+    m_vcardTicked->setEnabled(any);
     // A SIM entry is written whole at its place; the panel edits contacts of the phone book only.
     if (m_tableShowsSim)
         m_edit->setEnabled(false);
@@ -498,7 +511,7 @@ std::optional<qint64> d_phone::chosenGroup() const
 void d_phone::setBrowseEnabled(bool enabled)
 {
     for (QWidget* w : std::initializer_list<QWidget*>{m_table, m_add, m_edit, m_delete, m_serchBox, m_serch, m_csv,
-                                                      m_import, m_resh})
+                                                      m_vcard, m_import, m_resh})
         w->setEnabled(enabled);
 }
 
@@ -1018,4 +1031,53 @@ void d_phone::on_outCSVBtn_clicked()
         info(this, Lang::SuccessTitle, Lang::ExportDone);
     else
         info(this, Lang::NoticeTitle, Lang::ExportFailed);
+}
+
+// The ticked rows: a SIM entry is a name and a number; a contact of the phone book comes with its groups.
+QList<ContactCard> d_phone::tickedCards()
+{
+    QList<ContactCard> cards;
+    const QList<int> rows = checkedRows();
+    for (const int row : rows) {
+        if (m_tableShowsSim)
+            cards.append(ContactCard{{0, rowName(row), m_table->item(row, 2)->text(), {}, {}, {}, {}}, {}});
+        else if (const auto c = openStore() ? m_store.contactById(rowId(row)) : std::nullopt)
+            cards.append(ContactCard{*c, m_store.groupNamesOfContact(c->id)});
+    }
+    return cards;
+}
+
+void d_phone::exportTickedAsVCard()
+{
+    exportVCard(tickedCards());
+}
+
+void d_phone::exportAllAsVCard()
+{
+    QList<ContactCard> cards;
+    if (openStore()) {
+        for (const Contact& c : m_store.contacts())
+            cards.append(ContactCard{c, m_store.groupNamesOfContact(c.id)});
+    }
+    exportVCard(cards);
+}
+
+void d_phone::exportVCard(const QList<ContactCard>& cards)
+{
+    if (cards.isEmpty())
+        return info(this, Lang::NoticeTitle, Lang::ExportNothing);
+    QString path = m_askSaveFile(this, langText(Lang::ExportVCard), langText(Lang::VCardFilter));
+    if (path.isEmpty())
+        return;
+    // Address books and phones know a vCard file by its extension.
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix != QLatin1String("vcf") && suffix != QLatin1String("vcard"))
+        path += QLatin1String(".vcf");
+    QString error;
+    if (!saveContactsVCard(path, cards, &error)) {
+        MessageBox::information(this, langText(Lang::NoticeTitle), langText(Lang::ExportWriteFailed).arg(path, error));
+        return;
+    }
+    MessageBox::information(this, langText(Lang::SuccessTitle),
+                            langText(Lang::ExportVCardDone).arg(QString::number(cards.size()), path));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ContactVCard.h"
 #include "FramedWindow.h"
 #include "LangTable.h"
 #include "PhoneBookStore.h"
@@ -7,8 +8,10 @@
 
 #include <QModelIndex>
 
+#include <functional>
 #include <optional>
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -33,6 +36,10 @@ public:
     const SimBook& simBook() const { return m_sim; }
     bool isSimShown() const { return m_simShown; }
     bool isSimBusy() const { return m_simBusy; }
+    // Asks where an export goes (title and file filter given); an empty answer cancels. The save dialog
+    // unless replaced: tests answer here.
+    using SaveFileQuestion = std::function<QString(QWidget* parent, const QString& title, const QString& filter)>;
+    void setSaveFileQuestion(SaveFileQuestion question) { m_askSaveFile = std::move(question); }
     // The table lists the SIM's entries.
     bool showsSim() const { return m_tableShowsSim; }
     int shownRows() const { return m_shownRows; }
@@ -61,6 +68,10 @@ public slots:
     void d_movNext(const QString& name);
     void on_outimportBtn_clicked();
     void on_outCSVBtn_clicked();
+    // The vCard button's menu: the ticked contacts, or every contact of the phone book, into a file the user
+    // names.
+    void exportTickedAsVCard();
+    void exportAllAsVCard();
     // A card came or went: the SIM node follows, and its entries are read on the card thread.
     void setCardPresent(bool present);
     void readSim();
@@ -108,6 +119,8 @@ private:
     void copyToSim(bool move);
     void copyFromSim(qint64 groupId, bool move);
     void runOnCard(std::function<int()> job, std::function<void(int)> done);
+    QList<ContactCard> tickedCards();
+    void exportVCard(const QList<ContactCard>& cards);
 
     // The tree node whose contacts the table lists; kept across a rebuild of the tree.
     enum class Node { Local, Group, Sim };
@@ -118,7 +131,8 @@ private:
     QTableWidget* m_table;
     QWidget* m_head;
     QWidget* m_panel;
-    QPushButton *m_add, *m_edit, *m_delete, *m_resh, *m_serch, *m_import, *m_csv, *m_save, *m_cancel;
+    QPushButton *m_add, *m_edit, *m_delete, *m_resh, *m_serch, *m_import, *m_csv, *m_vcard, *m_save, *m_cancel;
+    QAction* m_vcardTicked;
     QLineEdit* m_serchBox;
     QLineEdit *m_nameTxt, *m_numberTxt, *m_phoneTxt, *m_homeTxt, *m_emailTxt;
     QLabel *m_nameLab, *m_numberLab, *m_phoneLab, *m_homeLab, *m_emailLab, *m_groupLab;
@@ -139,4 +153,5 @@ private:
     bool m_simShown = false;
     bool m_simBusy = false;
     SimBook m_sim;
+    SaveFileQuestion m_askSaveFile;
 };

@@ -5,6 +5,7 @@
 #include <QDataStream>
 #include <QFile>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -12,6 +13,7 @@ namespace {
 constexpr qint32 kMonthTag = 252;
 constexpr qint32 kYearTag = 254;
 constexpr qint32 kDayTag = 250;
+constexpr qint32 kHistoryTag = 248;
 
 qint32 saturatedSum(qint32 a, qint32 b)
 {
@@ -36,7 +38,7 @@ QDate dayFromKey(qint32 key)
 
 // Puts a record's figures under `key`; a key seen before is damage, and both figures are kept by adding
 // them up.
-void put(QMap<int, TrafficTriple>& map, int key, const TrafficTriple& t, bool* damaged)
+template <typename Key> void put(QMap<Key, TrafficTriple>& map, const Key& key, const TrafficTriple& t, bool* damaged)
 {
     auto it = map.find(key);
     if (it == map.end()) {
@@ -100,9 +102,22 @@ TrafficTotals TrafficTotals::parse(const QByteArray& bytes, bool* damaged)
             haveDay = true;
             totals.lastDay = day;
             totals.dayTotals = t;
+        } else if (tag == kHistoryTag) {
+            const QDate day = dayFromKey(key);
+            if (!day.isValid())
+                *damaged = true;
+            else
+                put(totals.days, day, t, damaged);
         } else {
             totals.m_otherRecords.append({tag, key, t.seconds, t.downMB, t.upMB});
         }
+    }
+    // The last day written in the history as well is a day given twice: both figures are kept, in the
+    // day record.
+    if (const auto it = totals.days.constFind(totals.lastDay); haveDay && it != totals.days.cend()) {
+        *damaged = true;
+        totals.dayTotals.add(*it);
+        totals.days.erase(it);
     }
     return totals;
 }
@@ -132,6 +147,8 @@ QByteArray TrafficTotals::serialize() const
         writeRecord(out, kYearTag, it.key(), it.value());
     if (lastDay.isValid())
         writeRecord(out, kDayTag, dayKey(lastDay), dayTotals);
+    for (auto it = days.cbegin(); it != days.cend(); ++it)
+        writeRecord(out, kHistoryTag, dayKey(it.key()), it.value());
     for (const auto& record : m_otherRecords) {
         for (qint32 field : record)
             out << field;
@@ -156,6 +173,19 @@ bool TrafficTotals::save(const QString& path, QString* error)
     return true;
 }
 
+int TrafficTotals::yearOfMonthEntry(int month, const QDate& today) const
+{
+    const QDate dating = lastDay.isValid() ? lastDay : today;
+    return month <= dating.month() ? dating.year() : dating.year() - 1;
+}
+
+QDate TrafficTotals::firstRecordedDay() const
+{
+    if (days.isEmpty())
+        return lastDay;
+    return lastDay.isValid() ? std::min(days.firstKey(), lastDay) : days.firstKey();
+}
+
 bool TrafficTotals::monthIsOf(int month, int year) const
 {
     // Before the day record existed nothing dated the months: they count as current, as they always did.
@@ -173,16 +203,21 @@ void TrafficTotals::add(const QDate& day, const TrafficTriple& gain)
     months[day.month()].add(gain);
     years[day.year()].add(gain);
     if (!lastDay.isValid() || day > lastDay) {
+        // The day that was the last goes into the history; a day that counted nothing leaves no record.
+        if (lastDay.isValid() && dayTotals != TrafficTriple{})
+            days[lastDay].add(dayTotals);
         lastDay = day;
-        dayTotals = {};
+        dayTotals = days.take(day); // a history day after the last one (the clock turned back) moves over
     }
     if (day == lastDay)
         dayTotals.add(gain);
+    else
+        days[day].add(gain); // the clock was turned back: the day it shows gets what it gained
 }
 
 TrafficTriple TrafficTotals::dayOf(const QDate& today) const
 {
-    return today == lastDay ? dayTotals : TrafficTriple{};
+    return today == lastDay ? dayTotals : days.value(today);
 }
 
 TrafficTriple TrafficTotals::monthOf(const QDate& today) const

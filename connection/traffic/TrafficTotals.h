@@ -21,7 +21,8 @@ struct TrafficTriple {
 };
 
 // The accumulated totals of timeFlow.dat: the running totals (everything ever counted), one entry per month
-// number, one per calendar year, and the totals of the last day that counted anything.
+// number, one per calendar year, the totals of the last day that counted anything, and those of every
+// other day that counted anything since the day history was first written.
 //
 // timeFlow.dat, big-endian 32-bit signed integers, no magic, no version:
 //   header:  seconds, download MB, upload MB
@@ -30,9 +31,13 @@ struct TrafficTriple {
 //     tag 254: key is a calendar year
 //     tag 250: key is a day as yyyymmdd; the figures are that day's. It is also the last day anything was
 //              counted, which tells the year a month entry belongs to (older readers skip this tag).
+//     tag 248: key is a day as yyyymmdd other than the one of tag 250; the figures are that day's (the day
+//              history; older readers skip this tag too, and keep it as a record of another tag).
 //     any other tag: kept as it is and written back, so a newer writer's records survive.
 // Months are written in ascending month order, then years in ascending year order, then the day record,
-// then the records of other tags.
+// then the day history in ascending day order, then the records of other tags. The last day is never in
+// the history as well: a reader that knows only tag 250 moves it on as it always did, and what it wrote
+// back of the history still reads as it was.
 //
 // Month entries are keyed by the month number alone, as the file always was; the day record dates them:
 // a month at or before the last day's month belongs to the last day's year, a later month to the year
@@ -45,13 +50,15 @@ public:
     QMap<int, TrafficTriple> years;
     QDate lastDay; // invalid in a file written before the day record existed
     TrafficTriple dayTotals;
+    // Every other day that counted anything (tag 248), before the last day unless the clock was turned back.
+    QMap<QDate, TrafficTriple> days;
 
     enum class LoadResult { Loaded, Missing, Damaged };
 
     // Reads the file. A missing file leaves everything zero. A damaged file (truncated, a month outside
-    // 1-12, a negative figure, a month, year or day given twice) keeps every figure that can be kept (a
-    // repeated entry is added up); the file itself is then set aside as "<path>.damaged" before the next
-    // save, so nothing it held is lost.
+    // 1-12, an impossible day, a negative figure, a month, year or day given twice) keeps every figure that can be kept
+    // (a repeated entry is added up); the file itself is then set aside as "<path>.damaged" before the next save, so
+    // nothing it held is lost.
     LoadResult load(const QString& path);
     // Writes the file atomically (a temporary file renamed over it): a crash never leaves half a file.
     bool save(const QString& path, QString* error);
@@ -64,10 +71,16 @@ public:
     void add(const QDate& day, const TrafficTriple& gain);
 
     // What the statistics show for the day, the month and the year of `today`: zero where nothing was
-    // counted then.
+    // counted then. Any day of the history can be asked for.
     TrafficTriple dayOf(const QDate& today) const;
     TrafficTriple monthOf(const QDate& today) const;
     TrafficTriple yearOf(const QDate& today) const;
+
+    // The year the entry of `month` was counted in: the last day dates it (the year of `today` in a file
+    // written before the day record existed, where the months count as current).
+    int yearOfMonthEntry(int month, const QDate& today) const;
+    // The first day of the history, or the last day when there is no history yet; invalid when neither.
+    QDate firstRecordedDay() const;
 
 private:
     bool monthIsOf(int month, int year) const;

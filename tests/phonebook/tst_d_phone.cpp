@@ -14,6 +14,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -50,6 +52,10 @@ private slots:
     void dialogsAreNotDimmed();
     void toolTipsSayWhatTheButtonsDo();
     void csvExportAddsTheExtension();
+    void vcardExport_data();
+    void vcardExport();
+    void vcardExportOfNothingAsksNoFile();
+    void vcardWriteFailureIsSaid();
 
 private:
     template <typename T> T* child(const char* name)
@@ -71,6 +77,8 @@ private:
     void typeContact(const QString& name, const QString& number, const QString& group);
     QString lastBox() { return MessageBox::answeredBoxes().value(MessageBox::answeredBoxes().size() - 1); }
     QStringList tableNames();
+    // Opens the vCard button's menu and clicks `entry`; the save dialog that follows is given `typed`.
+    void exportVCard(const char* entry, const QString& typed);
     // cardsim with `scenario`, the window told a card is there; false when the SIM was not read.
     bool startSim(CardSimProcess& sim, const QByteArray& scenario);
     QSignalSpy* simSpy() { return m_simSpy.get(); }
@@ -82,6 +90,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<d_phone> m_phone;
     std::unique_ptr<QSignalSpy> m_simSpy;
+    QStringList m_asked; // title and filter of the last save question
 };
 
 void tst_d_phone::init()
@@ -682,6 +691,138 @@ void tst_d_phone::csvExportAddsTheExtension()
     QFile file(typed + QStringLiteral(".csv"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll().split('\n').value(1), QByteArray("'=HYPERLINK(1),'+447700900123,,,,"));
+}
+
+namespace {
+
+// Runs `act` once the widget `find` looks for is up and shown: a popup opens inside an event loop of its own,
+// and a timer fired before it is up would find nothing.
+template <typename Find, typename Act> QPointer<QTimer> whenShown(QObject* context, Find find, Act act)
+{
+    auto* poll = new QTimer(context);
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, context, [poll, find, act] {
+        auto* widget = find();
+        if (!widget || !widget->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        act(widget);
+    });
+    poll->start();
+    return poll;
+}
+
+} // namespace
+
+void tst_d_phone::exportVCard(const char* entry, const QString& typed)
+{
+    // The save dialog's question, answered as the user would type it; what it asked is kept.
+    m_asked.clear();
+    m_phone->setSaveFileQuestion([this, typed](QWidget* parent, const QString& title, const QString& filter) {
+        m_asked = {title, filter};
+        return parent == m_phone.get() ? typed : QString();
+    });
+    bool chosen = false;
+    const QPointer<QTimer> menuPoll = whenShown(
+        this, [] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); },
+        [&, entry](QMenu* menu) {
+            QAction* action = menu->findChild<QAction*>(QLatin1String(entry));
+            if (!action || !action->isEnabled()) {
+                menu->close(); // the check below fails
+                return;
+            }
+            // With the keyboard, as the menu's arrows and Return work: a click on a menu offscreen counts or not
+            // by where the pointer was when the menu opened.
+            for (int i = 0; i <= menu->actions().size() && menu->activeAction() != action; ++i)
+                QTest::keyClick(menu, Qt::Key_Down);
+            if (menu->activeAction() != action) {
+                menu->close();
+                return;
+            }
+            chosen = true;
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+    QTest::mouseClick(child<QPushButton>("outVCardBtn"), Qt::LeftButton);
+    delete menuPoll; // still there only when no menu came up
+    QVERIFY(chosen);
+}
+
+// The ticked contacts or all of them go out as one vCard file, named as typed with ".vcf" where it lacks an
+// extension of vCard; each contact keeps its groups.
+void tst_d_phone::vcardExport_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("saved");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("the ticked contact, a name without extension") << "exportTickedVCard"
+                                                                  << "contacts"
+                                                                  << "contacts.vcf" << QStringList{"FN:张三"};
+    QTest::newRow("every contact, an extension in capitals kept")
+        << "exportAllVCard"
+        << "all.VCF"
+        << "all.VCF" << QStringList{"FN:张三", "FN:Lee\\, Mary"};
+    QTest::newRow("another extension gets .vcf after it")
+        << "exportAllVCard"
+        << "book.2026"
+        << "book.2026.vcf" << QStringList{"FN:张三", "FN:Lee\\, Mary"};
+}
+
+void tst_d_phone::vcardExport()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, typed);
+    QFETCH(QString, saved);
+    QFETCH(QStringList, names);
+    QVERIFY(m_phone->store().createGroup(QStringLiteral("家人")));
+    QVERIFY(m_phone->store().addContact({0, QStringLiteral("张三"), QStringLiteral("13800138000"), {}, {}, {}, {}},
+                                        m_phone->store().groupIdByName(QStringLiteral("家人"))));
+    QVERIFY(m_phone->store().addContact({0, QStringLiteral("Lee, Mary"), QStringLiteral("555"), {}, {}, {}, {}}, {}));
+    m_phone->d_resh();
+    clickNode(tree()->topLevelItem(0));
+    clickRow(0);
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    exportVCard(entry.toLatin1().constData(), m_dir->filePath(typed));
+    QCOMPARE(lastBox(),
+             QStringLiteral("恭喜|已将 %1 个联系人导出到 %2。").arg(names.size()).arg(m_dir->filePath(saved)));
+    QFile file(m_dir->filePath(saved));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QStringList found;
+    for (const QByteArray& line : bytes.split('\n')) {
+        if (line.startsWith("FN:"))
+            found.append(QString::fromUtf8(line.trimmed()));
+    }
+    QCOMPARE(found, names);
+    QCOMPARE(m_asked, (QStringList{"导出vCard", "vCard文件(*.vcf)"}));
+    QVERIFY(bytes.contains("TEL;TYPE=CELL:13800138000\r\n"));
+    QVERIFY(bytes.contains(QStringLiteral("CATEGORIES:家人\r\n").toUtf8()));
+}
+
+// An empty phone book has nothing to export: the user is told so and no file is asked for; with nothing
+// ticked, the entry for the ticked contacts cannot be chosen.
+void tst_d_phone::vcardExportOfNothingAsksNoFile()
+{
+    QVERIFY(!m_phone->findChild<QAction*>(QStringLiteral("exportTickedVCard"))->isEnabled());
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    exportVCard("exportAllVCard", QString());
+    QCOMPARE(lastBox(), QStringLiteral("提示|没有可导出的联系人。"));
+    QVERIFY(m_asked.isEmpty());
+}
+
+// A file that cannot be written (a folder has its name) is said in the user's language, with the reason.
+void tst_d_phone::vcardWriteFailureIsSaid()
+{
+    QVERIFY(m_phone->store().addContact({0, QStringLiteral("Bob"), QStringLiteral("1"), {}, {}, {}, {}}, {}));
+    m_phone->d_resh();
+    const QString taken = m_dir->filePath(QStringLiteral("taken.vcf"));
+    QVERIFY(QDir().mkdir(taken));
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    exportVCard("exportAllVCard", m_dir->filePath(QStringLiteral("taken")));
+    QVERIFY2(lastBox().startsWith(QStringLiteral("提示|无法写入 %1：").arg(taken)), qPrintable(lastBox()));
+    QVERIFY(lastBox().size() > QStringLiteral("提示|无法写入 %1：").arg(taken).size());
+    QVERIFY(QFileInfo(taken).isDir());
 }
 
 QTEST_MAIN(tst_d_phone)
