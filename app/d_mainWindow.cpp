@@ -533,12 +533,14 @@ connectedState* d_mainWindow::statisticsWindow()
     if (!m_connectedState) {
         adopt(m_connectedState = new connectedState(this));
         connect(m_connectedState, &connectedState::figuresChanged, this, &d_mainWindow::showTrafficInTray);
+        connect(m_connectedState, &connectedState::settingsChanged, this, &d_mainWindow::SignalSavePara);
+        connect(m_connectedState, &connectedState::limitWarning, this, &d_mainWindow::warnOfLimit);
     }
     return m_connectedState;
 }
 
 // While connected, the tray's tooltip says the speeds and what the connection moved, in the statistics'
-// units; otherwise just the program's name.
+// units; otherwise just the program's name. What is left of the monthly allowances follows, connected or not.
 void d_mainWindow::showTrafficInTray(const TrafficFigures& figures, bool linkUp)
 {
     QString tip = QStringLiteral("LinkDesk");
@@ -547,8 +549,21 @@ void d_mainWindow::showTrafficInTray(const TrafficFigures& figures, bool linkUp)
                    .arg(langText(Lang::Down), speedText(figures.downSpeed), megabytesText(figures.runDownBytes),
                         langText(Lang::Up), speedText(figures.upSpeed), megabytesText(figures.runUpBytes));
     }
+    for (const QString& line : m_connectedState->limitLines())
+        tip += u'\n' + line;
     if (m_tray->toolTip() != tip)
         m_tray->setToolTip(tip);
+}
+
+// A warning of the monthly allowances goes where it does not stop the user's work: a tray message where a
+// tray shows them, else a box.
+void d_mainWindow::warnOfLimit(const QString& text)
+{
+    if (m_tray && m_tray->isVisible() && QSystemTrayIcon::supportsMessages()) {
+        m_tray->showMessage(langText(Lang::LimitTitle), text, QSystemTrayIcon::Warning);
+        return;
+    }
+    MessageBox::information(this, langText(Lang::LimitTitle), text);
 }
 
 connectingDlg* d_mainWindow::dialDialog()

@@ -130,6 +130,7 @@ private:
     void announceUpdate(const ServerRelease& release);
     void warnUntrustedRelease(const QString& text);
     void showTrafficInTray(const TrafficFigures& figures, bool linkUp);
+    void warnOfLimit(const QString& text);
     void showUpdatePage();
 
     std::unique_ptr<WindowFrame> m_frame;
