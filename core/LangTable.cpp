@@ -746,7 +746,7 @@ constexpr Entry kTable[] = {
     {{"There are no contacts to export.", "沒有可導出的聯繫人。", "没有可导出的联系人。"}},
     // ExportVCardDone
     {{"Contacts exported to %2: %1", "已將 %1 個聯繫人導出到 %2。", "已将 %1 个联系人导出到 %2。"}},
-    // ---- statistics window: the monthly data and time limits ----
+    // ---- statistics window: the monthly data and time limits; desktop notifications ----
     // LimitsTab
     {{"Limits", "限額", "限额"}},
     // LimitData
@@ -789,6 +789,12 @@ constexpr Entry kTable[] = {
     {{"Hang up now?", "現在斷開連接嗎？", "现在断开连接吗？"}},
     // LimitHangUpFailed
     {{"The connection could not be ended: %1", "無法斷開連接：%1", "无法断开连接：%1"}},
+    // NotifyNewMessage
+    {{"New message from %1", "來自 %1 的新短信", "来自 %1 的新短信"}},
+    // NotifyLinkDroppedTitle
+    {{"Connection dropped", "連接已中斷", "连接已中断"}},
+    // NotifyLinkDropped
+    {{"The data connection ended without a hang-up.", "數據連接已意外斷開。", "数据连接已意外断开。"}},
 };
 // clang-format on
 
