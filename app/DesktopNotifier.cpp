@@ -68,7 +68,7 @@ bool DesktopNotifier::notify(const QString& summary, const QString& body, Urgenc
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     const QStringList actions = target.isEmpty() ? QStringList() : QStringList{kDefaultAction, summary};
     const QVariantMap hints{{QStringLiteral("urgency"), QVariant::fromValue(uchar(urgency))},
-                            {QStringLiteral("desktop-entry"), QStringLiteral("cardsuite")}};
+                            {QStringLiteral("desktop-entry"), QStringLiteral("org.cardsuite.cardsuite")}};
     // Notify(app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout); -1 leaves the
     // time on screen to the server.
     call << QStringLiteral("LinkDesk") << uint(0) << QStringLiteral("network-wireless") << summary << bodyText(body)

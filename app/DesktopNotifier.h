@@ -27,10 +27,6 @@ public:
     // activated() when the user clicks the notification. False when no service is there to show it.
     bool notify(const QString& summary, const QString& body, Urgency urgency, const QString& target = {});
 
-    // Plain text as the service shows it: servers that read markup in the body get its special
-    // characters escaped, so a message's "<b>" stays text.
-    QString bodyText(const QString& plain);
-
 signals:
     // The user clicked a notification that was given a target.
     void activated(const QString& target);
@@ -41,6 +37,9 @@ private slots:
 
 private:
     QStringList capabilities();
+    // Plain text as the service shows it: servers that read markup in the body get its special
+    // characters escaped, so a message's "<b>" stays text.
+    QString bodyText(const QString& plain);
 
     QDBusConnection m_bus;
     std::optional<QStringList> m_capabilities;

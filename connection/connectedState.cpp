@@ -330,7 +330,12 @@ void connectedState::checkLimits()
     for (LimitEvent event : events) {
         const bool data = event == LimitEvent::DataWarning || event == LimitEvent::DataReached;
         const QString text = limitEventText(event, plan, data ? m_dataState : m_timeState);
-        writeLog(QStringLiteral("usage limit: ") + text);
+        writeLog(
+            QStringLiteral("usage limit: %1 %2 for the month from %3")
+                .arg(QLatin1String(data ? "data" : "time"),
+                     QLatin1String(event == LimitEvent::DataReached || event == LimitEvent::TimeReached ? "reached"
+                                                                                                        : "warned"),
+                     UsageLimits::periodStart(today, plan.startDay).toString(Qt::ISODate)));
         emit limitWarning(text);
         if (event == LimitEvent::DataReached || event == LimitEvent::TimeReached)
             reachedLimit(text);

@@ -1,7 +1,9 @@
 #include "AppSettings.h"
 #include "CardThread.h"
 #include "ConnectionFlag.h"
+#include "DevResultText.h"
 #include "FakeCard.h"
+#include "LangTable.h"
 #include "LimitsPanel.h"
 #include "MessageBox.h"
 #include "connectedState.h"
@@ -370,30 +372,38 @@ void tst_connectedState::limitCrossedInOneTickWarnsTwiceInOrder()
 void tst_connectedState::hangUpIsAskedOnce_data()
 {
     QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("cardAnswer");
     QTest::addColumn<bool>("hungUp");
-    QTest::newRow("yes hangs up") << int(QMessageBox::Yes) << true;
-    QTest::newRow("no leaves the link") << int(QMessageBox::No) << false;
+    QTest::newRow("yes hangs up") << int(QMessageBox::Yes) << int(DEV_OK) << true;
+    QTest::newRow("no leaves the link") << int(QMessageBox::No) << int(DEV_OK) << false;
+    QTest::newRow("a hang-up the card refuses is said") << int(QMessageBox::Yes) << int(DEV_ERR_TIMEOUT) << false;
 }
 
 void tst_connectedState::hangUpIsAskedOnce()
 {
     QFETCH(int, answer);
+    QFETCH(int, cardAnswer);
     QFETCH(bool, hungUp);
     FakeCard card;
+    card.writeResult = cardAnswer;
     connectionFlag() = true;
     m_settings.TimeLimit = 1;
     m_settings.HangUpAtLimit = 1;
     connectedState window(sources(), nullptr);
     MessageBox::setNextAnswer(QMessageBox::StandardButton(answer));
+    if (cardAnswer != DEV_OK)
+        MessageBox::setNextAnswer(QMessageBox::Ok); // the failure's box
     m_elapsed = 3601000;
     window.tick();
-    QCOMPARE(
-        MessageBox::answeredBoxes(),
-        QStringList{QStringLiteral("Usage limit|This month's time allowance of 01:00:00 is used up.\nHang up now?")});
+    QStringList boxes{QStringLiteral("Usage limit|This month's time allowance of 01:00:00 is used up.\nHang up now?")};
+    if (cardAnswer != DEV_OK)
+        boxes << QStringLiteral("Usage limit|The connection could not be ended: ") +
+                     devResultText(cardAnswer, LangEnglish);
+    QTRY_COMPARE_WITH_TIMEOUT(MessageBox::answeredBoxes(), boxes, 5000);
     if (hungUp) {
         QTRY_VERIFY_WITH_TIMEOUT(!connectionFlag().load(), 5000);
     } else {
-        // A job behind the (absent) hang-up shows that none was handed over.
+        // A job behind the hang-up (or in place of it) shows that everything handed over has reported.
         bool done = false;
         CardThread::instance().run(
             &window, [] { return 0; }, [&done](int) { done = true; });
@@ -402,11 +412,11 @@ void tst_connectedState::hangUpIsAskedOnce()
     }
     {
         QMutexLocker lock(&card.mutex);
-        QCOMPARE(card.writes.contains(QStringLiteral("hangUp")), hungUp);
+        QCOMPARE(card.writes.contains(QStringLiteral("hangUp")), answer == QMessageBox::Yes);
     }
     m_elapsed = 7201000;
     window.tick();
-    QCOMPARE(MessageBox::answeredBoxes().size(), 1);
+    QCOMPARE(MessageBox::answeredBoxes(), boxes);
     connectionFlag() = false;
 }
 
