@@ -329,16 +329,14 @@ void connectedState::checkLimits()
     emit settingsChanged();
     for (LimitEvent event : events) {
         const bool data = event == LimitEvent::DataWarning || event == LimitEvent::DataReached;
+        const bool reached = event == LimitEvent::DataReached || event == LimitEvent::TimeReached;
         const QString text = limitEventText(event, plan, data ? m_dataState : m_timeState);
-        writeLog(
-            QStringLiteral("usage limit: %1 %2 for the month from %3")
-                .arg(QLatin1String(data ? "data" : "time"),
-                     QLatin1String(event == LimitEvent::DataReached || event == LimitEvent::TimeReached ? "reached"
-                                                                                                        : "warned"),
-                     UsageLimits::periodStart(today, plan.startDay).toString(Qt::ISODate)));
-        emit limitWarning(text);
-        if (event == LimitEvent::DataReached || event == LimitEvent::TimeReached)
-            reachedLimit(text);
+        writeLog(QStringLiteral("usage limit: %1 %2 for the month from %3")
+                     .arg(QLatin1String(data ? "data" : "time"), QLatin1String(reached ? "reached" : "warned"),
+                          UsageLimits::periodStart(today, plan.startDay).toString(Qt::ISODate)));
+        // The hang-up question says the limit itself: the user hears of it once, not in a warning as well.
+        if (!reached || !offerHangUp(text))
+            emit limitWarning(text);
     }
 }
 
@@ -372,17 +370,18 @@ QStringList connectedState::limitLines() const
 }
 
 // The hang-up is offered, never done unasked: only when the user chose so, only while a link stands, and
-// only once (the limit is reached once per accounting month).
-void connectedState::reachedLimit(const QString& text)
+// only once (the limit is reached once per accounting month). False when it was not offered.
+bool connectedState::offerHangUp(const QString& text)
 {
     const AppSettings* settings = appSettings();
     if (!settings || !settings->HangUpAtLimit || !m_sources.linkUp())
-        return;
+        return false;
     const auto answer =
         MessageBox::information(this, langText(Lang::LimitTitle), text + u'\n' + langText(Lang::LimitAskHangUp),
                                 QMessageBox::Yes | QMessageBox::No);
     if (answer == QMessageBox::Yes)
         hangUpForLimit();
+    return true;
 }
 
 void connectedState::hangUpForLimit()

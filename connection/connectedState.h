@@ -62,7 +62,8 @@ public slots:
 signals:
     // Each tick's figures, for the tray's tooltip.
     void figuresChanged(const TrafficFigures& figures, bool linkUp);
-    // A warning of an allowance (its share or its limit), said once per accounting month.
+    // A warning of an allowance (its share or its limit), said once per accounting month. A limit that asks
+    // whether to hang up is said by that question instead.
     void limitWarning(const QString& text);
     // The settings record changed here (the allowances, or what was warned of) and wants saving.
     void settingsChanged();
@@ -84,7 +85,7 @@ private:
     // The allowances against this accounting month: bars, warnings, and the hang-up question.
     void checkLimits();
     void showLimits(const LimitPlan& plan, const LimitUsage& used);
-    void reachedLimit(const QString& text);
+    bool offerHangUp(const QString& text);
     void hangUpForLimit();
 
     TrafficSources m_sources;

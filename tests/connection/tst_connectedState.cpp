@@ -390,6 +390,7 @@ void tst_connectedState::hangUpIsAskedOnce()
     m_settings.TimeLimit = 1;
     m_settings.HangUpAtLimit = 1;
     connectedState window(sources(), nullptr);
+    QSignalSpy warnings(&window, &connectedState::limitWarning);
     MessageBox::setNextAnswer(QMessageBox::StandardButton(answer));
     if (cardAnswer != DEV_OK)
         MessageBox::setNextAnswer(QMessageBox::Ok); // the failure's box
@@ -400,6 +401,9 @@ void tst_connectedState::hangUpIsAskedOnce()
         boxes << QStringLiteral("Usage limit|The connection could not be ended: ") +
                      devResultText(cardAnswer, LangEnglish);
     QTRY_COMPARE_WITH_TIMEOUT(MessageBox::answeredBoxes(), boxes, 5000);
+    // The share is warned of; the limit is said by the question alone.
+    QCOMPARE(warnings.size(), 1);
+    QCOMPARE(warnings[0][0].toString(), QStringLiteral("80% of this month's time allowance is used; 00:00:00 left."));
     if (hungUp) {
         QTRY_VERIFY_WITH_TIMEOUT(!connectionFlag().load(), 5000);
     } else {
