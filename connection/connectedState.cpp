@@ -24,7 +24,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTime>
-
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -84,7 +84,8 @@ connectedState::connectedState(TrafficSources sources, QWidget* parent)
                                 "timeFlow.dat.damaged at the next save"));
     m_rbday->setChecked(true);
     showPeriod();
-    checkLimits();
+    // Once the owner has connected to the warnings: a month already over its limit at start is said too.
+    QTimer::singleShot(0, this, &connectedState::checkLimits);
     m_timerId = startTimer(TickMs);
 }
 

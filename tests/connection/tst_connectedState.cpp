@@ -43,6 +43,7 @@ private slots:
     void units_data();
     void units();
     void limitCrossedInOneTickWarnsTwiceInOrder();
+    void monthOverItsLimitAtStartIsSaid();
     void hangUpIsAskedOnce_data();
     void hangUpIsAskedOnce();
     void warningsSurviveARestart_data();
@@ -366,6 +367,25 @@ void tst_connectedState::limitCrossedInOneTickWarnsTwiceInOrder()
     window.tick();
     QCOMPARE(warnings.size(), 2);
     QVERIFY(MessageBox::answeredBoxes().isEmpty()); // no hang-up was chosen: nothing is asked
+}
+
+// Traffic counted before the allowance was set (or before a restart into a month already over it) is said
+// once the window is up, when its owner listens: not from inside the constructor.
+void tst_connectedState::monthOverItsLimitAtStartIsSaid()
+{
+    {
+        connectedState window(sources(), nullptr);
+        m_elapsed = 3000;
+        m_in = 300000000;
+        window.tick();
+    }
+    m_settings.DataLimit = 200;
+    m_elapsed = 0;
+    m_in = 0;
+    connectedState window(sources(), nullptr);
+    QSignalSpy warnings(&window, &connectedState::limitWarning);
+    QTRY_COMPARE(warnings.size(), 2);
+    QCOMPARE(text(window, "dataLeft"), QStringLiteral("Data left: 0 kB of 200.0 MB"));
 }
 
 // With "offer to hang up" on, the limit asks once; Yes hangs up on the card, No leaves the link standing.
