@@ -6,7 +6,9 @@
 #include "CardPresence.h"
 #include "CardThread.h"
 #include "ConnectionFlag.h"
+#include "ContactNames.h"
 #include "DataDir.h"
+#include "DesktopNotifier.h"
 #include "DeviceMonitor.h"
 #include "FrameText.h"
 #include "HelpWindow.h"
@@ -17,6 +19,8 @@
 #include "PinPrompt.h"
 #include "PppDialler.h"
 #include "ProcessState.h"
+#include "ProxyModel.h"
+#include "SmsCodes.h"
 #include "SmsReceiver.h"
 #include "SmsStore.h"
 #include "StandardTableModel.h"
@@ -43,6 +47,7 @@
 #include <QMouseEvent>
 #include <QStringList>
 #include <QSystemTrayIcon>
+#include <QTableView>
 #include <QTimer>
 
 #include <optional>
@@ -102,6 +107,19 @@ std::optional<Lang> cardMissingForDial(const CardStatus& status)
     }
     return std::nullopt;
 }
+
+// The first words of a message, for a notification: up to about a line, cut between words.
+QString firstWords(const QString& text)
+{
+    constexpr int Length = 80;
+    const QString flat = text.simplified();
+    if (flat.size() <= Length)
+        return flat;
+    const int space = int(flat.lastIndexOf(u' ', Length));
+    return flat.left(space > Length / 2 ? space : Length) + QChar(0x2026);
+}
+
+const QString kMessageTarget = QStringLiteral("sms:");
 
 } // namespace
 
@@ -353,7 +371,7 @@ void d_mainWindow::messagesLooked(const ArrivalReport& report)
     if (!report.stored.isEmpty() || !report.reports.isEmpty() || !m_smsManage)
         showUnread(unreadMessages());
     if (report.arrivals() > 0)
-        announceMessages(report.arrivals());
+        announceMessages(report);
     // Messages the store refused stay on the card and are tried again; the user hears of it once.
     if (!report.storeError.isEmpty() && !m_storeFailureSaid && savingEnabled()) {
         m_storeFailureSaid = true;
@@ -370,16 +388,84 @@ int d_mainWindow::unreadMessages()
     return store.open() ? store.unreadCount() : 0;
 }
 
-// A tray message where a tray shows one, else the box; a beep with the sound setting.
-void d_mainWindow::announceMessages(int count)
+// A desktop notification per message where the desktop shows them, else a tray message where a tray shows
+// one, else the box; a beep with the sound setting.
+void d_mainWindow::announceMessages(const ArrivalReport& report)
 {
-    writeLog(QStringLiteral("new messages: %1").arg(count));
+    writeLog(QStringLiteral("new messages: %1").arg(report.arrivals()));
     if (m_settings->PlayMusic != 0)
         QApplication::beep();
+    if (notifyMessages(report))
+        return;
     if (m_tray && m_tray->isVisible() && QSystemTrayIcon::supportsMessages())
         m_tray->showMessage(QStringLiteral("LinkDesk"), langText(Lang::NewMessageArrived));
     else
         MessageBox::information(this, langText(Lang::NoticeTitle), langText(Lang::NewMessageArrived), QMessageBox::Ok);
+}
+
+// Each new message says who sent it (the phone book's name where it has one) and how it begins; clicked,
+// it opens the message. Messages kept on the SIM have no place in the store to open: one notification
+// says they came.
+bool d_mainWindow::notifyMessages(const ArrivalReport& report)
+{
+    if (!notifier()->isAvailable())
+        return false;
+    ContactNames names;
+    SmsStore store(userDataFile(*m_settings));
+    if (store.open())
+        names.load(store.book());
+    int told = 0;
+    for (const SmsRecord& message : report.stored) {
+        if (message.state != SmsState::Unread)
+            continue;
+        const QString name = names.nameOf(message.number);
+        m_notifier->notify(langText(Lang::NotifyNewMessage).arg(name.isEmpty() ? message.number : name),
+                           firstWords(message.content), DesktopNotifier::Urgency::Normal,
+                           kMessageTarget + QString::number(message.id));
+        ++told;
+    }
+    if (told < report.arrivals())
+        m_notifier->notify(QStringLiteral("LinkDesk"), langText(Lang::NewMessageArrived),
+                           DesktopNotifier::Urgency::Normal, kMessageTarget);
+    return true;
+}
+
+DesktopNotifier* d_mainWindow::notifier()
+{
+    if (!m_notifier) {
+        m_notifier = new DesktopNotifier(this);
+        connect(m_notifier, &DesktopNotifier::activated, this, &d_mainWindow::openNotified);
+    }
+    return m_notifier;
+}
+
+void d_mainWindow::openNotified(const QString& target)
+{
+    if (!target.startsWith(kMessageTarget))
+        return;
+    bringToFront();
+    showSmsDlg();
+    bool isId = false;
+    const qint64 id = target.mid(kMessageTarget.size()).toLongLong(&isId);
+    if (isId)
+        showMessage(id);
+}
+
+// The message is looked for in the local inbox, where arrivals are stored, and shown as a click shows it.
+void d_mainWindow::showMessage(qint64 id)
+{
+    m_smsManage->selectFolder(true, SmsBox::Inbox);
+    const ProxyModel* filter = m_smsManage->filterModel();
+    const StandardTableModel* local = m_smsManage->localModel();
+    for (int row = 0; row < filter->rowCount(); ++row) {
+        const QModelIndex index = filter->index(row, 0);
+        if (local->rowId(filter->mapToSource(index).row()) != id)
+            continue;
+        if (auto* table = m_smsManage->findChild<QTableView*>(QStringLiteral("table")))
+            table->selectRow(row);
+        m_smsManage->on_table_clicked(index);
+        return;
+    }
 }
 
 void d_mainWindow::showUnread(int unread)
@@ -533,12 +619,14 @@ connectedState* d_mainWindow::statisticsWindow()
     if (!m_connectedState) {
         adopt(m_connectedState = new connectedState(this));
         connect(m_connectedState, &connectedState::figuresChanged, this, &d_mainWindow::showTrafficInTray);
+        connect(m_connectedState, &connectedState::settingsChanged, this, &d_mainWindow::SignalSavePara);
+        connect(m_connectedState, &connectedState::limitWarning, this, &d_mainWindow::warnOfLimit);
     }
     return m_connectedState;
 }
 
 // While connected, the tray's tooltip says the speeds and what the connection moved, in the statistics'
-// units; otherwise just the program's name.
+// units; otherwise just the program's name. What is left of the monthly allowances follows, connected or not.
 void d_mainWindow::showTrafficInTray(const TrafficFigures& figures, bool linkUp)
 {
     QString tip = QStringLiteral("LinkDesk");
@@ -547,8 +635,23 @@ void d_mainWindow::showTrafficInTray(const TrafficFigures& figures, bool linkUp)
                    .arg(langText(Lang::Down), speedText(figures.downSpeed), megabytesText(figures.runDownBytes),
                         langText(Lang::Up), speedText(figures.upSpeed), megabytesText(figures.runUpBytes));
     }
+    for (const QString& line : m_connectedState->limitLines())
+        tip += u'\n' + line;
     if (m_tray->toolTip() != tip)
         m_tray->setToolTip(tip);
+}
+
+// A warning of the monthly allowances goes where it does not stop the user's work: a desktop notification,
+// or a tray message where a tray shows them, else a box.
+void d_mainWindow::warnOfLimit(const QString& text)
+{
+    if (notifier()->notify(langText(Lang::LimitTitle), text, DesktopNotifier::Urgency::Normal))
+        return;
+    if (m_tray && m_tray->isVisible() && QSystemTrayIcon::supportsMessages()) {
+        m_tray->showMessage(langText(Lang::LimitTitle), text, QSystemTrayIcon::Warning);
+        return;
+    }
+    MessageBox::information(this, langText(Lang::LimitTitle), text);
 }
 
 connectingDlg* d_mainWindow::dialDialog()
@@ -740,6 +843,8 @@ void d_mainWindow::checkLink()
             writeLog(QStringLiteral("the data link went down"));
             m_linkDropped.start();
             connectionFlag() = false;
+            notifier()->notify(langText(Lang::NotifyLinkDroppedTitle), langText(Lang::NotifyLinkDropped),
+                               DesktopNotifier::Urgency::Critical);
         });
 }
 

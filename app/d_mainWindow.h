@@ -23,6 +23,7 @@ class UssdWindow;
 class CardPresence;
 struct CardStatus;
 struct ServerRelease;
+class DesktopNotifier;
 class DeviceMonitor;
 class FramedWindow;
 class PinPrompt;
@@ -62,6 +63,8 @@ public:
     AutoUpdateCheck* updateCheck() const { return m_updateCheck; }
     HelpWindow* helpWindow() const { return m_help; }
     UssdWindow* ussdWindow() const { return m_ussd; }
+    // The desktop's notifications, made at first use (it opens the session bus).
+    DesktopNotifier* notifier();
 
 signals:
     void setStat(bool);
@@ -119,7 +122,11 @@ private:
     void messagesLooked(const ArrivalReport& report);
     int unreadMessages();
     void saveMailbox();
-    void announceMessages(int count);
+    void announceMessages(const ArrivalReport& report);
+    bool notifyMessages(const ArrivalReport& report);
+    // A notification's default action: "sms:ID" opens the message window on that message.
+    void openNotified(const QString& target);
+    void showMessage(qint64 id);
     void showUnread(int unread);
     void saveNumber(const QString& number);
     QList<FramedWindow*> frameChildren() const;
@@ -130,6 +137,7 @@ private:
     void announceUpdate(const ServerRelease& release);
     void warnUntrustedRelease(const QString& text);
     void showTrafficInTray(const TrafficFigures& figures, bool linkUp);
+    void warnOfLimit(const QString& text);
     void showUpdatePage();
 
     std::unique_ptr<WindowFrame> m_frame;
@@ -162,6 +170,7 @@ private:
     AutoUpdateCheck* m_updateCheck = nullptr;
     HelpWindow* m_help = nullptr;
     UssdWindow* m_ussd = nullptr;
+    DesktopNotifier* m_notifier = nullptr;
     bool m_linkCheckBusy = false;
     bool m_servicesStarted = false;
     std::unique_ptr<d_setINI> m_store;

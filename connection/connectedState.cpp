@@ -1,8 +1,15 @@
 #include "connectedState.h"
 
+#include "AppSettings.h"
+#include "Card.h"
+#include "CardThread.h"
 #include "ConnectionFlag.h"
+#include "DevResultText.h"
 #include "LangTable.h"
+#include "LimitSettings.h"
+#include "LimitsPanel.h"
 #include "Log.h"
+#include "MessageBox.h"
 #include "ProcessState.h"
 #include "UsageView.h"
 #include "drawCurve.h"
@@ -13,11 +20,15 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTime>
+#include <QTimer>
+#include <QVBoxLayout>
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -73,6 +84,8 @@ connectedState::connectedState(TrafficSources sources, QWidget* parent)
                                 "timeFlow.dat.damaged at the next save"));
     m_rbday->setChecked(true);
     showPeriod();
+    // Once the owner has connected to the warnings: a month already over its limit at start is said too.
+    QTimer::singleShot(0, this, &connectedState::checkLimits);
     m_timerId = startTimer(TickMs);
 }
 
@@ -92,6 +105,14 @@ void connectedState::buildForm()
     m_usage = new UsageView(m_tabs);
     m_usage->setObjectName(QStringLiteral("usageView"));
     m_tabs->addTab(m_usage, langText(Lang::UsageTab));
+    m_limitsPanel = new LimitsPanel(m_tabs);
+    m_limitsPanel->setObjectName(QStringLiteral("limitsPanel"));
+    m_limitsPanel->setSettings(appSettings());
+    m_tabs->addTab(m_limitsPanel, langText(Lang::LimitsTab));
+    connect(m_limitsPanel, &LimitsPanel::changed, this, [this] {
+        emit settingsChanged();
+        checkLimits();
+    });
     connect(m_tabs, &QTabWidget::currentChanged, this, &connectedState::showUsage);
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("panel"));
@@ -103,7 +124,9 @@ void connectedState::buildForm()
         "QGroupBox{color:#0B5CAD;font-weight:bold;border:1px solid #C9D6EA;border-radius:6px;margin-top:10px;"
         "padding-top:6px}"
         "QGroupBox::title{subcontrol-origin:margin;left:8px}"
-        "QRadioButton{color:#1B2A41;font-size:13px}"));
+        "QRadioButton{color:#1B2A41;font-size:13px}"
+        "QProgressBar{border:1px solid #C9D6EA;border-radius:4px;background:#FFFFFF;max-height:10px}"
+        "QProgressBar::chunk{background:#0B5CAD;border-radius:3px}"));
 
     auto* grid = new QGridLayout(panel);
     grid->setContentsMargins(14, 12, 14, 12);
@@ -141,7 +164,8 @@ void connectedState::buildForm()
     groupGrid->addWidget(caption(group, "upSpeed", Lang::Up), 3, 0);
     groupGrid->addWidget(m_lbOutTaitelFlow = value(group, "lbOutTaitelFlow"), 3, 1);
     grid->addWidget(group, 7, 0, 1, 2);
-    grid->setRowStretch(8, 1);
+    grid->addWidget(buildLimitBars(panel), 8, 0, 1, 2);
+    grid->setRowStretch(9, 1);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(21, 56, 17, 72);
@@ -175,6 +199,7 @@ void connectedState::tick()
     m_account.credit(m_totals);
     showPeriod();
     showUsage();
+    checkLimits();
     if (++m_ticksSinceSave >= SaveEveryTicks)
         saveTotals();
 }
@@ -210,6 +235,9 @@ void connectedState::changeEvent(QEvent* event)
     if (event->type() == QEvent::LanguageChange && m_tabs) {
         m_tabs->setTabText(m_tabs->indexOf(m_curve), langText(Lang::SpeedCurveTab));
         m_tabs->setTabText(m_tabs->indexOf(m_usage), langText(Lang::UsageTab));
+        m_tabs->setTabText(m_tabs->indexOf(m_limitsPanel), langText(Lang::LimitsTab));
+        if (const AppSettings* settings = appSettings())
+            showLimits(limitPlanOf(*settings), m_limitUsage);
     }
     FramedWindow::changeEvent(event);
 }
@@ -256,4 +284,119 @@ void connectedState::showPeriod()
     m_lbTetailTime->setText(durationText(triple.seconds + open.ms / 1000));
     m_lbInTaitelFlow->setText(megabytesText(qint64(triple.downMB) * kBytesPerMB + open.downBytes));
     m_lbOutTaitelFlow->setText(megabytesText(qint64(triple.upMB) * kBytesPerMB + open.upBytes));
+}
+
+// A caption and a bar per allowance; each shows only while its allowance is set.
+QWidget* connectedState::buildLimitBars(QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    box->setObjectName(QStringLiteral("limitBars"));
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 6, 0, 0);
+    layout->setSpacing(3);
+    for (auto [label, bar, name] : {std::tuple{&m_dataLeft, &m_dataBar, "data"}, {&m_timeLeft, &m_timeBar, "time"}}) {
+        *label = new QLabel(box);
+        (*label)->setObjectName(QLatin1String(name) + QStringLiteral("Left"));
+        (*label)->setWordWrap(true);
+        *bar = new QProgressBar(box);
+        (*bar)->setObjectName(QLatin1String(name) + QStringLiteral("LimitBar"));
+        (*bar)->setRange(0, 100);
+        (*bar)->setTextVisible(false);
+        layout->addWidget(*label);
+        layout->addWidget(*bar);
+        (*label)->hide();
+        (*bar)->hide();
+    }
+    return box;
+}
+
+void connectedState::checkLimits()
+{
+    AppSettings* settings = appSettings();
+    if (!settings)
+        return;
+    const QDate today = m_sources.now().date();
+    const LimitPlan plan = limitPlanOf(*settings);
+    const TrafficAccount::Uncredited open = m_account.uncredited(today);
+    const LimitUsage used =
+        UsageLimits::usageOf(m_totals, today, plan.startDay, {open.downBytes, open.upBytes, open.ms / 1000});
+    showLimits(plan, used);
+    LimitMarks marks = limitMarksOf(*settings);
+    const QList<LimitEvent> events = UsageLimits::check(plan, used, today, marks);
+    if (events.isEmpty())
+        return;
+    // What is said is remembered first: a restart while a question is open does not say it again.
+    storeLimitMarks(marks, *settings);
+    emit settingsChanged();
+    for (LimitEvent event : events) {
+        const bool data = event == LimitEvent::DataWarning || event == LimitEvent::DataReached;
+        const bool reached = event == LimitEvent::DataReached || event == LimitEvent::TimeReached;
+        const QString text = limitEventText(event, plan, data ? m_dataState : m_timeState);
+        writeLog(QStringLiteral("usage limit: %1 %2 for the month from %3")
+                     .arg(QLatin1String(data ? "data" : "time"), QLatin1String(reached ? "reached" : "warned"),
+                          UsageLimits::periodStart(today, plan.startDay).toString(Qt::ISODate)));
+        // The hang-up question says the limit itself: the user hears of it once, not in a warning as well.
+        if (!reached || !offerHangUp(text))
+            emit limitWarning(text);
+    }
+}
+
+void connectedState::showLimits(const LimitPlan& plan, const LimitUsage& used)
+{
+    m_limitUsage = used;
+    m_dataState = UsageLimits::data(plan, used);
+    m_timeState = UsageLimits::time(plan, used);
+    const std::tuple<LimitEvent, const AllowanceState&, QLabel*, QProgressBar*> rows[] = {
+        {LimitEvent::DataReached, m_dataState, m_dataLeft, m_dataBar},
+        {LimitEvent::TimeReached, m_timeState, m_timeLeft, m_timeBar}};
+    for (const auto& [kind, state, label, bar] : rows) {
+        label->setVisible(state.set);
+        bar->setVisible(state.set);
+        if (!state.set)
+            continue;
+        label->setText(allowanceCaption(kind, state));
+        // The bar shows what is left, as the caption does.
+        bar->setValue(100 - state.percentUsed());
+    }
+}
+
+QStringList connectedState::limitLines() const
+{
+    QStringList lines;
+    if (m_dataState.set)
+        lines << allowanceBarText(m_dataState) + u' ' + allowanceCaption(LimitEvent::DataReached, m_dataState);
+    if (m_timeState.set)
+        lines << allowanceBarText(m_timeState) + u' ' + allowanceCaption(LimitEvent::TimeReached, m_timeState);
+    return lines;
+}
+
+// The hang-up is offered, never done unasked: only when the user chose so, only while a link stands, and
+// only once (the limit is reached once per accounting month). False when it was not offered.
+bool connectedState::offerHangUp(const QString& text)
+{
+    const AppSettings* settings = appSettings();
+    if (!settings || !settings->HangUpAtLimit || !m_sources.linkUp())
+        return false;
+    const auto answer =
+        MessageBox::information(this, langText(Lang::LimitTitle), text + u'\n' + langText(Lang::LimitAskHangUp),
+                                QMessageBox::Yes | QMessageBox::No);
+    if (answer == QMessageBox::Yes)
+        hangUpForLimit();
+    return true;
+}
+
+void connectedState::hangUpForLimit()
+{
+    writeLog(QStringLiteral("hanging up at the usage limit"));
+    CardThread::instance().run(
+        this, [] { return Card::instance().hangUp(); },
+        [this](int result) {
+            if (result == DEV_OK) {
+                connectionFlag() = false;
+                return;
+            }
+            writeLog(QStringLiteral("hang-up at the usage limit failed: ") + devResultText(result, LangEnglish));
+            MessageBox::information(this, langText(Lang::LimitTitle),
+                                    langText(Lang::LimitHangUpFailed).arg(devResultText(result, currentLangId())));
+        });
 }

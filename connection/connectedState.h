@@ -4,13 +4,16 @@
 #include "TrafficAccount.h"
 #include "TrafficTotals.h"
 #include "TrafficUnits.h"
+#include "UsageLimits.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
 
 #include <functional>
 
+class LimitsPanel;
 class QLabel;
+class QProgressBar;
 class QRadioButton;
 class QTabWidget;
 class UsageView;
@@ -27,7 +30,8 @@ struct TrafficSources {
 
 // The connection statistics: speed, traffic and connected time of the current run (from the last dial),
 // the speed curve or the usage history chart, and the totals of today, this month and this year, kept in
-// timeFlow.dat.
+// timeFlow.dat. The monthly data and time allowances of the settings record are shown as bars of what is
+// left and warned of once per accounting month; at a limit, when the user chose so, a hang-up is offered.
 class connectedState : public FramedWindow
 {
     Q_OBJECT
@@ -44,6 +48,9 @@ public:
     const TrafficTotals& totals() const { return m_totals; }
     drawCurve* curve() const { return m_curve; }
     UsageView* usageView() const { return m_usage; }
+    LimitsPanel* limitsPanel() const { return m_limitsPanel; }
+    // What is left of each allowance that is set, as the tray's tooltip shows it: a bar of text and its caption.
+    QStringList limitLines() const;
 
 public slots:
     void onRadioButtonClicked();
@@ -55,6 +62,11 @@ public slots:
 signals:
     // Each tick's figures, for the tray's tooltip.
     void figuresChanged(const TrafficFigures& figures, bool linkUp);
+    // A warning of an allowance (its share or its limit), said once per accounting month. A limit that asks
+    // whether to hang up is said by that question instead.
+    void limitWarning(const QString& text);
+    // The settings record changed here (the allowances, or what was warned of) and wants saving.
+    void settingsChanged();
 
 protected:
     void timerEvent(QTimerEvent* event) override;
@@ -69,6 +81,12 @@ private:
     void showPeriod();
     // The usage history, while its page is shown, with the totals as they stand now.
     void showUsage();
+    QWidget* buildLimitBars(QWidget* parent);
+    // The allowances against this accounting month: bars, warnings, and the hang-up question.
+    void checkLimits();
+    void showLimits(const LimitPlan& plan, const LimitUsage& used);
+    bool offerHangUp(const QString& text);
+    void hangUpForLimit();
 
     TrafficSources m_sources;
     QElapsedTimer m_started;
@@ -81,6 +99,14 @@ private:
     drawCurve* m_curve = nullptr;
     QTabWidget* m_tabs = nullptr;
     UsageView* m_usage = nullptr;
+    LimitsPanel* m_limitsPanel = nullptr;
+    QLabel* m_dataLeft = nullptr;
+    QProgressBar* m_dataBar = nullptr;
+    QLabel* m_timeLeft = nullptr;
+    QProgressBar* m_timeBar = nullptr;
+    LimitUsage m_limitUsage;
+    AllowanceState m_dataState;
+    AllowanceState m_timeState;
     QLabel* m_lbInSpeed = nullptr;
     QLabel* m_lbOutSpeed = nullptr;
     QLabel* m_lbInTaitel = nullptr;

@@ -31,6 +31,8 @@ struct SyncedKey {
     const char* key;
     int AppSettings::*number;
     QString AppSettings::*text;
+    // The value of a key the file does not hold (a file written before the key existed).
+    const char* absent = "";
 };
 
 // The keys that load and save carry, in the order they are read and written.
@@ -53,6 +55,17 @@ constexpr SyncedKey kSyncedKeys[] = {
     {"SMS", "PlayMusic", &AppSettings::PlayMusic, nullptr},
     {"SMS", "PlayMedia", &AppSettings::PlayMedia, nullptr},
     {"USSD", "codes", nullptr, &AppSettings::UssdCodes},
+    {"Limits", "DataLimit", &AppSettings::DataLimit, nullptr},
+    {"Limits", "DataUnit", &AppSettings::DataUnit, nullptr},
+    {"Limits", "DataCounted", &AppSettings::DataCounted, nullptr},
+    {"Limits", "TimeLimit", &AppSettings::TimeLimit, nullptr},
+    {"Limits", "StartDay", &AppSettings::LimitStartDay, nullptr, "1"},
+    {"Limits", "WarnPercent", &AppSettings::WarnPercent, nullptr, "80"},
+    {"Limits", "HangUp", &AppSettings::HangUpAtLimit, nullptr},
+    {"Limits", "DataWarned", &AppSettings::DataWarned, nullptr},
+    {"Limits", "DataReached", &AppSettings::DataReached, nullptr},
+    {"Limits", "TimeWarned", &AppSettings::TimeWarned, nullptr},
+    {"Limits", "TimeReached", &AppSettings::TimeReached, nullptr},
 };
 
 } // namespace
@@ -144,7 +157,9 @@ QList<SettingDefault> settingDefaults(const QDate& today)
 void loadSettings(const d_setINI& store, AppSettings& settings)
 {
     for (const SyncedKey& field : kSyncedKeys) {
-        const QString text = store.readValue(QLatin1String(field.group), QLatin1String(field.key));
+        QString text = store.readValue(QLatin1String(field.group), QLatin1String(field.key));
+        if (text.isEmpty())
+            text = QLatin1String(field.absent);
         if (field.number)
             settings.*field.number = iniInt(text);
         else

@@ -45,6 +45,21 @@ struct AppSettings {
     QString date;
     // USSD: the service codes used, newest first, separated by ';'
     QString UssdCodes;
+    // Limits: the monthly allowances (0: none). DataLimit is in DataUnit (0 MB, 1 GB); DataCounted 0 counts
+    // download and upload, 1 download, 2 upload; TimeLimit is in hours; the accounting month starts on
+    // LimitStartDay (1..28); a warning comes at WarnPercent of an allowance; HangUpAtLimit 1 offers to hang up.
+    int DataLimit = 0;
+    int DataUnit = 0;
+    int DataCounted = 0;
+    int TimeLimit = 0;
+    int LimitStartDay = 1;
+    int WarnPercent = 80;
+    int HangUpAtLimit = 0;
+    // What was said, as the first day (yyyymmdd) of the accounting month it was said in; 0 never.
+    int DataWarned = 0;
+    int DataReached = 0;
+    int TimeWarned = 0;
+    int TimeReached = 0;
     // Not stored: which window the main window shows (0 main, 1 settings, 2 messages, 3 phone book, 4 statistics).
     int pageIndex = 0;
 };
@@ -82,7 +97,8 @@ QList<SettingDefault> settingDefaults(const QDate& today);
 // The `date` default: year, month and day in decimal without leading zeros, run together (2012831).
 QString compactDate(const QDate& day);
 
-// Loads and saves the 17 keys the program keeps in sync with the record. Save writes, then loads, so the
+// Loads and saves the 17 keys of the design the program keeps in sync with the record, and its own (the service
+// codes, the limits). Save writes, then loads, so the
 // record ends up holding exactly what the file holds. The PIN's text is not one of them (it is never kept);
 // the profile choice of the Internet group is.
 void loadSettings(const d_setINI& store, AppSettings& settings);

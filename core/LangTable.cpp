@@ -746,6 +746,55 @@ constexpr Entry kTable[] = {
     {{"There are no contacts to export.", "沒有可導出的聯繫人。", "没有可导出的联系人。"}},
     // ExportVCardDone
     {{"Contacts exported to %2: %1", "已將 %1 個聯繫人導出到 %2。", "已将 %1 个联系人导出到 %2。"}},
+    // ---- statistics window: the monthly data and time limits; desktop notifications ----
+    // LimitsTab
+    {{"Limits", "限額", "限额"}},
+    // LimitData
+    {{"Monthly data allowance", "每月流量限額", "每月流量限额"}},
+    // LimitCounted
+    {{"Counted traffic", "計算的流量", "计算的流量"}},
+    // LimitCountBoth
+    {{"Download and upload", "下載和上傳", "下载和上传"}},
+    // LimitCountDown
+    {{"Download only", "僅下載", "仅下载"}},
+    // LimitCountUp
+    {{"Upload only", "僅上傳", "仅上传"}},
+    // LimitTime
+    {{"Monthly time allowance", "每月時長限額", "每月时长限额"}},
+    // LimitHours
+    {{" h", " 小時", " 小时"}},
+    // LimitNone
+    {{"None", "無", "无"}},
+    // LimitStartDay
+    {{"Month starts on day", "每月起始日", "每月起始日"}},
+    // LimitWarnAt
+    {{"Warn at", "提醒比例", "提醒比例"}},
+    // LimitHangUp
+    {{"Offer to hang up at the limit", "達到限額時詢問是否斷開", "达到限额时询问是否断开"}},
+    // LimitDataLeft
+    {{"Data left: %1 of %2", "剩餘流量：%1 / %2", "剩余流量：%1 / %2"}},
+    // LimitTimeLeft
+    {{"Time left: %1 of %2", "剩餘時長：%1 / %2", "剩余时长：%1 / %2"}},
+    // LimitTitle
+    {{"Usage limit", "使用限額", "使用限额"}},
+    // LimitDataWarning
+    {{"%1% of this month's data allowance is used; %2 left.", "本月流量限額已使用 %1%，剩餘 %2。", "本月流量限额已使用 %1%，剩余 %2。"}},
+    // LimitDataReached
+    {{"This month's data allowance of %1 is used up.", "本月 %1 的流量限額已用完。", "本月 %1 的流量限额已用完。"}},
+    // LimitTimeWarning
+    {{"%1% of this month's time allowance is used; %2 left.", "本月時長限額已使用 %1%，剩餘 %2。", "本月时长限额已使用 %1%，剩余 %2。"}},
+    // LimitTimeReached
+    {{"This month's time allowance of %1 is used up.", "本月 %1 的時長限額已用完。", "本月 %1 的时长限额已用完。"}},
+    // LimitAskHangUp
+    {{"Hang up now?", "現在斷開連接嗎？", "现在断开连接吗？"}},
+    // LimitHangUpFailed
+    {{"The connection could not be ended: %1", "無法斷開連接：%1", "无法断开连接：%1"}},
+    // NotifyNewMessage
+    {{"New message from %1", "來自 %1 的新短信", "来自 %1 的新短信"}},
+    // NotifyLinkDroppedTitle
+    {{"Connection dropped", "連接已中斷", "连接已中断"}},
+    // NotifyLinkDropped
+    {{"The data connection ended without a hang-up.", "數據連接已意外斷開。", "数据连接已意外断开。"}},
 };
 // clang-format on
 

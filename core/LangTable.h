@@ -444,6 +444,31 @@ enum class Lang : int {
     VCardFilter,
     ExportNothing,
     ExportVCardDone, // %1 how many, %2 the file
+    // statistics window: the monthly data and time limits; desktop notifications
+    LimitsTab, // the statistics window's settings tab
+    LimitData,
+    LimitCounted,
+    LimitCountBoth,
+    LimitCountDown,
+    LimitCountUp,
+    LimitTime,
+    LimitHours, // suffix of the time allowance
+    LimitNone,  // an allowance of 0
+    LimitStartDay,
+    LimitWarnAt,
+    LimitHangUp,
+    LimitDataLeft,     // %1 what is left, %2 the allowance
+    LimitTimeLeft,     // %1 what is left, %2 the allowance
+    LimitTitle,        // title of the warnings
+    LimitDataWarning,  // %1 the share used, %2 what is left
+    LimitDataReached,  // %1 the allowance
+    LimitTimeWarning,  // %1 the share used, %2 what is left
+    LimitTimeReached,  // %1 the allowance
+    LimitAskHangUp,    // follows the limit's text
+    LimitHangUpFailed, // %1 the reason
+    NotifyNewMessage,  // %1 the sender's name, or the number
+    NotifyLinkDroppedTitle,
+    NotifyLinkDropped,
     Count_,
 };
 

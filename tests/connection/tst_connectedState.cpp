@@ -1,12 +1,26 @@
 #include "AppSettings.h"
+#include "CardThread.h"
+#include "ConnectionFlag.h"
+#include "DevResultText.h"
+#include "FakeCard.h"
+#include "LangTable.h"
+#include "LimitsPanel.h"
+#include "MessageBox.h"
 #include "connectedState.h"
+#include "d_setINI.h"
 #include "drawCurve.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QProgressBar>
 #include <QRadioButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -28,6 +42,15 @@ private slots:
     void periodTotalsFollowTheTraffic();
     void units_data();
     void units();
+    void limitCrossedInOneTickWarnsTwiceInOrder();
+    void monthOverItsLimitAtStartIsSaid();
+    void hangUpIsAskedOnce_data();
+    void hangUpIsAskedOnce();
+    void warningsSurviveARestart_data();
+    void warningsSurviveARestart();
+    void limitBarsAndCaptions_data();
+    void limitBarsAndCaptions();
+    void panelWritesTheRecord();
 
 private:
     QString text(const connectedState& w, const char* name) const
@@ -54,8 +77,10 @@ void tst_connectedState::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(QDir::setCurrent(m_dir->path()));
+    m_settings = AppSettings{};
     m_settings.LangID = 0;
     setAppSettings(&m_settings);
+    MessageBox::answeredBoxes().clear();
     m_elapsed = 0;
     m_now = QDateTime(QDate(2026, 8, 31), QTime(23, 59, 0));
     m_in = m_out = 0;
@@ -318,6 +343,228 @@ void tst_connectedState::damagedTotalsFileIsKept()
     TrafficTotals saved;
     QCOMPARE(saved.load("timeFlow.dat"), TrafficTotals::LoadResult::Loaded);
     QCOMPARE(saved.running, (TrafficTriple{100, 4, 2}));
+}
+
+// A 100 MB allowance passed in one tick: the share and the limit are both said, the share first, and neither
+// again while the traffic goes on.
+void tst_connectedState::limitCrossedInOneTickWarnsTwiceInOrder()
+{
+    m_settings.DataLimit = 100;
+    connectedState window(sources(), nullptr);
+    QSignalSpy warnings(&window, &connectedState::limitWarning);
+    QSignalSpy saves(&window, &connectedState::settingsChanged);
+    m_elapsed = 3000;
+    m_in = 150000000;
+    window.tick();
+    QCOMPARE(warnings.size(), 2);
+    QCOMPARE(warnings[0][0].toString(), QStringLiteral("80% of this month's data allowance is used; 0 kB left."));
+    QCOMPARE(warnings[1][0].toString(), QStringLiteral("This month's data allowance of 100.0 MB is used up."));
+    QCOMPARE(m_settings.DataWarned, 20260801);
+    QCOMPARE(m_settings.DataReached, 20260801);
+    QCOMPARE(saves.size(), 1);
+    m_elapsed = 6000;
+    m_in = 160000000;
+    window.tick();
+    QCOMPARE(warnings.size(), 2);
+    QVERIFY(MessageBox::answeredBoxes().isEmpty()); // no hang-up was chosen: nothing is asked
+}
+
+// Traffic counted before the allowance was set (or before a restart into a month already over it) is said
+// once the window is up, when its owner listens: not from inside the constructor.
+void tst_connectedState::monthOverItsLimitAtStartIsSaid()
+{
+    {
+        connectedState window(sources(), nullptr);
+        m_elapsed = 3000;
+        m_in = 300000000;
+        window.tick();
+    }
+    m_settings.DataLimit = 200;
+    m_elapsed = 0;
+    m_in = 0;
+    connectedState window(sources(), nullptr);
+    QSignalSpy warnings(&window, &connectedState::limitWarning);
+    QTRY_COMPARE(warnings.size(), 2);
+    QCOMPARE(text(window, "dataLeft"), QStringLiteral("Data left: 0 kB of 200.0 MB"));
+}
+
+// With "offer to hang up" on, the limit asks once; Yes hangs up on the card, No leaves the link standing.
+void tst_connectedState::hangUpIsAskedOnce_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("cardAnswer");
+    QTest::addColumn<bool>("hungUp");
+    QTest::newRow("yes hangs up") << int(QMessageBox::Yes) << int(DEV_OK) << true;
+    QTest::newRow("no leaves the link") << int(QMessageBox::No) << int(DEV_OK) << false;
+    QTest::newRow("a hang-up the card refuses is said") << int(QMessageBox::Yes) << int(DEV_ERR_TIMEOUT) << false;
+}
+
+void tst_connectedState::hangUpIsAskedOnce()
+{
+    QFETCH(int, answer);
+    QFETCH(int, cardAnswer);
+    QFETCH(bool, hungUp);
+    FakeCard card;
+    card.writeResult = cardAnswer;
+    connectionFlag() = true;
+    m_settings.TimeLimit = 1;
+    m_settings.HangUpAtLimit = 1;
+    connectedState window(sources(), nullptr);
+    QSignalSpy warnings(&window, &connectedState::limitWarning);
+    MessageBox::setNextAnswer(QMessageBox::StandardButton(answer));
+    if (cardAnswer != DEV_OK)
+        MessageBox::setNextAnswer(QMessageBox::Ok); // the failure's box
+    m_elapsed = 3601000;
+    window.tick();
+    QStringList boxes{QStringLiteral("Usage limit|This month's time allowance of 01:00:00 is used up.\nHang up now?")};
+    if (cardAnswer != DEV_OK)
+        boxes << QStringLiteral("Usage limit|The connection could not be ended: ") +
+                     devResultText(cardAnswer, LangEnglish);
+    QTRY_COMPARE_WITH_TIMEOUT(MessageBox::answeredBoxes(), boxes, 5000);
+    // The share is warned of; the limit is said by the question alone.
+    QCOMPARE(warnings.size(), 1);
+    QCOMPARE(warnings[0][0].toString(), QStringLiteral("80% of this month's time allowance is used; 00:00:00 left."));
+    if (hungUp) {
+        QTRY_VERIFY_WITH_TIMEOUT(!connectionFlag().load(), 5000);
+    } else {
+        // A job behind the hang-up (or in place of it) shows that everything handed over has reported.
+        bool done = false;
+        CardThread::instance().run(
+            &window, [] { return 0; }, [&done](int) { done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
+        QVERIFY(connectionFlag().load());
+    }
+    {
+        QMutexLocker lock(&card.mutex);
+        QCOMPARE(card.writes.contains(QStringLiteral("hangUp")), answer == QMessageBox::Yes);
+    }
+    m_elapsed = 7201000;
+    window.tick();
+    QCOMPARE(MessageBox::answeredBoxes(), boxes);
+    connectionFlag() = false;
+}
+
+// What was said is saved with the settings: a restart in the same accounting month is silent, the next month
+// warns again.
+void tst_connectedState::warningsSurviveARestart_data()
+{
+    QTest::addColumn<QDateTime>("restartAt");
+    QTest::addColumn<int>("warnings");
+    QTest::newRow("same accounting month") << QDateTime(QDate(2026, 9, 14), QTime(9, 0)) << 0;
+    QTest::newRow("next accounting month") << QDateTime(QDate(2026, 9, 15), QTime(9, 0)) << 2;
+}
+
+void tst_connectedState::warningsSurviveARestart()
+{
+    QFETCH(QDateTime, restartAt);
+    QFETCH(int, warnings);
+    d_setINI store(QStringLiteral("AppSetting.ini"));
+    store.writeDefaults(m_now.date());
+    m_settings.DataLimit = 1;
+    m_settings.DataUnit = 1; // GB
+    m_settings.LimitStartDay = 15;
+    {
+        connectedState window(sources(), nullptr);
+        connect(&window, &connectedState::settingsChanged, this, [&] { saveSettings(store, m_settings); });
+        QSignalSpy said(&window, &connectedState::limitWarning);
+        m_elapsed = 3000;
+        m_in = 2000000000;
+        window.tick();
+        QCOMPARE(said.size(), 2);
+    }
+    AppSettings restarted;
+    loadSettings(d_setINI(QStringLiteral("AppSetting.ini")), restarted);
+    QCOMPARE(restarted.DataReached, 20260815);
+    setAppSettings(&restarted);
+    // The traffic of the second run is on a later day of the history; the month counts both.
+    m_now = restartAt;
+    m_elapsed = 0;
+    m_in = 0;
+    connectedState window(sources(), nullptr);
+    QSignalSpy said(&window, &connectedState::limitWarning);
+    m_elapsed = 3000;
+    m_in = 1500000000;
+    window.tick();
+    QCOMPARE(said.size(), warnings);
+    setAppSettings(&m_settings);
+}
+
+void tst_connectedState::limitBarsAndCaptions_data()
+{
+    QTest::addColumn<int>("langId");
+    QTest::addColumn<QString>("tab");
+    QTest::addColumn<QString>("dataCaption");
+    QTest::addColumn<QString>("timeCaption");
+    QTest::addColumn<QString>("panelCaption");
+    QTest::newRow("English") << 0 << "Limits"
+                             << "Data left: 375.0 MB of 500.0 MB"
+                             << "Time left: 09:30:00 of 10:00:00"
+                             << "Monthly data allowance";
+    QTest::newRow("Traditional Chinese") << 1 << "限額"
+                                         << "剩餘流量：375.0 MB / 500.0 MB"
+                                         << "剩餘時長：09:30:00 / 10:00:00"
+                                         << "每月流量限額";
+    QTest::newRow("Simplified Chinese") << 2 << "限额"
+                                        << "剩余流量：375.0 MB / 500.0 MB"
+                                        << "剩余时长：09:30:00 / 10:00:00"
+                                        << "每月流量限额";
+}
+
+// The bars show what is left, with their captions, in the window's language, and follow a language change;
+// the tray's lines say the same.
+void tst_connectedState::limitBarsAndCaptions()
+{
+    QFETCH(int, langId);
+    QFETCH(QString, tab);
+    QFETCH(QString, dataCaption);
+    QFETCH(QString, timeCaption);
+    QFETCH(QString, panelCaption);
+    m_settings.DataLimit = 500;
+    m_settings.DataCounted = 1; // download only: the upload below does not count
+    m_settings.TimeLimit = 10;
+    connectedState window(sources(), nullptr);
+    m_elapsed = 1800000;
+    m_in = 125000000;
+    m_out = 90000000;
+    window.tick();
+    m_settings.LangID = langId;
+    QEvent change(QEvent::LanguageChange);
+    QApplication::sendEvent(&window, &change);
+    const auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("statTabs"));
+    QCOMPARE(tabs->tabText(2), tab);
+    QCOMPARE(text(window, "dataLeft"), dataCaption);
+    QCOMPARE(text(window, "timeLeft"), timeCaption);
+    QCOMPARE(text(window, "dataLimitLab"), panelCaption);
+    QCOMPARE(window.findChild<QProgressBar*>(QStringLiteral("dataLimitBar"))->value(), 75);
+    QCOMPARE(window.findChild<QProgressBar*>(QStringLiteral("timeLimitBar"))->value(), 95);
+    QCOMPARE(window.limitLines(),
+             (QStringList{QStringLiteral("■■■■■■■■□□ ") + dataCaption, QStringLiteral("■■■■■■■■■■ ") + timeCaption}));
+}
+
+// The panel's fields go into the record at once; a changed allowance starts its warnings afresh, and an
+// allowance of 0 hides its bar.
+void tst_connectedState::panelWritesTheRecord()
+{
+    m_settings.DataLimit = 2;
+    m_settings.DataUnit = 1;
+    m_settings.DataWarned = m_settings.DataReached = 20260801;
+    m_settings.TimeWarned = 20260801;
+    connectedState window(sources(), nullptr);
+    QSignalSpy saves(&window, &connectedState::settingsChanged);
+    auto* panel = window.limitsPanel();
+    QCOMPARE(panel->findChild<QSpinBox*>(QStringLiteral("dataLimit"))->value(), 2);
+    QCOMPARE(panel->findChild<QSpinBox*>(QStringLiteral("warnPercent"))->value(), 80);
+    panel->findChild<QCheckBox*>(QStringLiteral("hangUpAtLimit"))->setChecked(true);
+    QCOMPARE(m_settings.HangUpAtLimit, 1);
+    QCOMPARE(m_settings.DataReached, 20260801); // the allowance is the same
+    panel->findChild<QSpinBox*>(QStringLiteral("dataLimit"))->setValue(0);
+    QCOMPARE(m_settings.DataLimit, 0);
+    QCOMPARE(m_settings.DataWarned, 0);
+    QCOMPARE(m_settings.DataReached, 0);
+    QCOMPARE(m_settings.TimeWarned, 20260801);
+    QVERIFY(saves.size() >= 2);
+    QVERIFY(window.findChild<QProgressBar*>(QStringLiteral("dataLimitBar"))->isHidden());
+    QVERIFY(window.limitLines().isEmpty());
 }
 
 QTEST_MAIN(tst_connectedState)

@@ -18,6 +18,7 @@ private slots:
     void compactDate();
     void defaultProfile();
     void saveThenLoadGivesWhatTheFileHolds();
+    void limitsKeepTheirValuesAndDefaults();
     void integers_data();
     void integers();
     void keysAreFoundInAnyCase();
@@ -160,6 +161,49 @@ void tst_settings::saveThenLoadGivesWhatTheFileHolds()
     QCOMPARE(fresh.SMSServiceTxt, record.SMSServiceTxt);
     QCOMPARE(fresh.PlayMedia, 1);
     QCOMPARE(fresh.autoCon, 0);
+}
+
+// The limits live in their own group; a file written before they existed reads the start day and the warning
+// share as their defaults, not as 0, and what was warned of comes back after a restart.
+void tst_settings::limitsKeepTheirValuesAndDefaults()
+{
+    d_setINI store(QStringLiteral("AppSetting.ini"));
+    store.writeDefaults(QDate(2026, 12, 12));
+    AppSettings record;
+    record.LimitStartDay = 0;
+    record.WarnPercent = 0;
+    loadSettings(store, record);
+    QCOMPARE(record.LimitStartDay, 1);
+    QCOMPARE(record.WarnPercent, 80);
+    QCOMPARE(record.DataLimit, 0);
+    QCOMPARE(record.HangUpAtLimit, 0);
+
+    record.DataLimit = 5;
+    record.DataUnit = 1;
+    record.DataCounted = 1;
+    record.TimeLimit = 40;
+    record.LimitStartDay = 15;
+    record.WarnPercent = 90;
+    record.HangUpAtLimit = 1;
+    record.DataWarned = 20261215;
+    record.TimeReached = 20261115;
+    saveSettings(store, record);
+
+    QSettings file(QStringLiteral("AppSetting.ini"), QSettings::IniFormat);
+    QCOMPARE(file.value("Limits/StartDay").toString(), QStringLiteral("15"));
+    QCOMPARE(file.value("Limits/DataWarned").toString(), QStringLiteral("20261215"));
+    AppSettings fresh;
+    loadSettings(d_setINI(QStringLiteral("AppSetting.ini")), fresh);
+    QCOMPARE(fresh.DataLimit, 5);
+    QCOMPARE(fresh.DataUnit, 1);
+    QCOMPARE(fresh.DataCounted, 1);
+    QCOMPARE(fresh.TimeLimit, 40);
+    QCOMPARE(fresh.LimitStartDay, 15);
+    QCOMPARE(fresh.WarnPercent, 90);
+    QCOMPARE(fresh.HangUpAtLimit, 1);
+    QCOMPARE(fresh.DataWarned, 20261215);
+    QCOMPARE(fresh.DataReached, 0);
+    QCOMPARE(fresh.TimeReached, 20261115);
 }
 
 void tst_settings::integers_data()
