@@ -19,7 +19,6 @@
 #include "PinPrompt.h"
 #include "PppDialler.h"
 #include "ProcessState.h"
-#include "ProxyModel.h"
 #include "SmsCodes.h"
 #include "SmsReceiver.h"
 #include "SmsStore.h"
@@ -47,7 +46,6 @@
 #include <QMouseEvent>
 #include <QStringList>
 #include <QSystemTrayIcon>
-#include <QTableView>
 #include <QTimer>
 
 #include <optional>
@@ -451,21 +449,10 @@ void d_mainWindow::openNotified(const QString& target)
         showMessage(id);
 }
 
-// The message is looked for in the local inbox, where arrivals are stored, and shown as a click shows it.
+// The message is looked for in the local inbox, where arrivals are stored.
 void d_mainWindow::showMessage(qint64 id)
 {
-    m_smsManage->selectFolder(true, SmsBox::Inbox);
-    const ProxyModel* filter = m_smsManage->filterModel();
-    const StandardTableModel* local = m_smsManage->localModel();
-    for (int row = 0; row < filter->rowCount(); ++row) {
-        const QModelIndex index = filter->index(row, 0);
-        if (local->rowId(filter->mapToSource(index).row()) != id)
-            continue;
-        if (auto* table = m_smsManage->findChild<QTableView*>(QStringLiteral("table")))
-            table->selectRow(row);
-        m_smsManage->on_table_clicked(index);
-        return;
-    }
+    m_smsManage->showMessage(id);
 }
 
 void d_mainWindow::showUnread(int unread)

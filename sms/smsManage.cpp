@@ -513,6 +513,20 @@ QString smsManage::deliveryText(const StandardTableModel* model, int row)
     }
 }
 
+bool smsManage::showMessage(qint64 id)
+{
+    selectFolder(true, SmsBox::Inbox);
+    for (int row = 0; row < m_filter->rowCount(); ++row) {
+        const QModelIndex index = m_filter->index(row, 0);
+        if (m_local->rowId(m_filter->mapToSource(index).row()) != id)
+            continue;
+        m_table->selectRow(row);
+        on_table_clicked(index);
+        return true;
+    }
+    return false;
+}
+
 void smsManage::on_table_clicked(const QModelIndex& index)
 {
     const int row = sourceRow(index);

@@ -98,6 +98,8 @@ public slots:
     // What a look at the card found: new messages join the inbox, reports the report box.
     void addArrivals(const ArrivalReport& report);
     void selectFolder(bool local, int box);
+    // Opens the local inbox on the message with that id and shows it as a click does; false when it is not there.
+    bool showMessage(qint64 id);
 
 signals:
     void unreadChanged(int unread);
