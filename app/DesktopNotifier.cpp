@@ -14,7 +14,7 @@ namespace {
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
-// The action a server invokes when the notification itself is clicked (notification specification).
+// The action key a notification server invokes when the notification itself is clicked.
 const QString kDefaultAction = QStringLiteral("default");
 // Asking the capabilities must never hold the window up for long: a service that does not answer this
 // soon is taken as one without markup.

@@ -14,7 +14,7 @@ class DesktopNotifier : public QObject
 {
     Q_OBJECT
 public:
-    // Hints of the notification specification: how urgent a notification is.
+    // How urgent a notification is, as the "urgency" hint a notification server reads.
     enum class Urgency : uchar { Low = 0, Normal = 1, Critical = 2 };
 
     explicit DesktopNotifier(QObject* parent = nullptr);
