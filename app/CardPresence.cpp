@@ -5,7 +5,6 @@
 #include "CardThread.h"
 #include "DetectedPorts.h"
 #include "DeviceMonitor.h"
-#include "devcommand.h"
 
 #include <QTimer>
 

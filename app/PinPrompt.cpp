@@ -7,7 +7,6 @@
 #include "Log.h"
 #include "PIN.h"
 #include "SettingsPageWidget.h"
-#include "devcommand.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

@@ -9,7 +9,6 @@
 #include "MessageBox.h"
 #include "ProcessState.h"
 #include "d_setINI.h"
-#include "devcommand.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -33,7 +33,6 @@
 #include "d_setINI.h"
 #include "d_settingWin.h"
 #include "d_thread.h"
-#include "devcommand.h"
 #include "smsManage.h"
 
 #include <QAction>
@@ -446,13 +445,7 @@ void d_mainWindow::openNotified(const QString& target)
     bool isId = false;
     const qint64 id = target.mid(kMessageTarget.size()).toLongLong(&isId);
     if (isId)
-        showMessage(id);
-}
-
-// The message is looked for in the local inbox, where arrivals are stored.
-void d_mainWindow::showMessage(qint64 id)
-{
-    m_smsManage->showMessage(id);
+        m_smsManage->showMessage(id); // in the local inbox, where arrivals are stored
 }
 
 void d_mainWindow::showUnread(int unread)

@@ -126,7 +126,6 @@ private:
     bool notifyMessages(const ArrivalReport& report);
     // A notification's default action: "sms:ID" opens the message window on that message.
     void openNotified(const QString& target);
-    void showMessage(qint64 id);
     void showUnread(int unread);
     void saveNumber(const QString& number);
     QList<FramedWindow*> frameChildren() const;

@@ -9,7 +9,6 @@
 #include "Log.h"
 #include "Picture.h"
 #include "ProfileStore.h"
-#include "devcommand.h"
 #include "ui_connectingDlg.h"
 
 #include <QTimer>

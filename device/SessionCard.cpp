@@ -277,7 +277,7 @@ CardReply<UssdAnswer> SessionCard::ussd(const QString& request)
 
 int SessionCard::cancelUssd()
 {
-    return run([](CardSession& s) { return s.cancelUssd(); });
+    return onSession([](CardSession& s) { return s.cancelUssd(); });
 }
 
 // ---- Data link ----

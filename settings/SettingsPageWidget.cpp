@@ -34,8 +34,3 @@ void announceLanguageChange()
         retranslateWidgets(window);
     }
 }
-
-QString devString(const char16_t* text)
-{
-    return text ? QString::fromUtf16(text) : QString();
-}

@@ -32,13 +32,6 @@ private:
     QLabel* m_title;
 };
 
-// A text the card library handed over (zero-terminated UTF-16); empty for none.
-QString devString(const char16_t* text);
-template <typename T> QString devString(const T* text)
-{
-    return devString(reinterpret_cast<const char16_t*>(text));
-}
-
 // Sends a language change to every window of the program, open or hidden: each sets its texts again from the
 // language table (the program's texts are its own table, not Qt translation files).
 void announceLanguageChange();

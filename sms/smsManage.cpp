@@ -15,7 +15,6 @@
 #include "SmsCodes.h"
 #include "SmsReceiver.h"
 #include "StandardTableModel.h"
-#include "devcommand.h"
 
 #include <QAction>
 #include <QCheckBox>
