@@ -271,17 +271,25 @@ void tst_notifications::withoutTheServiceNothingIsSent()
     QVERIFY(!notifier.notify(QStringLiteral("Usage limit"), QStringLiteral("text"), DesktopNotifier::Urgency::Normal));
 }
 
+// A first start's settings, in English, and the default profile, in the test's folder.
+static bool writeEnglishSettings()
+{
+    d_setINI store(QStringLiteral("AppSetting.ini"));
+    store.writeDefaults(QDate::currentDate());
+    store.writeValue(QStringLiteral("General"), QStringLiteral("LangID"), QStringLiteral("0"));
+    if (!store.sync())
+        return false;
+    writeDefaultProfile(QStringLiteral("Profile.ini"));
+    return true;
+}
+
 // A new message is notified instead of the box, with the phone book's name and the first words of the text;
 // its default action opens the message window on it.
 void tst_notifications::newMessageNamesTheSenderAndOpensTheMessage()
 {
     QVERIFY(startMock());
+    QVERIFY(writeEnglishSettings());
     {
-        d_setINI store(QStringLiteral("AppSetting.ini"));
-        store.writeDefaults(QDate::currentDate());
-        store.writeValue(QStringLiteral("General"), QStringLiteral("LangID"), QStringLiteral("0"));
-        QVERIFY(store.sync());
-        writeDefaultProfile(QStringLiteral("Profile.ini"));
         PhoneBookStore book(QDir::current().absoluteFilePath(QStringLiteral("Derudiz.db3")));
         QVERIFY(book.open());
         QVERIFY(
@@ -318,13 +326,7 @@ void tst_notifications::newMessageNamesTheSenderAndOpensTheMessage()
 void tst_notifications::limitWarningAndDroppedLinkAreNotified()
 {
     QVERIFY(startMock());
-    {
-        d_setINI store(QStringLiteral("AppSetting.ini"));
-        store.writeDefaults(QDate::currentDate());
-        store.writeValue(QStringLiteral("General"), QStringLiteral("LangID"), QStringLiteral("0"));
-        QVERIFY(store.sync());
-        writeDefaultProfile(QStringLiteral("Profile.ini"));
-    }
+    QVERIFY(writeEnglishSettings());
     FakeCard card;
     d_mainWindow window;
     emit window.statisticsWindow()->limitWarning(QStringLiteral("80% of this month's data allowance is used."));
