@@ -6,6 +6,7 @@
 #include "Log.h"
 #include "ProcessState.h"
 #include "ProgramLife.h"
+#include "CardRoads.h"
 #include "SessionCard.h"
 #include "SingleInstance.h"
 #include "StartupProbe.h"
@@ -112,6 +113,10 @@ int main(int argc, char* argv[])
     setLogFailureHandler(reportLogFailure);
     checkDataFolder();
     SessionCard::setPortSource(programCardPorts);
+    // The card the windows use: the direct road or ModemManager's, as the settings choose.
+    CardRoads roads(Card::instance(), parseCardAccess(namedCardAccess()));
+    Card::install(&roads);
+    const auto uninstall = qScopeGuard([] { Card::install(nullptr); });
 
     auto window = std::make_unique<d_mainWindow>();
     QObject::connect(&instance, &SingleInstance::raiseRequested, window.get(), &d_mainWindow::bringToFront);

@@ -208,6 +208,21 @@ std::pair<QString, QString> namedCardPorts(const QString& fileName)
             ini.readValue(group, QStringLiteral("ModemPort")).trimmed()};
 }
 
+QString namedCardAccess(const QString& fileName)
+{
+    if (!QFile::exists(fileName))
+        return {};
+    const d_setINI ini(fileName);
+    return ini.readValue(QStringLiteral("Card"), QStringLiteral("access")).trimmed();
+}
+
+bool writeCardAccess(const QString& access, const QString& fileName)
+{
+    d_setINI ini(fileName);
+    ini.writeValue(QStringLiteral("Card"), QStringLiteral("access"), access);
+    return ini.sync();
+}
+
 void writeDefaultProfile(const QString& fileName)
 {
     QSettings profile(fileName, QSettings::IniFormat);

@@ -76,6 +76,10 @@ inline constexpr const char* ProfileFile = "Profile.ini";
 // path or tcp:HOST:PORT), put there by hand for a card the discovery does not find; the program never writes
 // them. First the control port, then the modem port, trimmed; empty when the file or the key is missing.
 std::pair<QString, QString> namedCardPorts(const QString& fileName = QString::fromLatin1(AppSettingFile));
+// How the program reaches the card: AppSetting.ini's [Card] access ("automatic", "modemmanager", "direct");
+// empty when the file names none.
+QString namedCardAccess(const QString& fileName = QString::fromLatin1(AppSettingFile));
+bool writeCardAccess(const QString& access, const QString& fileName = QString::fromLatin1(AppSettingFile));
 
 // The interface language for a locale name as the C library reads it (language[_territory][.codeset][@modifier],
 // or a BCP 47 tag such as zh-Hant-TW): Simplified Chinese for zh_CN, zh_SG and zh_Hans, Traditional Chinese

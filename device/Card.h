@@ -79,6 +79,9 @@ public:
     virtual int dial(const ConnectionProfile& profile, const QString& number) = 0;
     virtual int hangUp() = 0;
     virtual bool isLinkUp() = 0;
+    // The network interface the link runs on when the road knows it ("wwan0"); empty: the dial-up interface
+    // the traffic meter finds itself (pppd's).
+    virtual QString linkInterface() { return {}; }
 
     // ---- Any thread ----
     // Abandons the work under way (a dial, a scan, a USSD request); with `endLink` a standing link ends too.

@@ -78,6 +78,7 @@ struct CardIdentity {
     QString revision;     // +CGMR
     QString imei;         // +CGSN
     QString imsi;         // +CIMI; empty while the SIM is locked
+    QString ownNumber;    // the SIM's own number where the road knows it (ModemManager's OwnNumbers)
 };
 
 struct CardSignal {

@@ -114,7 +114,10 @@ enum {
     DEV_ERR_USSD_NOT_SUPPORTED = -19, /* the network does not support this USSD request (+CUSD: 4) */
     DEV_ERR_USSD_TIMEOUT = -20,       /* the network did not answer the USSD request in time (+CUSD: 5) */
     DEV_ERR_CANCELLED = -21,          /* the caller abandoned the command (DevCancel) */
-    DEV_ERR_PPP_NOT_SET_UP = -22      /* not root, and pppd's peers file for this program is not installed */
+    DEV_ERR_PPP_NOT_SET_UP = -22,     /* not root, and pppd's peers file for this program is not installed */
+    DEV_ERR_NOT_ON_MODEMMANAGER = -23, /* the card is used through ModemManager, which does not offer that */
+    DEV_ERR_NETWORKMANAGER = -24,     /* NetworkManager is not running, so ModemManager's card cannot connect */
+    DEV_ERR_NM_NO_DEVICE = -25        /* NetworkManager does not manage the card ModemManager found */
 };
 
 /* The card's own error numbers. "+CME ERROR: n" (3GPP TS 27.007) is returned as n itself (n >= 1);
