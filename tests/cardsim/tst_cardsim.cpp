@@ -49,7 +49,8 @@ public:
             if (n <= 0)
                 return got + "<hangup>";
             got.append(buffer, n);
-            if (got.endsWith("OK\r\n") || got.contains("ERROR") || got.endsWith("> "))
+            if (got.endsWith("OK\r\n") || got.contains("ERROR") || got.endsWith("> ") ||
+                got.endsWith("NO CARRIER\r\n") || (got.contains("CONNECT") && got.endsWith("\r\n")))
                 return got;
         }
         return got;
@@ -75,7 +76,27 @@ private slots:
     void badScenarioIsRefused();
     void answersAsARealCard_data();
     void answersAsARealCard();
+    void answersWhatModemManagerAsks_data();
+    void answersWhatModemManagerAsks();
+    void ussdFollowsTheCharacterSet_data();
+    void ussdFollowsTheCharacterSet();
+    void deactivatingTheContextEndsTheDataCall();
+    void badSimFileKeysAreRefused_data();
+    void badSimFileKeysAreRefused();
 };
+
+namespace {
+
+QString writeScenario(const QTemporaryDir& dir, const QByteArray& text)
+{
+    QFile scenario(dir.filePath(QStringLiteral("card.scn")));
+    if (!scenario.open(QIODevice::WriteOnly))
+        return {};
+    scenario.write(text);
+    return scenario.fileName();
+}
+
+} // namespace
 
 void tst_cardsim::pinAndPukLifecycle()
 {
@@ -286,6 +307,227 @@ void tst_cardsim::answersAsARealCard()
         const QByteArray reply = port.command(exchange[i]);
         QVERIFY2(reply.contains(exchange[i + 1]), (exchange[i] + " -> " + reply).constData());
     }
+}
+
+void tst_cardsim::answersWhatModemManagerAsks_data()
+{
+    QTest::addColumn<QByteArray>("scenario");
+    // Command, then what its reply contains ("!text": what it must not contain), in turn.
+    QTest::addColumn<QList<QByteArray>>("exchange");
+    using Bytes = QList<QByteArray>;
+    const QByteArray locked = "[sim]\npin = 1234\npuk = 12345678\npin_enabled = 1\n";
+    QTest::newRow("+CGDCONT sets the context it names, lists every one and undefines one by its cid alone")
+        << QByteArray()
+        << Bytes{"AT+CGDCONT=2,\"IP\",\"internet\"\r",
+                 "OK",
+                 "AT+CGDCONT?\r",
+                 "+CGDCONT: 1,\"IP\",\"cmnet\",\"0.0.0.0\",0,0\r\n"
+                 "+CGDCONT: 2,\"IP\",\"internet\"",
+                 "AT+CGDCONT=2\r",
+                 "OK",
+                 "AT+CGDCONT?\r",
+                 "!+CGDCONT: 2,"};
+    QTest::newRow("+CGDCONT=? gives the cid range and the PDP types; a cid past it is refused")
+        << QByteArray()
+        << Bytes{"AT+CGDCONT=?\r",
+                 "+CGDCONT: (1-11),\"IP\",,,(0-2),(0-4)\r\n+CGDCONT: (1-11),\"IPV6\"",
+                 "AT+CMEE=1\r",
+                 "OK",
+                 "AT+CGDCONT=12,\"IP\",\"x\"\r",
+                 "+CME ERROR: 50",
+                 "AT+CGDCONT=3,\"X.25\",\"x\"\r",
+                 "+CME ERROR: 50"};
+    QTest::newRow("+CGACT switches contexts and reads their states")
+        << QByteArray() << Bytes{"AT+CGACT=?\r",   "+CGACT: (0,1)",
+                                 "AT+CGACT?\r",    "+CGACT: 1,0",
+                                 "AT+CGACT=1,1\r", "OK",
+                                 "AT+CGACT?\r",    "+CGACT: 1,1",
+                                 "AT+CGACT=0,1\r", "OK",
+                                 "AT+CGACT?\r",    "+CGACT: 1,0",
+                                 "AT+CMEE=1\r",    "OK",
+                                 "AT+CGACT=1,7\r", "+CME ERROR: 50"};
+    QTest::newRow("+CUSD ranges and presentation")
+        << QByteArray() << Bytes{"AT+CUSD=?\r", "+CUSD: (0-2)", "AT+CUSD=1\r", "OK", "AT+CUSD?\r", "+CUSD: 1"};
+    QTest::newRow("+CSIM VERIFY and UNBLOCK without data count the attempts, with the PIN they unlock")
+        << locked
+        << Bytes{"AT+CMEE=1\r",
+                 "OK",
+                 "AT+CSIM=10,\"0020000100\"\r",
+                 "+CSIM: 4,\"63C3\"",
+                 "AT+CPIN=\"0000\"\r",
+                 "+CME ERROR: 16",
+                 "AT+CSIM=10,\"0020000100\"\r",
+                 "+CSIM: 4,\"63C2\"",
+                 "AT+CSIM=10,\"002C000100\"\r",
+                 "+CSIM: 4,\"63CA\"",
+                 "AT+CSIM=10,\"0020008100\"\r",
+                 "+CSIM: 4,\"63C3\"",
+                 "AT+CSIM=26,\"002000010831313131FFFFFFFF\"\r",
+                 "+CSIM: 4,\"63C1\"",
+                 "AT+CSIM=26,\"002000010831323334FFFFFFFF\"\r",
+                 "+CSIM: 4,\"9000\"",
+                 "AT+CPIN?\r",
+                 "+CPIN: READY",
+                 "AT+CSIM=10,\"0020000100\"\r",
+                 "+CSIM: 4,\"9000\"",
+                 "AT+CSIM=8,\"0020000100\"\r",
+                 "+CME ERROR: 50",
+                 "AT+CSIM=10,\"00B0000100\"\r",
+                 "+CSIM: 4,\"6D00\""};
+    QTest::newRow("+CSIM UNBLOCK with the PUK sets a new PIN")
+        << QByteArray(locked + "pin_attempts = 0\n")
+        << Bytes{"AT+CSIM=10,\"0020000100\"\r",
+                 "+CSIM: 4,\"6983\"",
+                 "AT+CSIM=42,\"002C000110313233343536373834333231FFFFFFFF\"\r",
+                 "+CSIM: 4,\"9000\"",
+                 "AT+CPIN?\r",
+                 "+CPIN: READY",
+                 "AT+CLCK=\"SC\",0,\"4321\"\r",
+                 "OK"};
+    QTest::newRow("+CRSM reads ICCID, SPN, ECC and AD before the PIN; other files are not found")
+        << QByteArray(locked + "iccid = 8944110063000000001\nspn = Ab@1\nemergency = 110, 119\n")
+        << Bytes{"AT+CRSM=176,12258,0,0,10\r", "+CRSM: 144,0,\"984411003600000000F1\"",
+                 "AT+CRSM=176,28486,0,0,17\r", "+CRSM: 144,0,\"0041620031FFFFFFFFFFFFFFFFFFFFFFFF\"",
+                 "AT+CRSM=176,28599,0,0,15\r", "+CRSM: 144,0,\"11F0FF11F9FFFFFFFFFFFFFFFFFFFF\"",
+                 "AT+CRSM=176,28589,0,0,4\r",  "+CRSM: 144,0,\"00000002\"",
+                 "AT+CRSM=176,12258,0,2,0\r",  "+CRSM: 144,0,\"11003600000000F1\"",
+                 "AT+CRSM=176,12258,0,0,12\r", "+CRSM: 108,10",
+                 "AT+CRSM=176,12258,0,10,1\r", "+CRSM: 107,0",
+                 "AT+CRSM=178,12258,1,4,10\r", "+CRSM: 105,129",
+                 "AT+CRSM=176,28478,0,0,0\r",  "+CRSM: 106,130"};
+    QTest::newRow("an SPN beyond the GSM alphabet is stored as UCS2")
+        << QByteArray("[sim]\nspn = 中国移动\n")
+        << Bytes{"AT+CRSM=176,28486,0,0,17\r", "+CRSM: 144,0,\"00804E2D56FD79FB52A8FFFFFFFFFFFFFF\""};
+    QTest::newRow("+CNUM: the own number as digits in every character set, after the PIN")
+        << locked << Bytes{"AT+CMEE=1\r",        "OK", "AT+CNUM\r", "+CME ERROR: 11",
+                           "AT+CPIN=\"1234\"\r", "OK", "AT+CNUM\r", "+CNUM: \"\",\"+8613912345678\",145",
+                           "AT+CSCS=\"UCS2\"\r", "OK", "AT+CNUM\r", "+CNUM: \"\",\"+8613912345678\",145"};
+    QTest::newRow("a 3G card's radio choices, capabilities and basic commands")
+        << QByteArray() << Bytes{"AT+WS46=?\r",  "+WS46: (12,22,25)",
+                                 "AT+WS46?\r",   "+WS46: 25",
+                                 "AT+WS46=22\r", "OK",
+                                 "AT+WS46?\r",   "+WS46: 22",
+                                 "AT+WS46=28\r", "ERROR",
+                                 "AT+GCAP\r",    "+GCAP: +CGSM,+DS,+ES",
+                                 "ATX4\r",       "\r\nOK",
+                                 "ATQ0 V1 E0\r", "\r\nOK",
+                                 "ATX4&C1\r",    "\r\nOK",
+                                 "ATX9\r",       "ERROR"};
+    QTest::newRow("optional commands a real card answers")
+        << QByteArray()
+        << Bytes{"AT+CIND=?\r",     "+CIND: (\"signal\",(0-5)),(\"service\",(0,1)),(\"roam\",(0,1))",
+                 "AT+CIND?\r",      "+CIND: 4,1,0,0,0",
+                 "AT+CGEREP=?\r",   "+CGEREP: (0-2),(0,1)",
+                 "AT+CGEREP=1,0\r", "OK",
+                 "AT+CGEREP?\r",    "+CGEREP: 1,0",
+                 "AT+IFC=?\r",      "+IFC: (0-2),(0-2)",
+                 "AT+IFC=2,2\r",    "OK",
+                 "AT+IFC?\r",       "+IFC: 2,2",
+                 "AT+CEER\r",       "+CEER: No cause information available",
+                 "AT+CPOL?\r",      "\r\nOK",
+                 "AT+CPOL=,2\r",    "OK",
+                 "AT+CPLS?\r",      "+CPLS: 0",
+                 "AT+CLCC=?\r",     "\r\nOK",
+                 "AT+CTZU=1\r",     "OK",
+                 "AT+CTZU?\r",      "+CTZU: 1",
+                 "AT+CESQ=?\r",     "+CESQ: (0-63,99),(0-7,99),(0-96,255),(0-49,255),(0-34,255),(0-97,255)",
+                 "AT+CESQ\r",       "+CESQ: 99,99,52,44,255,255",
+                 "AT+CEMODE?\r",    "\r\nERROR\r\n"};
+}
+
+// The commands ModemManager 1.20 sends while it probes, unlocks and enables a generic card, each answered
+// as 3GPP TS 27.007 and the SIM's own standards have it.
+void tst_cardsim::answersWhatModemManagerAsks()
+{
+    QFETCH(QByteArray, scenario);
+    QFETCH(QList<QByteArray>, exchange);
+    QTemporaryDir dir;
+    CardSimProcess sim;
+    QVERIFY(sim.start(writeScenario(dir, scenario)));
+    RawPort port(sim.controlPort());
+    QVERIFY(port.command("ATE0\r").contains("OK"));
+    for (qsizetype i = 0; i + 1 < exchange.size(); i += 2) {
+        const QByteArray reply = port.command(exchange[i]);
+        const bool absent = exchange[i + 1].startsWith('!');
+        const QByteArray text = absent ? exchange[i + 1].mid(1) : exchange[i + 1];
+        QVERIFY2(reply.contains(text) != absent, (exchange[i] + " -> " + reply).constData());
+        QVERIFY2(reply.endsWith("OK\r\n") || reply.contains("ERROR"), (exchange[i] + " -> " + reply).constData());
+    }
+}
+
+void tst_cardsim::ussdFollowsTheCharacterSet_data()
+{
+    QTest::addColumn<QByteArray>("charset");
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("IRA: text and dcs 15")
+        << QByteArray("IRA") << QByteArray("*123#") << QByteArray("+CUSD: 1,\"Menu\",15");
+    QTest::newRow("UCS2: the request and the answer as UCS2 hex, dcs 72")
+        << QByteArray("UCS2") << QByteArray("002A0031003200330023") << QByteArray("+CUSD: 1,\"004D0065006E0075\",72");
+    QTest::newRow("UCS2: an unknown request gets the default answer")
+        << QByteArray("UCS2") << QByteArray("002A0039003900230023") << QByteArray("+CUSD: 0,\"4F60597D\",72");
+}
+
+void tst_cardsim::ussdFollowsTheCharacterSet()
+{
+    QFETCH(QByteArray, charset);
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, expected);
+    QTemporaryDir dir;
+    CardSimProcess sim;
+    QVERIFY(sim.start(writeScenario(dir, "[network]\nussd = 你好\nussd_reply.*123# = 1:Menu\n")));
+    RawPort port(sim.controlPort());
+    QVERIFY(port.command("ATE0;+CSCS=\"" + charset + "\"\r").endsWith("OK\r\n"));
+    QVERIFY(port.command("AT+CUSD=1,\"" + request + "\",15\r").endsWith("OK\r\n"));
+    QByteArray answer = port.readUntilFinal(1500);
+    QVERIFY2(answer.contains(expected), answer.constData());
+}
+
+// A pseudo-terminal carries no DTR: the way to end the call is to deactivate its context on the control
+// port. The modem port then leaves data mode (NO CARRIER), so the next dial there is answered.
+void tst_cardsim::deactivatingTheContextEndsTheDataCall()
+{
+    CardSimProcess sim;
+    QVERIFY(sim.start({}));
+    RawPort control(sim.controlPort());
+    RawPort modem(sim.modemPort());
+    QVERIFY(control.command("ATE0;+CGDCONT=3,\"IP\",\"internet\"\r").endsWith("OK\r\n"));
+    QVERIFY(modem.command("ATE0\r").endsWith("OK\r\n"));
+    QVERIFY(modem.command("ATD*99***5#\r").contains("NO CARRIER")); // no context 5
+    QVERIFY(modem.command("ATD*99***3#\r").contains("CONNECT 7200000"));
+    QVERIFY(control.command("AT+CGACT?\r").contains("+CGACT: 1,0\r\n+CGACT: 3,1\r\n"));
+    QVERIFY(control.command("AT+CGACT=0,3\r").endsWith("\r\nOK\r\n"));
+    QVERIFY(modem.readUntilFinal(1000).contains("NO CARRIER"));
+    QVERIFY(control.command("AT+CGACT?\r").contains("+CGACT: 3,0"));
+    QVERIFY(control.command("AT+CEER\r").contains("+CEER: Regular deactivation"));
+    QVERIFY(modem.command("ATD*99***3#\r").contains("CONNECT 7200000"));
+    QVERIFY(sim.steer(QStringLiteral("drop")));
+    QVERIFY(modem.readUntilFinal(1000).contains("NO CARRIER"));
+    QVERIFY(control.command("AT+CGACT?\r").contains("+CGACT: 3,0"));
+    QVERIFY(modem.command("ATD*99#\r").contains("CONNECT"));
+    QVERIFY(control.command("AT+CGACT?\r").contains("+CGACT: 1,1"));
+}
+
+void tst_cardsim::badSimFileKeysAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("iccid with a letter") << QByteArray("iccid = 8986001234567890123X");
+    QTest::newRow("iccid too short") << QByteArray("iccid = 8986");
+    QTest::newRow("spn past 16 characters") << QByteArray("spn = A name far too long for it");
+    QTest::newRow("UCS2 spn past 7 characters") << QByteArray("spn = 中国移动通信集团公司");
+    QTest::newRow("emergency number with a letter") << QByteArray("emergency = 112, 9a1");
+    QTest::newRow("six emergency numbers") << QByteArray("emergency = 1,2,3,4,5,6");
+}
+
+void tst_cardsim::badSimFileKeysAreRefused()
+{
+    QFETCH(QByteArray, line);
+    QTemporaryDir dir;
+    QProcess sim;
+    sim.start(CARDSIM_PATH, {"--scenario", writeScenario(dir, "[sim]\n" + line + "\n")});
+    QVERIFY(sim.waitForFinished(5000));
+    QCOMPARE(sim.exitCode(), 2);
+    QVERIFY(sim.readAllStandardError().contains("card.scn:2: cannot use"));
 }
 
 QTEST_GUILESS_MAIN(tst_cardsim)

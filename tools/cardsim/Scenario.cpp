@@ -74,6 +74,32 @@ bool applyCard(const Line& l, SimCard& card)
     return false;
 }
 
+// The SIM's files: iccid (18 to 20 digits), spn (what fits EF_SPN: 16 GSM characters or 7 others, empty
+// for none), emergency (up to five numbers of up to six digits, separated by commas).
+bool applySimFile(const Line& l, SimCard& card)
+{
+    if (l.key == QLatin1String("iccid")) {
+        static const QRegularExpression digits(QStringLiteral("^[0-9]{18,20}$"));
+        card.iccid = l.value;
+        return digits.match(l.value).hasMatch();
+    }
+    if (l.key == QLatin1String("spn")) {
+        card.spn = l.value;
+        return encodeSpnName(l.value).has_value();
+    }
+    if (l.key == QLatin1String("emergency")) {
+        static const QRegularExpression number(QStringLiteral("^[0-9]{1,6}$"));
+        card.emergencyNumbers.clear();
+        for (const QString& entry : l.value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            card.emergencyNumbers.append(entry.trimmed());
+            if (!number.match(entry.trimmed()).hasMatch())
+                return false;
+        }
+        return card.emergencyNumbers.size() <= 5;
+    }
+    return false;
+}
+
 bool applySim(const Line& l, SimCard& card)
 {
     if (l.key == QLatin1String("pin"))
@@ -89,7 +115,7 @@ bool applySim(const Line& l, SimCard& card)
     else if (l.key == QLatin1String("busy_seconds"))
         return toInt(l.value, card.busySeconds);
     else
-        return false;
+        return applySimFile(l, card);
     return true;
 }
 

@@ -58,12 +58,45 @@ const char* verboseCme(int code)
         return "no network service";
     case 32:
         return "network not allowed - emergency calls only";
+    case 50:
+        return "incorrect parameters";
     default:
         return "unknown";
     }
 }
 
+// The basic commands the card takes and does nothing more about: echo, result codes and the circuit 108 / 109
+// behaviour (&C, &D) a USB card has no wires for. X0..X4 choose which result codes are sent: CONNECT <rate>,
+// BUSY and NO DIALTONE are all the card ever has.
+bool acceptedBasicCommand(const QByteArray& command)
+{
+    static const QList<QByteArray> accepted = {"E0",  "E1",  "Z",   "Z0", "V1", "Q0", "&F", "&F0", "&C0", "&C1",
+                                               "&D0", "&D1", "&D2", "X0", "X1", "X2", "X3", "X4",  "S0=0"};
+    return accepted.contains(command);
+}
+
 } // namespace
+
+std::optional<QList<QByteArray>> basicCommands(const QByteArray& text)
+{
+    const QByteArray upper = text.toUpper().replace(' ', "");
+    QList<QByteArray> commands;
+    qsizetype i = 0;
+    while (i < upper.size()) {
+        const qsizetype start = i;
+        if (upper[i] == '&')
+            ++i;
+        if (i >= upper.size() || !std::isalpha(static_cast<unsigned char>(upper[i])))
+            return std::nullopt;
+        const bool sRegister = upper[i] == 'S';
+        ++i;
+        while (i < upper.size() &&
+               (std::isdigit(static_cast<unsigned char>(upper[i])) || (sRegister && upper[i] == '=')))
+            ++i;
+        commands.append(upper.mid(start, i - start));
+    }
+    return commands;
+}
 
 QString unquote(const QByteArray& arg)
 {
@@ -88,6 +121,7 @@ void SimCard::powerUp()
     // A SIM whose PIN attempts are spent powers up asking for its PUK; with no PUK attempts it is blocked.
     if (pinEnabled && pinLeft == 0)
         simState = pukLeft == 0 ? SimState::Blocked : SimState::NeedPuk;
+    m_contexts.insert(1, SimContext{QStringLiteral("IP"), apn, false});
 }
 
 SimReply SimCard::cmeError(int code) const
@@ -139,13 +173,16 @@ SimReply SimCard::execute(const QByteArray& command)
         refused.final = "ERROR";
         return refused;
     }
-    if (upper.isEmpty() || upper == "E0" || upper == "E1" || upper == "Z" || upper == "V1" || upper == "Q0" ||
-        upper == "&F" || upper == "&C1" || upper == "&D2" || upper == "S0=0")
+    if (upper.isEmpty())
         return {};
     if (upper == "I")
         return identity("I");
-    if (!upper.startsWith('+') && !upper.startsWith('^'))
-        return unknownCommand();
+    if (!upper.startsWith('+') && !upper.startsWith('^')) {
+        const auto basic = basicCommands(upper);
+        if (!basic || !std::all_of(basic->begin(), basic->end(), acceptedBasicCommand))
+            return unknownCommand();
+        return {};
+    }
     qsizetype end = 1;
     while (end < upper.size() && (std::isalnum(static_cast<unsigned char>(upper[end])) || upper[end] == '^'))
         ++end;
@@ -169,7 +206,7 @@ SimReply SimCard::dispatch(const QByteArray& name, char kind, const Args& args)
 {
     ++commandCounts[name];
     if (name == "+CGMI" || name == "+CGMM" || name == "+CGMR" || name == "+CGSN" || name == "+GMI" || name == "+GMM" ||
-        name == "+GMR" || name == "+GSN" || name == "+CIMI")
+        name == "+GMR" || name == "+GSN" || name == "+CIMI" || name == "+GCAP")
         return identity(name);
     if (name == "+CMEE") {
         if (kind == '=')
@@ -183,6 +220,10 @@ SimReply SimCard::dispatch(const QByteArray& name, char kind, const Args& args)
         return pinCommand(name, kind, args);
     if (name == "+CSCS" || name == "+CPBS" || name == "+CPBR" || name == "+CPBW")
         return phonebookCommand(name, kind, args);
+    if (name == "+CSIM" || name == "+CRSM" || name == "+CNUM")
+        return simFileCommand(name, kind, args);
+    if (name == "+CGDCONT" || name == "+CGACT" || name == "+CGEREP")
+        return packetCommand(name, kind, args);
     if (name == "+CMGF" || name == "+CPMS" || name == "+CMGL" || name == "+CMGR" || name == "+CMGD" ||
         name == "+CMGS" || name == "+CNMI" || name == "+CSCA" || name == "+CSMS" || name == "+CSMP" ||
         name == "+CMGW" || name == "+CMSS")
@@ -193,9 +234,13 @@ SimReply SimCard::dispatch(const QByteArray& name, char kind, const Args& args)
 SimReply SimCard::identity(const QByteArray& name)
 {
     SimReply reply;
+    // V.250 +GCAP: GSM/UMTS commands (+CGSM), data compression (+DS) and error control (+ES).
+    const QByteArray capabilities = "+GCAP: +CGSM,+DS,+ES";
     if (name == "I") {
         reply.lines = {"Manufacturer: " + manufacturer.toUtf8(), "Model: " + model.toUtf8(),
-                       "Revision: " + revision.toUtf8(), "IMEI: " + imei.toUtf8(), "+GCAP: +CGSM,+DS,+ES"};
+                       "Revision: " + revision.toUtf8(), "IMEI: " + imei.toUtf8(), capabilities};
+    } else if (name == "+GCAP") {
+        reply.lines = {capabilities};
     } else if (name == "+CGMI" || name == "+GMI") {
         reply.lines = {manufacturer.toUtf8()};
     } else if (name == "+CGMM" || name == "+GMM") {

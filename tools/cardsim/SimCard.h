@@ -35,6 +35,13 @@ struct SimOperator {
     int act = 2;
 };
 
+// A packet data context (+CGDCONT) and whether it is active (+CGACT, or a dial on the modem port).
+struct SimContext {
+    QString type = QStringLiteral("IP");
+    QString apn;
+    bool active = false;
+};
+
 // What a command produced: information lines, then one final result (empty when the card says nothing
 // more, e.g. after the "> " prompt). `delayMs` holds the whole reply back, as a network scan does.
 struct SimReply {
@@ -62,6 +69,15 @@ struct SimQuirks {
 // An argument without its surrounding quotes.
 QString unquote(const QByteArray& arg);
 
+// The V.250 basic commands of one command line without its "AT" ("E0 V1", "X4&C1"), in upper case: a
+// letter, or "&" and a letter, with an optional number, or S<n>=<value>. Nothing when the text holds
+// anything else (an extended command or a malformed one).
+std::optional<QList<QByteArray>> basicCommands(const QByteArray& text);
+
+// The name bytes of EF_SPN (3GPP TS 31.102 4.2.12): 16 bytes in the GSM default alphabet, or in UCS2 after
+// 0x80, padded with FF. Nothing when the name does not fit.
+std::optional<QByteArray> encodeSpnName(const QString& name);
+
 // The state of a data card and its SIM, and how it answers AT commands (3GPP TS 27.007 / 27.005).
 class SimCard : public QObject
 {
@@ -88,6 +104,10 @@ public:
     int pinLeft = 3;
     int pukLeft = 10;
     int busySeconds = 0; // the SIM answers "SIM busy" for this long after power-up
+    // Elementary files read through +CRSM (3GPP TS 51.011 / 31.102): EF_ICCID, EF_SPN, EF_ECC.
+    QString iccid = QStringLiteral("89860012345678901234");
+    QString spn = QStringLiteral("Kelmora Mobile");
+    QStringList emergencyNumbers = {QStringLiteral("112"), QStringLiteral("911")};
     SimState simState = SimState::Ready;
 
     // Storage and phone book
@@ -100,7 +120,7 @@ public:
     QList<SimOperator> operators;
     int registration = 1; // +CREG stat: 0 none, 1 home, 2 searching, 3 denied, 5 roaming
     int scanMs = 2000;
-    QString apn = QStringLiteral("cmnet");
+    QString apn = QStringLiteral("cmnet"); // context 1 at power-up
     QString ussdReply = QStringLiteral("Your balance is 12.50 CNY.");
     bool ussdUcs2 = false;
     // Answers for particular requests, a menu's choices among them: the status (1 asks for more) and the text.
@@ -121,6 +141,11 @@ public:
     // Called once the scenario is loaded: the SIM asks for its PIN when the request is on.
     void powerUp();
 
+    // The modem port dialled context `cid` (ATD*99***<cid>#): false when that context is not defined.
+    bool dialled(int cid);
+    // The data call ended on the modem port (ATH, or the network dropped it): its context is inactive.
+    void callEnded(const QByteArray& cause);
+
     // Executes one command (the text after "AT", e.g. "+CPIN?" or "E0") of a port.
     SimReply execute(const QByteArray& command);
     // The PDU typed after the "> " prompt of +CMGS / +CMGW (without Ctrl-Z).
@@ -135,6 +160,8 @@ public:
 signals:
     // An unsolicited result code for the control port (+CMTI, +CDSI, +CDS, +CUSD, +CREG, ...).
     void unsolicited(const QByteArray& line);
+    // A context in use by the data call was deactivated (+CGACT=0): the modem port leaves data mode.
+    void dataCallEnded();
 
 private:
     using Args = QList<QByteArray>;
@@ -153,7 +180,24 @@ private:
     SimReply cmgr(const Args& args);
     SimReply cmgd(const Args& args);
     SimReply cops(char kind, const Args& args);
-    SimReply cusd(const Args& args);
+    SimReply cusd(char kind, const Args& args);
+    SimReply packetCommand(const QByteArray& name, char kind, const Args& args);
+    SimReply cgdcont(char kind, const Args& args);
+    SimReply cgact(char kind, const Args& args);
+    SimReply optionalCommand(const QByteArray& name, char kind, const Args& args);
+    SimReply cind(char kind);
+    SimReply cesq(char kind);
+    SimReply ws46(char kind, const Args& args);
+    SimReply simFileCommand(const QByteArray& name, char kind, const Args& args);
+    SimReply csim(const Args& args);
+    SimReply crsm(const Args& args);
+    SimReply cnum();
+    // The status word (and data) of one APDU sent through +CSIM (ETSI TS 102 221 VERIFY / UNBLOCK PIN).
+    QByteArray apdu(const QByteArray& command);
+    QByteArray verify(quint8 reference, const QByteArray& data);
+    QByteArray unblock(quint8 reference, const QByteArray& data);
+    // The contents of a transparent elementary file by its id, or nothing when the SIM has no such file.
+    std::optional<QByteArray> elementaryFile(int fileId) const;
     SimReply submitted(const QByteArray& pdu);
     SimReply cmgw(const Args& args);
     SimReply cmss(const Args& args);
@@ -189,6 +233,17 @@ private:
     int m_pendingWriteStat = 2;
     bool m_copsFormatChosen = false;
     int m_cfun = 1;
+    QMap<int, SimContext> m_contexts;
+    int m_dataCid = 0; // the context the modem port's data call uses, 0 without one
+    QByteArray m_lastCause = "No cause information available";
+    int m_ws46 = 25;
+    int m_cgerepMode = 0;
+    int m_cgerepBuffer = 0;
+    int m_ifcDce = 0;
+    int m_ifcDte = 0;
+    int m_ctzu = 0;
+    int m_cpls = 0;
+    int m_cusdPresentation = 0;
     bool m_clip = false;
     quint8 m_nextReference = 0;
     QElapsedTimer m_sinceStart;

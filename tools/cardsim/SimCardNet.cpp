@@ -3,15 +3,6 @@
 #include "SimCard.h"
 #include "SimPdu.h"
 
-namespace {
-
-QByteArray q(const QString& text)
-{
-    return '"' + text.toUtf8() + '"';
-}
-
-} // namespace
-
 SimOperator* SimCard::currentOperator()
 {
     for (SimOperator& op : operators) {
@@ -73,17 +64,12 @@ SimReply SimCard::networkCommand(const QByteArray& name, char kind, const Args& 
         }
         return reply;
     }
-    if (name == "+CGDCONT") {
-        if (kind == '=' && args.size() >= 3)
-            apn = unquote(args[2]);
-        else if (kind == '?')
-            reply.lines = {"+CGDCONT: 1,\"IP\"," + q(apn) + ",\"0.0.0.0\",0,0"};
-        return reply;
-    }
     if (name == "+COPS")
         return cops(kind, args);
     if (name == "+CUSD")
-        return cusd(args);
+        return cusd(kind, args);
+    if (name == "+WS46")
+        return ws46(kind, args);
     if (name == "^FREQLOCK") {
         if (kind == '?')
             reply.lines = {"^FREQLOCK: " + QByteArray::number(frequency)};
@@ -93,7 +79,7 @@ SimReply SimCard::networkCommand(const QByteArray& name, char kind, const Args& 
             return cmeError(4);
         return reply;
     }
-    return unknownCommand();
+    return optionalCommand(name, kind, args);
 }
 
 // <stat> and, in report mode 2 while registered, location area, cell and access technology. The read
@@ -209,11 +195,23 @@ SimReply SimCard::cops(char kind, const Args& args)
     return reply;
 }
 
-SimReply SimCard::cusd(const Args& args)
+// +CUSD=[<n>[,<str>[,<dcs>]]]: <n> 0/1 switches the result code presentation, 2 cancels the session.
+SimReply SimCard::cusd(char kind, const Args& args)
 {
+    if (kind == 't' || kind == '?') {
+        SimReply settings;
+        settings.lines = {kind == 't' ? QByteArray("+CUSD: (0-2)")
+                                      : "+CUSD: " + QByteArray::number(m_cusdPresentation)};
+        return settings;
+    }
     if (const auto error = simNotReady(false))
         return cmeError(*error);
-    if (args.value(0).toInt() == 2 || args.size() < 2)
+    const int n = args.value(0).toInt();
+    if (n < 0 || n > 2)
+        return cmeError(50);
+    if (n != 2)
+        m_cusdPresentation = n;
+    if (n == 2 || args.size() < 2)
         return {};
     if (registration != 1 && registration != 5)
         return cmeError(30);
@@ -222,15 +220,20 @@ SimReply SimCard::cusd(const Args& args)
         later(100, [this, code] { emit unsolicited(code); });
         return {};
     }
-    const QString request = unquote(args.value(1));
+    // The request is a string in the +CSCS character set, as every string parameter is.
+    const QString request = decodeText(args.value(1));
     const auto reply = ussdReplies.value(request, {0, ussdReply});
     later(300, [this, reply] { ussdFromNetwork(reply.first, reply.second); });
     return {};
 }
 
+// The text goes out in the character set +CSCS chose, with the data coding scheme (3GPP TS 23.038) that tells
+// it: 72 (0x48, UCS2) for UCS2 hex, 15 (GSM 7-bit, language unspecified) otherwise. A network that always
+// answers in UCS2 (ussd_ucs2) is passed on as such.
 void SimCard::ussdFromNetwork(int status, const QString& text)
 {
-    const QByteArray coded = ussdUcs2 ? simpdu::ucs2Hex(text) : text.toUtf8();
-    const QByteArray dcs = ussdUcs2 ? "72" : "15";
+    const bool ucs2 = ussdUcs2 || m_charset == QLatin1String("UCS2");
+    const QByteArray coded = ucs2 ? simpdu::ucs2Hex(text) : text.toUtf8();
+    const QByteArray dcs = ucs2 ? "72" : "15";
     emit unsolicited("+CUSD: " + QByteArray::number(status) + ",\"" + coded + "\"," + dcs);
 }

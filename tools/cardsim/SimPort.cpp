@@ -192,20 +192,14 @@ void SimPort::handleLine(const QByteArray& line)
 void SimPort::handleCommand(const QByteArray& command)
 {
     const QByteArray upper = command.toUpper();
-    if (upper == "E0" || upper == "E1")
-        m_echo = upper == "E1";
     if (upper.startsWith('D')) {
-        if (m_kind != Kind::Modem || !(upper.startsWith("D*99") || upper.startsWith("D*98"))) {
-            reply("\r\nNO CARRIER\r\n", 0);
-            return;
-        }
-        const QByteArray result = m_card.dialResult;
-        m_dataMode = result.startsWith("CONNECT");
-        reply("\r\n" + result + "\r\n", 0);
+        dial(upper);
         return;
     }
     if (upper == "H" || upper == "H0" || upper == "O") {
         m_dataMode = upper == "O";
+        if (upper != "O" && m_kind == Kind::Modem)
+            m_card.callEnded("Regular release");
         reply(upper == "O" ? QByteArray("\r\nCONNECT\r\n") : QByteArray("\r\nOK\r\n"), 0);
         return;
     }
@@ -215,6 +209,7 @@ void SimPort::handleCommand(const QByteArray& command)
     QList<QByteArray> parts = command.split(';');
     for (const QByteArray& part : parts) {
         const SimReply r = m_card.execute(part.trimmed());
+        followEcho(part);
         text += informationText(r.lines);
         delay = std::max(delay, r.delayMs);
         if (r.prompt) {
@@ -241,6 +236,37 @@ void SimPort::handleCommand(const QByteArray& command)
         return;
     }
     reply(text + "\r\nOK\r\n", delay);
+}
+
+// E0 / E1 among the basic commands of a line ("ATE0", "ATQ0 V1 E0") switch the echo.
+void SimPort::followEcho(const QByteArray& command)
+{
+    if (const auto basic = basicCommands(command)) {
+        for (const QByteArray& part : *basic) {
+            if (part == "E0" || part == "E1")
+                m_echo = part == "E1";
+        }
+    }
+}
+
+// 27.007 10.2.1.1: D*99[*[<called_address>][*[<L2P>][*[<cid>]]]]#; without a <cid> the card takes context 1.
+// 98 is the same request for an IP bearer.
+void SimPort::dial(const QByteArray& upper)
+{
+    if (m_kind != Kind::Modem || !(upper.startsWith("D*99") || upper.startsWith("D*98"))) {
+        reply("\r\nNO CARRIER\r\n", 0);
+        return;
+    }
+    QByteArray number = upper.mid(1);
+    if (number.endsWith('#'))
+        number.chop(1);
+    const QList<QByteArray> fields = number.split('*');
+    const int cid = fields.size() > 4 && !fields[4].isEmpty() ? fields[4].toInt() : 1;
+    QByteArray result = m_card.dialResult;
+    if (result.startsWith("CONNECT") && !m_card.dialled(cid))
+        result = "NO CARRIER"; // no such context: nothing to activate
+    m_dataMode = result.startsWith("CONNECT");
+    reply("\r\n" + result + "\r\n", 0);
 }
 
 void SimPort::reply(const QByteArray& text, int delayMs)
@@ -272,6 +298,7 @@ void SimPort::dropCarrier()
     if (!m_dataMode)
         return;
     m_dataMode = false;
+    m_card.callEnded("Lost connection");
     send("\r\nNO CARRIER\r\n");
 }
 

@@ -37,7 +37,8 @@ public:
     bool listenTcp(quint16 port, QString* error);
 
     void sendUnsolicited(const QByteArray& line);
-    // The network dropped the data call: NO CARRIER, back to command mode.
+    // The data call ended (the network dropped it, or its context was deactivated): NO CARRIER, back to
+    // command mode.
     void dropCarrier();
     // The port disappears, as when the card is pulled out.
     void vanish();
@@ -50,6 +51,8 @@ private:
     void feed(const QByteArray& bytes);
     void handleLine(const QByteArray& line);
     void handleCommand(const QByteArray& command);
+    void dial(const QByteArray& upper);
+    void followEcho(const QByteArray& command);
     void send(const QByteArray& bytes);
     void flush();
     void reply(const QByteArray& text, int delayMs);

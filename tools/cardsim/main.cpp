@@ -117,6 +117,7 @@ int main(int argc, char* argv[])
     }
 
     QObject::connect(&sim.card, &SimCard::unsolicited, &sim.control, &SimPort::sendUnsolicited);
+    QObject::connect(&sim.card, &SimCard::dataCallEnded, &sim.modem, &SimPort::dropCarrier);
     QObject::connect(&sim.flood, &QTimer::timeout, &sim.control, [&sim] {
         sim.rssiStep = (sim.rssiStep + 1) % 10;
         sim.control.sendUnsolicited("^RSSI:" + QByteArray::number(15 + sim.rssiStep));
