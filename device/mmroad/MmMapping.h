@@ -14,7 +14,14 @@ namespace mmmap {
 // MMModemLock values the program meets.
 enum Lock : uint { LockUnknown = 0, LockNone = 1, LockSimPin = 2, LockSimPin2 = 3, LockSimPuk = 4, LockSimPuk2 = 5 };
 // MMModemState values.
-enum ModemState : int { StateFailed = -1, StateLocked = 2, StateEnabled = 6, StateRegistered = 8, StateConnected = 11 };
+enum ModemState : int {
+    StateFailed = -1,
+    StateLocked = 2,
+    StateDisabled = 3,
+    StateEnabled = 6,
+    StateRegistered = 8,
+    StateConnected = 11
+};
 // MMModemStateFailedReason: the SIM is missing.
 constexpr uint FailedSimMissing = 2;
 // MMModem3gppFacility: the SIM's PIN request.

@@ -200,6 +200,10 @@ CardReply<QVariantMap> ModemManagerCard::modemProperties(const QString& iface)
 bool ModemManagerCard::readMessage(const QVariantMap& sms, int number, CardMessage* message) const
 {
     CardMessageState state{};
+    // A sent message ModemManager keeps in its list only (storage unknown) is not on the card.
+    if (sms.value(QStringLiteral("PduType")).toUInt() == mmmap::PduSubmit &&
+        sms.value(QStringLiteral("Storage")).toUInt() == 0)
+        return false;
     if (!mmmap::messageState(sms.value(QStringLiteral("PduType")).toUInt(), sms.value(QStringLiteral("State")).toUInt(),
                              &state))
         return false;
@@ -284,8 +288,13 @@ CardReply<CardArrivals> ModemManagerCard::arrivals()
         r.reference = static_cast<int>(sms.value(QStringLiteral("MessageReference")).toUInt());
         r.status = mmmap::reportStatus(sms.value(QStringLiteral("DeliveryState")).toUInt());
         r.time = mmmap::cardTime(sms.value(QStringLiteral("DischargeTimestamp")).toString());
-        if (r.status >= 0)
-            reply.value.reports.append(r);
+        if (r.status < 0)
+            continue;
+        reply.value.reports.append(r);
+        // The sent message stayed for its report alone; a final one ends its stay (still trying: it waits on).
+        const QString path = r.status < 32 || r.status >= 64 ? modem(&reply.result) : QString();
+        if (!path.isEmpty() && sms.value(QStringLiteral("Storage")).toUInt() == 0)
+            call(path, kMessaging, QStringLiteral("Delete"), {QVariant::fromValue(QDBusObjectPath(smsPath(n)))});
     }
     if (!later.isEmpty()) {
         const QMutexLocker lock(&m_mutex);
@@ -363,7 +372,10 @@ CardReply<QList<int>> ModemManagerCard::send(const QList<OutgoingMessage>& messa
         QVariantMap sent;
         if (rc == DEV_OK && properties(sms, kSms, &sent) == DEV_OK)
             reference = static_cast<int>(sent.value(QStringLiteral("MessageReference")).toUInt());
-        if (rc != DEV_OK && !sms.isEmpty()) // a message that could not go is not left in ModemManager's list
+        // ModemManager keeps a sent message in its list, though the card stores none; it is taken off at once
+        // (as one that could not go), unless a report is awaited: ModemManager gives the report to that object.
+        // A message left there would also catch the parts of a long message that comes with its reference.
+        if (!sms.isEmpty() && (rc != DEV_OK || !reports))
             call(path, kMessaging, QStringLiteral("Delete"), {QVariant::fromValue(QDBusObjectPath(sms))});
         if (rc != DEV_OK && reply.result == DEV_OK)
             reply.result = rc;
@@ -424,6 +436,23 @@ int ModemManagerCard::setServiceCentre(const QString& number)
 
 // ---- SIM ----
 
+// ModemManager leaves a modem switched off until a client switches it on (NetworkManager does so on a desktop
+// with mobile broadband enabled); this program uses the card, so it switches it on, once per modem found. The
+// answer is not waited for: ModemManager announces the states the modem goes through.
+void ModemManagerCard::enable(const QString& path)
+{
+    {
+        const QMutexLocker lock(&m_mutex);
+        if (m_enableAsked || path.isEmpty())
+            return;
+        m_enableAsked = true;
+    }
+    writeLog(QStringLiteral("ModemManager: switching the modem on"));
+    QDBusMessage message = QDBusMessage::createMethodCall(kService, path, kModem, QStringLiteral("Enable"));
+    message.setArguments({true});
+    m_bus.asyncCall(message, NetworkMs);
+}
+
 CardReply<CardState> ModemManagerCard::state()
 {
     CardReply<CardState> reply;
@@ -432,8 +461,12 @@ CardReply<CardState> ModemManagerCard::state()
     if (!props.ok())
         return reply;
     const QString sim = props.value.value(QStringLiteral("Sim")).value<QDBusObjectPath>().path();
-    reply.value.sim = mmmap::simState(props.value.value(QStringLiteral("UnlockRequired")).toUInt(),
-                                      props.value.value(QStringLiteral("State")).toInt(),
+    const uint unlock = props.value.value(QStringLiteral("UnlockRequired")).toUInt();
+    if (props.value.value(QStringLiteral("State")).toInt() == mmmap::StateDisabled && unlock == mmmap::LockNone) {
+        int found = DEV_OK;
+        enable(modem(&found));
+    }
+    reply.value.sim = mmmap::simState(unlock, props.value.value(QStringLiteral("State")).toInt(),
                                       props.value.value(QStringLiteral("StateFailedReason")).toUInt(),
                                       !sim.isEmpty() && sim != QLatin1String("/"));
     const QMutexLocker lock(&m_mutex);
@@ -716,6 +749,7 @@ void ModemManagerCard::release()
 {
     const QMutexLocker lock(&m_mutex);
     m_modem.clear();
+    m_enableAsked = false;
 }
 
 // ---- What ModemManager announces ----
@@ -761,6 +795,9 @@ void ModemManagerCard::onPropertiesChanged(const QDBusMessage& message)
             }
             emit signalChanged(rssi);
         }
+        // A disabled modem has its SIM unlocked (a locked one says so): it can be switched on.
+        if (has("State") && changed.value(QStringLiteral("State")).toInt() == mmmap::StateDisabled)
+            enable(message.path());
         if (has("UnlockRequired") || has("Sim") || has("State") || has("UnlockRetries"))
             emit simStateChanged();
         if (has("AccessTechnologies") || has("State")) {

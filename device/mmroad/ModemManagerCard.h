@@ -88,6 +88,7 @@ private:
     CardReply<QVariantMap> modemProperties(const QString& iface);
     bool readMessage(const QVariantMap& sms, int number, CardMessage* message) const;
     void queueArrival(int number);
+    void enable(const QString& path);
 
     QDBusConnection m_bus;
     NetworkManagerLink m_link;
@@ -100,5 +101,6 @@ private:
     bool m_deliveryReports = false;
     int m_validity = -1;
     QString m_serviceCentre;
+    bool m_enableAsked = false;
     std::atomic<bool> m_ussdBusy{false};
 };

@@ -138,7 +138,7 @@ void SimPort::feed(const QByteArray& bytes)
             if (m_escape == "+++") {
                 m_escape.clear();
                 m_dataMode = false;
-                reply("\r\nOK\r\n", 0);
+                reply("\r\nOK\r\n" + takeHeld(), 0);
             }
             continue;
         }
@@ -149,11 +149,11 @@ void SimPort::feed(const QByteArray& bytes)
                 m_buffer.clear();
                 emit commandReceived();
                 const SimReply r = m_card.finishPrompt(pdu);
-                reply(informationText(r.lines) + "\r\n" + r.final + "\r\n", r.delayMs);
+                reply(informationText(r.lines) + "\r\n" + r.final + "\r\n" + takeHeld(), r.delayMs);
             } else if (c == kEscape) {
                 m_prompt = false;
                 m_buffer.clear();
-                reply("\r\nOK\r\n", 0);
+                reply("\r\nOK\r\n" + takeHeld(), 0);
             } else if (c != '\r' && c != '\n') {
                 m_buffer.append(c);
             }
@@ -288,9 +288,22 @@ void SimPort::reply(const QByteArray& text, int delayMs)
 
 void SimPort::sendUnsolicited(const QByteArray& line)
 {
-    if (m_prompt || m_dataMode)
-        return; // held back while the port is busy; a real card buffers them, the test does not need that
+    // While the port waits for a PDU or carries data, a card buffers its unsolicited codes (27.005 +CNMI <bfr>)
+    // and gives them after the final result: a host would take one inside the PDU prompt for garbage.
+    if (m_prompt || m_dataMode) {
+        m_held.append(line);
+        return;
+    }
     send("\r\n" + line + "\r\n");
+}
+
+QByteArray SimPort::takeHeld()
+{
+    QByteArray text;
+    for (const QByteArray& line : std::as_const(m_held))
+        text += "\r\n" + line + "\r\n";
+    m_held.clear();
+    return text;
 }
 
 void SimPort::dropCarrier()
@@ -299,7 +312,7 @@ void SimPort::dropCarrier()
         return;
     m_dataMode = false;
     m_card.callEnded("Lost connection");
-    send("\r\nNO CARRIER\r\n");
+    send("\r\nNO CARRIER\r\n" + takeHeld());
 }
 
 void SimPort::vanish()

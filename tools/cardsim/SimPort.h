@@ -47,6 +47,8 @@ signals:
     void commandReceived();
 
 private:
+    // The unsolicited codes held back, as lines to send after a final result.
+    QByteArray takeHeld();
     void readMaster();
     void feed(const QByteArray& bytes);
     void handleLine(const QByteArray& line);
@@ -71,6 +73,7 @@ private:
     QByteArray m_buffer;
     bool m_echo = true;
     bool m_prompt = false;
+    QList<QByteArray> m_held; // unsolicited codes held back while the prompt or data mode lasts
     bool m_dataMode = false;
     // The held-back reply of an abortable command (+COPS=?) while the card is still "working" on it.
     QTimer* m_abortable = nullptr;
