@@ -1,5 +1,6 @@
 #include "HelpWindow.h"
 
+#include "CardRoads.h"
 #include "LangTable.h"
 
 #include <QDir>
@@ -48,6 +49,12 @@ QString HelpWindow::readmeAddress()
     return installed;
 }
 
+void HelpWindow::showEvent(QShowEvent* event)
+{
+    retranslate(); // the road may have been chosen since the window was made
+    QDialog::showEvent(event);
+}
+
 void HelpWindow::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::LanguageChange)
@@ -58,7 +65,10 @@ void HelpWindow::changeEvent(QEvent* event)
 void HelpWindow::retranslate()
 {
     setWindowTitle(langText(Lang::HelpTitle));
-    m_text->setText(langText(Lang::HelpText).arg(readmeAddress()));
+    const QString road = programRoadText();
+    m_text->setText(
+        langText(Lang::HelpText).arg(readmeAddress()) +
+        (road.isEmpty() ? QString() : QStringLiteral("\n\n%1: %2").arg(langText(Lang::CardAccessTitle), road)));
     m_statistics->setText(langText(Lang::HelpStatistics));
     m_close->setText(langText(Lang::Close));
 }

@@ -8,6 +8,7 @@
 #include "LangTable.h"
 #include "LimitSettings.h"
 #include "LimitsPanel.h"
+#include "LinkCounters.h"
 #include "Log.h"
 #include "MessageBox.h"
 #include "ProcessState.h"
@@ -28,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 #include <tuple>
 
 namespace {
@@ -71,10 +73,18 @@ connectedState::connectedState(TrafficSources sources, QWidget* parent)
         m_sources.elapsedMs = [this] { return m_started.elapsed(); };
     if (!m_sources.now)
         m_sources.now = [] { return QDateTime::currentDateTime(); };
+    // The interface the card's road names (NetworkManager's wwan0 or ppp0), else the dial-up interface pppd made.
+    const auto link = std::make_shared<LinkCounters>();
     if (!m_sources.inCounter)
-        m_sources.inCounter = [] { return GetTotleInFlow(); };
+        m_sources.inCounter = [link] {
+            const QString name = Card::instance().linkInterface();
+            return name.isEmpty() ? GetTotleInFlow() : link->received(name);
+        };
     if (!m_sources.outCounter)
-        m_sources.outCounter = [] { return GetTotleOutFlow(); };
+        m_sources.outCounter = [link] {
+            const QString name = Card::instance().linkInterface();
+            return name.isEmpty() ? GetTotleOutFlow() : link->sent(name);
+        };
     if (!m_sources.linkUp)
         m_sources.linkUp = [] { return connectionFlag().load(); };
 

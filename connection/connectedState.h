@@ -23,7 +23,7 @@ class drawCurve;
 struct TrafficSources {
     std::function<qint64()> elapsedMs; // since the program started
     std::function<QDateTime()> now;    // wall clock, for the month and year the traffic belongs to
-    std::function<int()> inCounter;    // the dial-up interface's byte counters (trafficmeter)
+    std::function<int()> inCounter;    // the link's byte counters (its interface's, or trafficmeter's dial-up one)
     std::function<int()> outCounter;
     std::function<bool()> linkUp; // whether the data link stands (the connection flag)
 };

@@ -795,6 +795,27 @@ constexpr Entry kTable[] = {
     {{"Connection dropped", "連接已中斷", "连接已中断"}},
     // NotifyLinkDropped
     {{"The data connection ended without a hang-up.", "數據連接已意外斷開。", "数据连接已意外断开。"}},
+    // ---- settings: how the program reaches the card ----
+    // CardAccessTitle
+    {{"Card access", "數據卡訪問方式", "数据卡访问方式"}},
+    // CardAccessLabel
+    {{"Reach the card:", "訪問數據卡：", "访问数据卡："}},
+    // CardAccessAutomatic
+    {{"Automatic (ModemManager when it manages the card)", "自動（ModemManager管理數據卡時經由它）", "自动（ModemManager管理数据卡时经由它）"}},
+    // CardAccessModemManager
+    {{"Through ModemManager and NetworkManager only", "僅經由ModemManager和NetworkManager", "仅经由ModemManager和NetworkManager"}},
+    // CardAccessDirect
+    {{"Direct (AT commands on the card's ports, pppd)", "直接（在數據卡端口上使用AT命令和pppd）", "直接（在数据卡端口上使用AT命令和pppd）"}},
+    // CardAccessInUse
+    {{"In use now: %1", "當前使用：%1", "当前使用：%1"}},
+    // CardRoadModemManager
+    {{"ModemManager", "ModemManager", "ModemManager"}},
+    // CardRoadDirect
+    {{"direct", "直接", "直接"}},
+    // CardRoadUndecided
+    {{"chosen when the card is first used", "首次使用數據卡時選擇", "首次使用数据卡时选择"}},
+    // CardAccessWhileConnected
+    {{"The card access cannot change while connected: disconnect first.", "連接期間無法更改數據卡訪問方式：請先斷開連接。", "连接期间无法更改数据卡访问方式：请先断开连接。"}},
 };
 // clang-format on
 

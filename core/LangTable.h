@@ -469,6 +469,17 @@ enum class Lang : int {
     NotifyNewMessage,  // %1 the sender's name, or the number
     NotifyLinkDroppedTitle,
     NotifyLinkDropped,
+    // settings: how the program reaches the card; the about box says which road is in use
+    CardAccessTitle,
+    CardAccessLabel,
+    CardAccessAutomatic,
+    CardAccessModemManager,
+    CardAccessDirect,
+    CardAccessInUse,    // %1 the road
+    CardRoadModemManager,
+    CardRoadDirect,
+    CardRoadUndecided,
+    CardAccessWhileConnected,
     Count_,
 };
 

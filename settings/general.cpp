@@ -2,6 +2,8 @@
 
 #include "AppSettings.h"
 #include "Autostart.h"
+#include "CardRoads.h"
+#include "CardThread.h"
 #include "LangTable.h"
 #include "MessageBox.h"
 
@@ -35,21 +37,33 @@ general::general(QWidget* parent)
       m_path(named(new QLineEdit(m_userDataGB), "userDFpathTxt")),
       m_browse(named(new QPushButton(m_userDataGB), "browseBtn")), m_langGB(named(new QGroupBox(this), "LangGB")),
       m_langLab(named(new QLabel(m_langGB), "langLab")), m_lang(named(new QComboBox(m_langGB), "LangCB")),
+      m_accessGB(named(new QGroupBox(this), "cardAccessGB")),
+      m_accessLab(named(new QLabel(m_accessGB), "cardAccessLab")),
+      m_access(named(new QComboBox(m_accessGB), "cardAccessCB")),
+      m_accessInUse(named(new QLabel(m_accessGB), "cardAccessInUse")),
       m_save(named(new QPushButton(this), "GenealSaveBtn"))
 {
     setObjectName(QStringLiteral("general"));
-    m_startGB->setGeometry(10, 35, 520, 90);
-    m_windowStart->setGeometry(20, 25, 480, 24);
-    m_minStart->setGeometry(20, 55, 480, 24);
-    m_userDataGB->setGeometry(10, 135, 520, 70);
-    m_path->setGeometry(20, 30, 380, 26);
-    m_browse->setGeometry(410, 29, 95, 28);
-    m_langGB->setGeometry(10, 215, 520, 70);
-    m_langLab->setGeometry(20, 32, 150, 24);
-    m_lang->setGeometry(180, 30, 220, 26);
-    m_save->setGeometry(435, 300, 95, 30);
+    m_startGB->setGeometry(10, 30, 520, 80);
+    m_windowStart->setGeometry(20, 22, 480, 24);
+    m_minStart->setGeometry(20, 50, 480, 24);
+    m_userDataGB->setGeometry(10, 115, 520, 60);
+    m_path->setGeometry(20, 24, 380, 26);
+    m_browse->setGeometry(410, 23, 95, 28);
+    m_langGB->setGeometry(10, 180, 520, 60);
+    m_langLab->setGeometry(20, 26, 150, 24);
+    m_lang->setGeometry(180, 24, 320, 26);
+    m_accessGB->setGeometry(10, 245, 520, 90);
+    m_accessLab->setGeometry(20, 26, 150, 24);
+    m_access->setGeometry(180, 24, 320, 26);
+    m_accessInUse->setGeometry(20, 56, 480, 24);
+    m_accessInUse->setTextFormat(Qt::PlainText);
+    m_save->setGeometry(435, 345, 95, 30);
     for (int i = 0; i < LangCount; ++i)
         m_lang->addItem(QString());
+    // In the order of CardAccess.
+    for (int i = 0; i < 3; ++i)
+        m_access->addItem(QString());
     connect(m_save, &QPushButton::clicked, this, &general::on_GenealSaveBtn_clicked);
     connect(m_browse, &QPushButton::clicked, this, &general::on_browseBtn_clicked);
     retranslate();
@@ -72,7 +86,51 @@ void general::retranslate()
         const QString own = langText(names[i], i);
         m_lang->setItemText(i, name == own ? own : QStringLiteral("%1 (%2)").arg(name, own));
     }
+    m_accessGB->setTitle(langText(Lang::CardAccessTitle));
+    m_accessLab->setText(langText(Lang::CardAccessLabel));
+    m_access->setItemText(static_cast<int>(CardAccess::Automatic), langText(Lang::CardAccessAutomatic));
+    m_access->setItemText(static_cast<int>(CardAccess::ModemManager), langText(Lang::CardAccessModemManager));
+    m_access->setItemText(static_cast<int>(CardAccess::Direct), langText(Lang::CardAccessDirect));
+    showRoad();
     m_save->setText(langText(Lang::Save));
+}
+
+void general::showEvent(QShowEvent* event)
+{
+    showRoad(); // the road may have been chosen since the page was made
+    SettingsPageWidget::showEvent(event);
+}
+
+// The road the program's card takes now; a card object that is not the program's (a test's) has none to show.
+void general::showRoad()
+{
+    const QString road = programRoadText();
+    m_accessInUse->setText(road.isEmpty() ? QString() : langText(Lang::CardAccessInUse).arg(road));
+}
+
+void general::saveCardAccess()
+{
+    const auto access = static_cast<CardAccess>(m_access->currentIndex());
+    const CardAccess stored = parseCardAccess(namedCardAccess());
+    if (access == stored)
+        return;
+    auto* roads = qobject_cast<CardRoads*>(&Card::instance());
+    if (!roads) {
+        writeCardAccess(cardAccessText(access));
+        return;
+    }
+    // Asked on the card thread: whether a link stands is the card's question.
+    CardThread::instance().run(
+        this, [roads, access] { return roads->setAccess(access) ? 0 : 1; },
+        [this, access, stored](int refused) {
+            if (refused) {
+                m_access->setCurrentIndex(static_cast<int>(stored));
+                MessageBox::information(this, QStringLiteral("LinkDesk"), langText(Lang::CardAccessWhileConnected));
+                return;
+            }
+            writeCardAccess(cardAccessText(access));
+            showRoad();
+        });
 }
 
 void general::load(AppSettings& settings)
@@ -83,6 +141,7 @@ void general::load(AppSettings& settings)
     m_minStart->setChecked(settings.MinStart != 0);
     m_path->setText(userDataFile(settings));
     m_lang->setCurrentIndex(settings.LangID >= 0 && settings.LangID < LangCount ? settings.LangID : LangSimplified);
+    m_access->setCurrentIndex(static_cast<int>(parseCardAccess(namedCardAccess())));
 }
 
 void general::on_browseBtn_clicked()
@@ -114,6 +173,7 @@ void general::on_GenealSaveBtn_clicked()
     m_settings->MinStart = m_minStart->isChecked() ? 2 : 0;
     m_settings->userDFPath = path;
     m_settings->LangID = m_lang->currentIndex();
+    saveCardAccess();
     MessageBox::information(this, QStringLiteral("LinkDesk"), langText(Lang::SaveOK, m_settings->LangID));
     emit writeINI();
     if (m_settings->LangID != previousLang)

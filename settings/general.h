@@ -9,7 +9,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// Start-up options, the user data file and the interface language.
+// Start-up options, the user data file, the interface language and how the program reaches the card.
 class general : public SettingsPageWidget
 {
     Q_OBJECT
@@ -28,8 +28,14 @@ public slots:
 
 protected:
     void retranslate() override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    // The card access chosen in the box: written to AppSetting.ini and used from the next look at the card,
+    // unless a link stands (then the box goes back and the user is told).
+    void saveCardAccess();
+    void showRoad();
+
     AppSettings* m_settings = nullptr;
     QString m_program;
     QGroupBox* m_startGB;
@@ -41,5 +47,9 @@ private:
     QGroupBox* m_langGB;
     QLabel* m_langLab;
     QComboBox* m_lang;
+    QGroupBox* m_accessGB;
+    QLabel* m_accessLab;
+    QComboBox* m_access;
+    QLabel* m_accessInUse;
     QPushButton* m_save;
 };

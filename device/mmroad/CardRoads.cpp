@@ -1,5 +1,6 @@
 #include "CardRoads.h"
 
+#include "LangTable.h"
 #include "Log.h"
 #include "ModemManagerCard.h"
 
@@ -24,6 +25,21 @@ QString cardAccessText(CardAccess access)
         return QStringLiteral("direct");
     default:
         return QStringLiteral("automatic");
+    }
+}
+
+QString programRoadText()
+{
+    const auto* roads = qobject_cast<const CardRoads*>(&Card::instance());
+    if (!roads)
+        return {};
+    switch (roads->road()) {
+    case CardRoad::ModemManager:
+        return langText(Lang::CardRoadModemManager);
+    case CardRoad::Direct:
+        return langText(Lang::CardRoadDirect);
+    default:
+        return langText(Lang::CardRoadUndecided);
     }
 }
 

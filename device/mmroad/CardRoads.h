@@ -18,6 +18,9 @@ enum class CardRoad { Undecided, Direct, ModemManager };
 
 CardAccess parseCardAccess(const QString& text);
 QString cardAccessText(CardAccess access);
+// The road the program's card (Card::instance()) takes, in the user's language; empty when that card is not
+// the program's choice of roads (a test's card).
+QString programRoadText();
 
 // The program's card: the direct road (AT commands on the card's own ports, pppd) or the ModemManager road
 // (ModemManager's D-Bus API, NetworkManager for the link), as the access setting says. Automatic takes

@@ -1,3 +1,4 @@
+#include "LinkCounters.h"
 #include "TrafficAccount.h"
 #include "TrafficTotals.h"
 
@@ -24,6 +25,7 @@ private slots:
     void sumsSaturate();
     void repeatedEntriesKeepBothFigures();
     void recordsOfOtherTagsSurvive();
+    void linkCountersStartWithTheirLink();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -275,6 +277,42 @@ void tst_traffic::recordsOfOtherTagsSurvive()
     QCOMPARE(totals.dayOf(QDate(2026, 3, 15)), (TrafficTriple{7, 1, 0}));
     QCOMPARE(totals.dayOf(QDate(2026, 3, 16)), TrafficTriple{});
     QCOMPARE(totals.serialize(), file);
+}
+
+// An interface that outlives its connections (wwan0) counts only this link's traffic; another interface, or one
+// made anew, starts again; a name that is no interface reads nothing.
+void tst_traffic::linkCountersStartWithTheirLink()
+{
+    QTemporaryDir root;
+    const auto set = [&root](const QString& iface, const QByteArray& rx, const QByteArray& tx) {
+        QVERIFY(QDir(root.path()).mkpath(iface + QStringLiteral("/statistics")));
+        for (const auto& [file, value] : {std::pair{"rx_bytes", rx}, std::pair{"tx_bytes", tx}}) {
+            QFile f(root.filePath(iface + QStringLiteral("/statistics/") + QLatin1String(file)));
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(value + "\n");
+        }
+    };
+    LinkCounters link;
+    link.setRoot(root.path());
+    set(QStringLiteral("wwan0"), "5000000000", "700000"); // traffic of earlier connections
+    QCOMPARE(link.received(QStringLiteral("wwan0")), 0);
+    QCOMPARE(link.sent(QStringLiteral("wwan0")), 0);
+    set(QStringLiteral("wwan0"), "5000123456", "700100");
+    QCOMPARE(link.received(QStringLiteral("wwan0")), 123456);
+    QCOMPARE(link.sent(QStringLiteral("wwan0")), 100);
+
+    set(QStringLiteral("ppp0"), "42", "7");
+    QCOMPARE(link.received(QStringLiteral("ppp0")), 0); // another interface starts again
+    set(QStringLiteral("ppp0"), "50", "9");
+    QCOMPARE(link.received(QStringLiteral("ppp0")), 8);
+    set(QStringLiteral("ppp0"), "3", "1"); // made anew by the next connection
+    QCOMPARE(link.received(QStringLiteral("ppp0")), 0);
+
+    QCOMPARE(link.received(QString()), 0);
+    QCOMPARE(link.received(QStringLiteral("gone0")), 0);
+    QCOMPARE(link.received(QStringLiteral("../wwan0")), 0);
+    set(QStringLiteral("odd0"), "not a number", "1");
+    QCOMPARE(link.received(QStringLiteral("odd0")), -1);
 }
 
 QTEST_GUILESS_MAIN(tst_traffic)
