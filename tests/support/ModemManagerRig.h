@@ -22,7 +22,11 @@
 #include <cstring>
 #include <memory>
 
+#include <thread>
+
+#include <fcntl.h>
 #include <linux/netlink.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -54,6 +58,8 @@ public:
             return fail(why, QStringLiteral("needs root: the udev events go out on a netlink socket, links in /dev"));
         if (!QFileInfo(QString::fromLatin1(kModemManager)).isExecutable())
             return fail(why, QStringLiteral("%1 is not installed (apt install modemmanager)").arg(kModemManager));
+        if (!QFileInfo(QStringLiteral("/usr/bin/unshare")).isExecutable())
+            return fail(why, QStringLiteral("/usr/bin/unshare is not installed (apt install util-linux)"));
         if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
             return fail(why, QStringLiteral("dbus-daemon is not installed"));
         QProcess python;
@@ -268,9 +274,12 @@ private:
     bool startModemManager(QString* error)
     {
         m_modemManager.setProcessEnvironment(busEnvironment());
-        m_modemManager.setProgram(QString::fromLatin1(kModemManager));
-        // No logind on the rig's bus: ModemManager is told not to watch for suspend and resume.
-        m_modemManager.setArguments({QStringLiteral("--debug"), QStringLiteral("--log-level=DEBUG"),
+        // In a network namespace of its own (unshare execs it, so the process is ModemManager itself): the udev
+        // events the rig sends there reach it alone, not a ModemManager the machine runs, which would take the
+        // simulated card too. No logind on the rig's bus: it is told not to watch for suspend and resume.
+        m_modemManager.setProgram(QStringLiteral("/usr/bin/unshare"));
+        m_modemManager.setArguments({QStringLiteral("--net"), QStringLiteral("--"), QString::fromLatin1(kModemManager),
+                                     QStringLiteral("--debug"), QStringLiteral("--log-level=DEBUG"),
                                      QStringLiteral("--log-file=") + logPath(), QStringLiteral("--log-timestamps"),
                                      QStringLiteral("--test-no-suspend-resume")});
         m_modemManager.setStandardOutputFile(m_dir.filePath(QStringLiteral("ModemManager.out")));
@@ -396,9 +405,22 @@ private:
         put(0, true);
         message += body;
 
-        const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_KOBJECT_UEVENT);
+        // The socket is made in ModemManager's network namespace, on a thread of its own: setns moves only the
+        // calling thread, and a socket stays in the namespace it was made in.
+        int fd = -1;
+        int madeError = 0;
+        const QByteArray ns = QByteArrayLiteral("/proc/") + QByteArray::number(m_modemManager.processId()) + "/ns/net";
+        std::thread([&] {
+            const int nsFd = ::open(ns.constData(), O_RDONLY | O_CLOEXEC);
+            if (nsFd >= 0 && ::setns(nsFd, CLONE_NEWNET) == 0)
+                fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_KOBJECT_UEVENT);
+            madeError = errno;
+            if (nsFd >= 0)
+                ::close(nsFd);
+        }).join();
         if (fd < 0)
-            return fail(error, QStringLiteral("no netlink socket: %1").arg(QString::fromLocal8Bit(strerror(errno))));
+            return fail(error, QStringLiteral("no netlink socket in ModemManager's namespace: %1")
+                                   .arg(QString::fromLocal8Bit(strerror(madeError))));
         sockaddr_nl to{};
         to.nl_family = AF_NETLINK;
         to.nl_groups = 2; // libudev's monitor group; 1 is the kernel's
