@@ -4,7 +4,7 @@
 // mixes GSM 7-bit and UCS2 messages, messages in two parts and status reports. Prints the median, best and
 // worst of each and the ratio of the medians; the library's read should be at or below gammu's.
 #include "CardSimProcess.h"
-#include "Gsm7.h"
+#include "FullStore.h"
 #include "devcommand.h"
 
 #include <gammu.h>
@@ -20,69 +20,7 @@
 
 namespace {
 
-constexpr int kSlots = 255;
 constexpr int kRuns = 15;
-
-const QByteArray kSmsc = "07919669080001F0";   // +69968000100
-const QByteArray kSender = "0B919669183200F1"; // +69968123001
-const QByteArray kTime = "62211090030023";     // 2026-12-01 09:30:00 +08
-const QByteArray kReport = "07914356060013F1065A098136397339F7219011700463802190117004638030";
-
-QByteArray hexByte(int value)
-{
-    return QByteArray::number(value, 16).rightJustified(2, '0').toUpper();
-}
-
-QByteArray ucs2Hex(const QString& text)
-{
-    QByteArray hex;
-    for (const QChar c : text)
-        hex += QByteArray::number(c.unicode(), 16).rightJustified(4, '0').toUpper();
-    return hex;
-}
-
-// A DELIVER with its SMSC field: `udh` (hex, without its length octet) makes it one part of several.
-QByteArray deliver(int dcs, const QByteArray& userData, int udl, const QByteArray& udh = {})
-{
-    const QByteArray first = udh.isEmpty() ? "04" : "44";
-    return kSmsc + first + kSender + "00" + hexByte(dcs) + kTime + hexByte(udl) + udh + userData;
-}
-
-QByteArray gsmMessage(int i)
-{
-    const QString text = QStringLiteral("Message %1: meeting moved to 3pm, room 204. See you there!").arg(i);
-    const QByteArray septets = *gsm7Encode(text);
-    return deliver(0x00, packSeptets(septets).toHex().toUpper(), int(septets.size()));
-}
-
-QByteArray ucs2Message(int i)
-{
-    const QByteArray data = ucs2Hex(QStringLiteral("第%1条消息：今晚七点在老地方见，不见不散。").arg(i));
-    return deliver(0x08, data, int(data.size() / 2));
-}
-
-QByteArray ucs2Part(int reference, int sequence)
-{
-    const QByteArray udh = "050003" + hexByte(reference) + "02" + hexByte(sequence);
-    const QByteArray data =
-        ucs2Hex(QStringLiteral("长消息%1的第%2部分，内容较长，需要分成两条发送。").arg(reference).arg(sequence));
-    return deliver(0x08, data, int(udh.size() / 2 + data.size() / 2), udh);
-}
-
-// 100 GSM 7-bit, 80 UCS2, 20 messages in two parts, 35 status reports: 255 slots, 200 messages to show.
-QList<QByteArray> store()
-{
-    QList<QByteArray> pdus;
-    for (int i = 0; i < 100; ++i)
-        pdus.append(gsmMessage(i));
-    for (int i = 0; i < 80; ++i)
-        pdus.append(ucs2Message(i));
-    for (int i = 0; i < 20; ++i)
-        pdus << ucs2Part(i, 1) << ucs2Part(i, 2);
-    while (pdus.size() < kSlots)
-        pdus.append(kReport);
-    return pdus;
-}
 
 struct Figures {
     double median = 0;
@@ -165,10 +103,7 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     QDir::setCurrent(dir.path());
-    QByteArray scenario = "[card]\nstorage = 255\n";
-    const QList<QByteArray> pdus = store();
-    for (qsizetype i = 0; i < pdus.size(); ++i)
-        scenario += "[message " + QByteArray::number(i + 1) + "]\nstat = 1\npdu = " + pdus[i] + "\n";
+    const QByteArray scenario = fullstore::scenario();
     QFile file(dir.filePath(QStringLiteral("full.scn")));
     if (!file.open(QIODevice::WriteOnly) || file.write(scenario) != scenario.size())
         return 1;
@@ -203,7 +138,7 @@ int main(int argc, char* argv[])
     const Figures g = figures(gammu);
     std::printf("reading %d stored PDUs (100 GSM, 80 UCS2, 20 in two parts, 35 status reports) from cardsim, "
                 "%d runs each\n",
-                kSlots, kRuns);
+                fullstore::kSlots, kRuns);
     std::printf("  card library: median %6.1f ms, best %6.1f, worst %6.1f  (%d messages)\n", l.median, l.best, l.worst,
                 libraryShown);
     std::printf("  libgammu:     median %6.1f ms, best %6.1f, worst %6.1f  (%d messages, status reports included)\n",

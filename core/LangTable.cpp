@@ -801,11 +801,11 @@ constexpr Entry kTable[] = {
     // CardAccessLabel
     {{"Reach the card:", "訪問數據卡：", "访问数据卡："}},
     // CardAccessAutomatic
-    {{"Automatic (ModemManager when it manages the card)", "自動（ModemManager管理數據卡時經由它）", "自动（ModemManager管理数据卡时经由它）"}},
+    {{"Automatic", "自動", "自动"}},
     // CardAccessModemManager
-    {{"Through ModemManager and NetworkManager only", "僅經由ModemManager和NetworkManager", "仅经由ModemManager和NetworkManager"}},
+    {{"ModemManager only", "僅ModemManager", "仅ModemManager"}},
     // CardAccessDirect
-    {{"Direct (AT commands on the card's ports, pppd)", "直接（在數據卡端口上使用AT命令和pppd）", "直接（在数据卡端口上使用AT命令和pppd）"}},
+    {{"Direct (AT commands and pppd)", "直接（AT命令和pppd）", "直接（AT命令和pppd）"}},
     // CardAccessInUse
     {{"In use now: %1", "當前使用：%1", "当前使用：%1"}},
     // CardRoadModemManager

@@ -31,7 +31,7 @@ constexpr ResultText kTexts[] = {
     {DEV_ERR_NO_PPP_SUPPORT, {"This system's kernel has no PPP support", "本系統內核不支持PPP", "本系统内核不支持PPP"}},
     {DEV_ERR_CANCELLED, {"Cancelled", "已取消", "已取消"}},
     {DEV_ERR_PPP_NOT_SET_UP, {"pppd is not set up for dialling as a normal user: /etc/ppp/peers/cardsuite is missing (install cardsuite's package, or dial as root)", "pppd未設置為普通用戶撥號：缺少/etc/ppp/peers/cardsuite（請安裝cardsuite軟件包，或以root撥號）", "pppd未设置为普通用户拨号：缺少/etc/ppp/peers/cardsuite（请安装cardsuite软件包，或以root拨号）"}},
-    {DEV_ERR_NOT_ON_MODEMMANAGER, {"The data card is used through ModemManager, which does not offer this; to use it, set Card access to Direct in the settings", "數據卡正通過ModemManager使用，ModemManager不提供此功能；如需使用，請在設置中將數據卡訪問方式設為直接", "数据卡正通过ModemManager使用，ModemManager不提供此功能；如需使用，请在设置中将数据卡访问方式设为直接"}},
+    {DEV_ERR_NOT_ON_MODEMMANAGER, {"Not offered through ModemManager; to use it, choose Direct card access in the settings", "經由ModemManager不提供此功能；如需使用，請在設置中選擇直接訪問數據卡", "经由ModemManager不提供此功能；如需使用，请在设置中选择直接访问数据卡"}},
     {DEV_ERR_NETWORKMANAGER, {"NetworkManager is not running, so no data connection can be made through ModemManager", "NetworkManager未運行，無法通過ModemManager建立數據連接", "NetworkManager未运行，无法通过ModemManager建立数据连接"}},
     {DEV_ERR_NM_NO_DEVICE, {"NetworkManager does not manage this data card, so no data connection can be made through it", "NetworkManager未管理此數據卡，無法通過它建立數據連接", "NetworkManager未管理此数据卡，无法通过它建立数据连接"}},
     {DEV_ERR_MODEMMANAGER, {"ModemManager is using the data card and would not let go of it; stop ModemManager (systemctl stop ModemManager) and try again", "ModemManager正在使用數據卡且不肯釋放；請停止ModemManager（systemctl stop ModemManager）後重試", "ModemManager正在使用数据卡且不肯释放；请停止ModemManager（systemctl stop ModemManager）后重试"}},

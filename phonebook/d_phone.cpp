@@ -321,6 +321,7 @@ void d_phone::showNode()
 void d_phone::prepareTable(int rows)
 {
     m_table->clear();
+    m_table->clearSpans();
     m_table->setColumnCount(3);
     m_table->setHorizontalHeaderLabels({QString(), langText(Lang::Name), langText(Lang::Number)});
     m_table->setColumnWidth(0, 20);
@@ -360,6 +361,15 @@ void d_phone::fillSimTable()
         name->setData(IdRole, m_sim.entries[row].position);
         m_table->setItem(row, 1, name);
         m_table->setItem(row, 2, new QTableWidgetItem(m_sim.entries[row].number));
+    }
+    if (m_simReadResult != 0) {
+        // Why the SIM shows nothing: the card refused, or its road (ModemManager) does not offer the SIM book.
+        auto* why = new QTableWidgetItem(devResultText(m_simReadResult, langId()));
+        why->setFlags(Qt::ItemIsEnabled);
+        why->setToolTip(why->text());
+        m_table->setSpan(0, 0, 1, 3);
+        m_table->setItem(0, 0, why);
+        m_table->resizeRowToContents(0);
     }
 }
 
@@ -880,6 +890,7 @@ void d_phone::setCardPresent(bool present)
         return;
     m_simShown = present;
     m_sim = SimBook();
+    m_simReadResult = 0;
     if (present) {
         readSim();
         return;
@@ -892,8 +903,11 @@ void d_phone::readSim()
     auto book = std::make_shared<SimBook>();
     runOnCard([book] { return readSimBook(Card::instance(), book.get()); },
               [this, book](int result) {
+                  m_simReadResult = result;
                   if (result != 0) {
                       writeLog(QStringLiteral("SIM phone book: read failed %1").arg(result));
+                      if (m_node == Node::Sim)
+                          showNode();
                       emit simUpdated(false);
                       return;
                   }

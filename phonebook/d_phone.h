@@ -153,5 +153,6 @@ private:
     bool m_simShown = false;
     bool m_simBusy = false;
     SimBook m_sim;
+    int m_simReadResult = 0; // the last read of the SIM book: DEV_OK, or why it failed
     SaveFileQuestion m_askSaveFile;
 };

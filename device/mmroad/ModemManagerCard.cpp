@@ -223,23 +223,30 @@ CardReply<QList<CardMessage>> ModemManagerCard::messages()
     QVariantList listed;
     if (path.isEmpty() || (reply.result = call(path, kMessaging, QStringLiteral("List"), {}, &listed)))
         return reply;
-    // Every message's properties are asked for at once; the answers are read in turn.
+    // The messages' properties are asked for a window at a time: the answers come back in one round trip, and
+    // the bus's limit on the calls a client may have waiting (128 on a system bus) is never reached.
     const QList<QDBusObjectPath> paths = fromBus<QList<QDBusObjectPath>>(listed.value(0));
-    QList<QDBusPendingCall> pending;
-    pending.reserve(paths.size());
-    for (const QDBusObjectPath& p : paths) {
-        QDBusMessage get = QDBusMessage::createMethodCall(kService, p.path(), kProperties, QStringLiteral("GetAll"));
-        get.setArguments({kSms});
-        pending.append(m_bus.asyncCall(get, CallMs));
-    }
-    for (int i = 0; i < pending.size(); ++i) {
-        pending[i].waitForFinished();
-        const QDBusMessage answer = pending[i].reply();
-        if (answer.type() != QDBusMessage::ReplyMessage)
-            continue; // deleted meanwhile
-        CardMessage m;
-        if (readMessage(fromBus<QVariantMap>(answer.arguments().value(0)), mmmap::pathNumber(paths[i].path()), &m))
-            reply.value.append(m);
+    constexpr qsizetype Window = 32;
+    for (qsizetype first = 0; first < paths.size(); first += Window) {
+        const qsizetype end = std::min(paths.size(), first + Window);
+        QList<QDBusPendingCall> pending;
+        pending.reserve(end - first);
+        for (qsizetype i = first; i < end; ++i) {
+            QDBusMessage get =
+                QDBusMessage::createMethodCall(kService, paths[i].path(), kProperties, QStringLiteral("GetAll"));
+            get.setArguments({kSms});
+            pending.append(m_bus.asyncCall(get, CallMs));
+        }
+        for (qsizetype i = first; i < end; ++i) {
+            QDBusPendingCall& call = pending[i - first];
+            call.waitForFinished();
+            const QDBusMessage answer = call.reply();
+            if (answer.type() != QDBusMessage::ReplyMessage)
+                continue; // deleted meanwhile
+            CardMessage m;
+            if (readMessage(fromBus<QVariantMap>(answer.arguments().value(0)), mmmap::pathNumber(paths[i].path()), &m))
+                reply.value.append(m);
+        }
     }
     std::sort(reply.value.begin(), reply.value.end(),
               [](const CardMessage& a, const CardMessage& b) { return a.index() < b.index(); });
