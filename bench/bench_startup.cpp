@@ -114,14 +114,15 @@ int main(int argc, char* argv[])
     std::printf("platform: %s, %d rounds, medians\n",
                 qPrintable(qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("default"))), rounds);
     const double sMs = median(suite.ms), eMs = median(empty.ms);
-    std::printf("first paint: cardsuite %.1f ms, empty window %.1f ms, ratio %.2f\n", sMs, eMs, sMs / eMs);
-    const auto memoryLine = [](const char* what, const QList<double>& s, const QList<double>& e) {
-        std::printf("%-40s cardsuite %5.1f MiB, empty window %5.1f MiB, ratio %.2f\n", what, median(s) / 1024,
-                    median(e) / 1024, median(s) / median(e));
+    std::printf("first paint: cardsuite %.1f ms, empty window %.1f ms, ratio %.2f (goal <= 1.2 on a quiet machine)\n",
+                sMs, eMs, sMs / eMs);
+    const auto memoryLine = [](const char* what, const QList<double>& s, const QList<double>& e, const char* goal) {
+        std::printf("%-40s cardsuite %5.1f MiB, empty window %5.1f MiB, ratio %.2f%s\n", what, median(s) / 1024,
+                    median(e) / 1024, median(s) / median(e), goal);
     };
-    memoryLine("resident memory at first paint:", suite.paintKb, empty.paintKb);
-    memoryLine("  of which anonymous (heap, stacks):", suite.paintAnonKb, empty.paintAnonKb);
-    memoryLine("resident memory idle, 3 s after:", suite.idleKb, empty.idleKb);
-    memoryLine("  of which anonymous (heap, stacks):", suite.idleAnonKb, empty.idleAnonKb);
+    memoryLine("resident memory at first paint:", suite.paintKb, empty.paintKb, "");
+    memoryLine("  of which anonymous (heap, stacks):", suite.paintAnonKb, empty.paintAnonKb, "");
+    memoryLine("resident memory idle, 3 s after:", suite.idleKb, empty.idleKb, " (goal <= 1.5)");
+    memoryLine("  of which anonymous (heap, stacks):", suite.idleAnonKb, empty.idleAnonKb, " (goal <= 4 MiB)");
     return 0;
 }
