@@ -412,11 +412,8 @@ QList<VCard> parseVCards(const QByteArray& input, const std::function<bool()>& c
         const bool end = !begin && sameWord(raw->name, "END");
         const bool vcard = (begin || end) && sameWord(raw->value.trimmed(), "VCARD");
         if (begin && vcard) {
-            if (depth++ == 0) {
+            if (depth++ == 0)
                 card = VCard();
-                // Room for the lines of an ordinary card at once, instead of growing line by line.
-                card.properties.reserve(8);
-            }
             continue;
         }
         if (end && vcard) {
