@@ -78,14 +78,8 @@ QString typeName(QByteArrayView type)
 
 bool isQuotedPrintable(QByteArrayView head)
 {
-    constexpr std::string_view Word = "QUOTED-PRINTABLE";
-    const auto size = static_cast<qsizetype>(Word.size());
-    // Looked for at each 'Q' or 'q' only: the head of nearly every line holds none.
-    for (qsizetype at = 0; at + size <= head.size(); ++at) {
-        if ((head[at] | 0x20) == 'q' && sameWord(head.sliced(at, size), Word))
-            return true;
-    }
-    return false;
+    // Nearly every line's head has no '-', which the word needs: one fast scan answers those.
+    return head.contains('-') && head.toByteArray().toUpper().contains("QUOTED-PRINTABLE");
 }
 
 // Physical lines joined into logical ones: folding and quoted-printable soft breaks undone. A line that
