@@ -1,5 +1,6 @@
-// Throughput of the SMS PDU codec: decoding the PDUs a full card storage holds, and encoding messages of
-// one and of several parts.
+// Throughput of the SMS PDU codec on one core: decoding the PDUs a full card storage holds, and encoding
+// messages of one and of several parts. The goals: 1.5 million PDUs a second decoded, one million one-part
+// GSM 7-bit messages a second encoded.
 #include "SmsPdu.h"
 #include "SmsSubmit.h"
 
@@ -20,7 +21,8 @@ const char* const kPdus[] = {
     "002100098136397339F70008224F60597D4F60597D4F60597D4F60597D4F60597D4F60597D4F60597D4F60597D4F60",
 };
 
-template <typename F> void measure(const char* what, int rounds, int pdusPerRound, F&& round)
+// `goal`: the PDUs a second to reach, 0 for none; the ratio of the figure to it is printed.
+template <typename F> void measure(const char* what, int rounds, int pdusPerRound, double goal, F&& round)
 {
     long long sink = 0;
     QElapsedTimer timer;
@@ -28,8 +30,11 @@ template <typename F> void measure(const char* what, int rounds, int pdusPerRoun
     for (int i = 0; i < rounds; ++i)
         sink += round();
     const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-    std::printf("%-52s %12.0f PDUs/s  (%d PDUs, checksum %lld)\n", what, rounds * pdusPerRound / seconds,
-                rounds * pdusPerRound, sink);
+    const double rate = rounds * pdusPerRound / seconds;
+    std::printf("%-52s %12.0f PDUs/s  (%d PDUs, checksum %lld)", what, rate, rounds * pdusPerRound, sink);
+    if (goal > 0)
+        std::printf("  %.2fx the goal of %.1fM/s", rate / goal, goal / 1e6);
+    std::printf("\n");
 }
 
 } // namespace
@@ -40,22 +45,22 @@ int main()
     for (const char* hex : kPdus)
         pdus.append(hex);
     const int n = static_cast<int>(pdus.size());
-    measure("decode (hex, mixed types and alphabets)", 50000, n, [&] {
+    measure("decode (hex, mixed types and alphabets)", 50000, n, 1.5e6, [&] {
         long long s = 0;
         for (const QByteArray& hex : pdus)
             s += decodePduHex(hex).pdu.text.size();
         return s;
     });
     const QString gsm(160, QLatin1Char('a'));
-    measure("encode one-part GSM 7-bit (160 characters)", 100000, 1, [&] {
+    measure("encode one-part GSM 7-bit (160 characters)", 100000, 1, 1e6, [&] {
         return encodeSubmitPdus({QStringLiteral("+8613800000000"), gsm}).parts.size();
     });
     const QString ucs2(70, QChar(0x4e2d));
-    measure("encode one-part UCS2 (70 characters)", 100000, 1, [&] {
+    measure("encode one-part UCS2 (70 characters)", 100000, 1, 0, [&] {
         return encodeSubmitPdus({QStringLiteral("+8613800000000"), ucs2}).parts.size();
     });
     const QString longText(8000, QLatin1Char('x'));
-    measure("encode 8000 GSM characters (53 parts)", 1000, 53, [&] {
+    measure("encode 8000 GSM characters (53 parts)", 1000, 53, 0, [&] {
         return encodeSubmitPdus({QStringLiteral("+8613800000000"), longText}).parts.size();
     });
     return 0;

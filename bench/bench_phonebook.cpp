@@ -136,7 +136,7 @@ int main(int argc, char** argv)
     QTextStream out(stdout);
     out << "phone book, " << Contacts << " contacts in " << Groups << " groups (best of several runs, ms)\n";
     out << QString::asprintf("  sqlite3 command line, same rows, one transaction  %8.1f\n", yardstick);
-    out << QString::asprintf("  import of a %d-card vCard file (read + insert)  %8.1f   ratio %.2f (goal <= 3)\n",
+    out << QString::asprintf("  import of a %d-card vCard file (read + insert)  %8.1f   ratio %.2f (goal <= 2)\n",
                              Contacts, import, import / yardstick);
     out << QString::asprintf("  tree refresh, store                               %8.2f\n", storeRefresh);
     out << QString::asprintf("  tree refresh, window (tree + 200-row table)       %8.2f   (goal < 16)\n",

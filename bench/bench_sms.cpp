@@ -53,9 +53,13 @@ double best(int runs, const std::function<void()>& work)
     return fastest;
 }
 
-void line(const char* what, double ms, double yardstick)
+// `goal`: the most the ratio may be, 0 for none.
+void line(const char* what, double ms, double yardstick, double goal = 0)
 {
-    std::printf("%-44s %9.1f ms   %5.2fx the bare QDataStream\n", what, ms, ms / yardstick);
+    std::printf("%-44s %9.1f ms   %5.2fx the bare QDataStream", what, ms, ms / yardstick);
+    if (goal > 0)
+        std::printf(" (goal <= %.1f)", goal);
+    std::printf("\n");
 }
 
 } // namespace
@@ -164,10 +168,10 @@ int main(int argc, char** argv)
                 bareItems / bareRead);
     line("saveFile", save, bareWrite);
     line("loadFile, replacing 100,000 rows", load, bareRead);
-    line("loadFile into an empty model (and freeing it)", loadFresh, bareRead);
+    line("loadFile into an empty model (and freeing it)", loadFresh, bareRead, 1.3);
     line("folder counts (six boxes)", counts, bareRead);
     line("deleteChecked, 10,000 ticked rows, for good", remove, bareRead);
-    line("store load (sms table into the model)", storeLoad, bareRead);
+    line("store load (sms table into the model)", storeLoad, bareRead, 1.5);
     std::printf("%-44s %9.1f ms\n", "of which the store's select into records", storeRead);
     std::printf("%-44s %9.1f ms\n", "model filled from records (setup)", fill);
     std::printf("%-44s %9.1f ms\n", "store insert, one transaction (setup)", insert);

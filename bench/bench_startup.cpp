@@ -1,7 +1,9 @@
 // Start-up cost of the main window against an empty Qt 6 window of the same size, side by side in one run:
-// the time from starting the process to its first paint, and the memory it holds then. Each program runs
-// alternately; the medians and their ratios are printed. Run it under the display to be measured
-// (xvfb-run bench/bench_startup, or QT_QPA_PLATFORM=offscreen).
+// the time from starting the process to its first paint, the memory it holds then, and the memory it holds
+// 3 s later, idle, once the work that follows the first paint is done. Memory is given as the resident set
+// and its anonymous part (RssAnon: the heap and the stacks). Each program runs alternately; the medians and
+// their ratios are printed. Run it under the display to be measured (xvfb-run bench/bench_startup, or
+// QT_QPA_PLATFORM=offscreen).
 #include "AppSettings.h"
 #include "d_setINI.h"
 
@@ -19,8 +21,24 @@ namespace {
 
 struct Sample {
     double ms = 0;
-    double kb = 0;
+    double paintKb = 0;
+    double paintAnonKb = 0;
+    double idleKb = 0;
+    double idleAnonKb = 0;
 };
+
+// "<what> <resident kB> <anonymous kB>" from the probe; false when the line is another.
+bool readReport(QProcess& process, const QByteArray& what, double* kb, double* anonKb)
+{
+    while (!process.canReadLine()) {
+        if (!process.waitForReadyRead(20000))
+            return false;
+    }
+    const QList<QByteArray> fields = process.readLine().trimmed().split(' ');
+    *kb = fields.value(1).toDouble();
+    *anonKb = fields.value(2).toDouble();
+    return fields.value(0) == what;
+}
 
 bool runOnce(const QString& program, const QProcessEnvironment& env, Sample* sample)
 {
@@ -37,10 +55,10 @@ bool runOnce(const QString& program, const QProcessEnvironment& env, Sample* sam
             return false;
     }
     sample->ms = double(timer.nsecsElapsed()) / 1e6;
-    const QList<QByteArray> fields = process.readLine().trimmed().split(' ');
-    sample->kb = fields.value(1).toDouble();
+    const bool painted = readReport(process, "painted", &sample->paintKb, &sample->paintAnonKb);
+    const bool idle = painted && readReport(process, "idle", &sample->idleKb, &sample->idleAnonKb);
     process.waitForFinished(5000);
-    return fields.value(0) == "painted";
+    return painted && idle;
 }
 
 double median(QList<double> values)
@@ -69,26 +87,42 @@ int main(int argc, char* argv[])
     env.insert(QStringLiteral("CARDSUITE_HOME"), home.path());
     env.insert(QStringLiteral("CARDSUITE_STARTUP_PROBE"), QStringLiteral("1"));
 
-    QList<double> suiteMs, suiteKb, emptyMs, emptyKb;
+    // One list per figure, for each program.
+    struct Figures {
+        QList<double> ms, paintKb, paintAnonKb, idleKb, idleAnonKb;
+        void add(const Sample& s)
+        {
+            ms << s.ms;
+            paintKb << s.paintKb;
+            paintAnonKb << s.paintAnonKb;
+            idleKb << s.idleKb;
+            idleAnonKb << s.idleAnonKb;
+        }
+    } suite, empty;
     for (int i = 0; i < rounds + 1; ++i) {
-        Sample suite, empty;
-        if (!runOnce(QStringLiteral(CARDSUITE_BINARY), env, &suite) ||
-            !runOnce(QStringLiteral(EMPTY_WINDOW_BINARY), env, &empty)) {
-            std::fprintf(stderr, "bench_startup: a program did not report its first paint\n");
+        Sample suiteRun, emptyRun;
+        if (!runOnce(QStringLiteral(CARDSUITE_BINARY), env, &suiteRun) ||
+            !runOnce(QStringLiteral(EMPTY_WINDOW_BINARY), env, &emptyRun)) {
+            std::fprintf(stderr, "bench_startup: a program did not report its first paint and its idle memory\n");
             return 1;
         }
         if (i == 0)
             continue; // the first round warms the disk cache for both
-        suiteMs << suite.ms;
-        suiteKb << suite.kb;
-        emptyMs << empty.ms;
-        emptyKb << empty.kb;
+        suite.add(suiteRun);
+        empty.add(emptyRun);
     }
-    const double sMs = median(suiteMs), eMs = median(emptyMs), sKb = median(suiteKb), eKb = median(emptyKb);
     std::printf("platform: %s, %d rounds, medians\n",
                 qPrintable(qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("default"))), rounds);
-    std::printf("first paint: cardsuite %.1f ms, empty window %.1f ms, ratio %.2f\n", sMs, eMs, sMs / eMs);
-    std::printf("resident memory at first paint: cardsuite %.1f MiB, empty window %.1f MiB, ratio %.2f\n", sKb / 1024,
-                eKb / 1024, sKb / eKb);
+    const double sMs = median(suite.ms), eMs = median(empty.ms);
+    std::printf("first paint: cardsuite %.1f ms, empty window %.1f ms, ratio %.2f (goal <= 1.2 on a quiet machine)\n",
+                sMs, eMs, sMs / eMs);
+    const auto memoryLine = [](const char* what, const QList<double>& s, const QList<double>& e, const char* goal) {
+        std::printf("%-40s cardsuite %5.1f MiB, empty window %5.1f MiB, ratio %.2f%s\n", what, median(s) / 1024,
+                    median(e) / 1024, median(s) / median(e), goal);
+    };
+    memoryLine("resident memory at first paint:", suite.paintKb, empty.paintKb, "");
+    memoryLine("  of which anonymous (heap, stacks):", suite.paintAnonKb, empty.paintAnonKb, "");
+    memoryLine("resident memory idle, 3 s after:", suite.idleKb, empty.idleKb, " (goal <= 1.5)");
+    memoryLine("  of which anonymous (heap, stacks):", suite.idleAnonKb, empty.idleAnonKb, " (goal <= 4 MiB)");
     return 0;
 }

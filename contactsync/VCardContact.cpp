@@ -75,13 +75,16 @@ bool hasKind(const VCardProperty& p)
     return false;
 }
 
+// The first of the most preferred numbers that `pred` accepts, as card.all("TEL") orders them, found without
+// building that list: the import asks this of every card for several fields.
 template <typename Pred> SyncVariant firstTel(const VCard& card, Pred pred)
 {
-    for (const VCardProperty* p : card.all("TEL")) {
-        if (pred(*p))
-            return textOf(telNumber(*p));
+    const VCardProperty* best = nullptr;
+    for (const VCardProperty& p : card.properties) {
+        if (p.name == "TEL" && (!best || p.pref < best->pref) && pred(p))
+            best = &p;
     }
-    return none();
+    return best ? textOf(telNumber(*best)) : none();
 }
 
 SyncVariant mobile(const VCard& card)

@@ -68,16 +68,18 @@ QString typeName(QByteArrayView type)
     static const QString known[] = {QStringLiteral("CELL"),  QStringLiteral("HOME"),     QStringLiteral("WORK"),
                                     QStringLiteral("VOICE"), QStringLiteral("INTERNET"), QStringLiteral("PREF"),
                                     QStringLiteral("FAX"),   QStringLiteral("OTHER")};
-    for (const QString& k : known) {
-        if (type.size() == k.size() && QLatin1StringView(type.data(), type.size()).compare(k, Qt::CaseInsensitive) == 0)
-            return k;
+    static const std::string_view words[] = {"CELL", "HOME", "WORK", "VOICE", "INTERNET", "PREF", "FAX", "OTHER"};
+    for (std::size_t i = 0; i < std::size(words); ++i) {
+        if (sameWord(type, words[i]))
+            return known[i];
     }
     return QString::fromLatin1(type.toByteArray().toUpper());
 }
 
 bool isQuotedPrintable(QByteArrayView head)
 {
-    return head.toByteArray().toUpper().contains("QUOTED-PRINTABLE");
+    // Nearly every line's head has no '-', which the word needs: one fast scan answers those.
+    return head.contains('-') && head.toByteArray().toUpper().contains("QUOTED-PRINTABLE");
 }
 
 // Physical lines joined into logical ones: folding and quoted-printable soft breaks undone. A line that
@@ -275,9 +277,11 @@ QString decodeCharset(QByteArrayView bytes, const QByteArray& charset)
 {
     // Plain ASCII reads the same in every charset that extends it (all but the 7-bit escape encodings such
     // as ISO-2022-JP and UTF-7, and the wide ones).
-    const QByteArray upper = charset.toUpper();
-    const bool extendsAscii = !upper.contains("2022") && !upper.startsWith("UTF-7") && !upper.startsWith("UTF-16") &&
-                              !upper.startsWith("UTF-32") && !upper.startsWith("UCS");
+    const auto extends = [](const QByteArray& upper) {
+        return !upper.contains("2022") && !upper.startsWith("UTF-7") && !upper.startsWith("UTF-16") &&
+               !upper.startsWith("UTF-32") && !upper.startsWith("UCS");
+    };
+    const bool extendsAscii = charset.isEmpty() || extends(charset.toUpper());
     if (extendsAscii &&
         std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
         return QString::fromLatin1(bytes);

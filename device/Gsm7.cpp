@@ -1,7 +1,5 @@
 #include "Gsm7.h"
 
-#include <QHash>
-
 #include <array>
 
 namespace {
@@ -37,47 +35,173 @@ constexpr Extension kExtension[] = {
     {0x3c, u'['},  {0x3d, u'~'}, {0x3e, u']'}, {0x40, u'|'}, {0x65, u'\u20ac'},
 };
 
-// Unicode -> code, extension characters with the ESC bit (0x80) set.
-const QHash<char32_t, int>& reverseTable()
+// A character's code with the ESC bit (0x80) set for extension characters, -1 when it has none.
+using CodeTable = std::array<qint16, 256>;
+
+// Latin-1 characters, which nearly every text is made of, by table.
+constexpr CodeTable kLatin1Codes = [] {
+    CodeTable t{};
+    for (qint16& code : t)
+        code = -1;
+    for (int code = 0; code < 128; ++code) {
+        if (code != Gsm7Escape && kBasic[code] < 256)
+            t[kBasic[code]] = static_cast<qint16>(code);
+    }
+    for (const Extension& e : kExtension) {
+        if (e.ch < 256)
+            t[e.ch] = static_cast<qint16>(0x80 | e.code);
+    }
+    return t;
+}();
+
+struct WideCode {
+    char16_t ch;
+    qint16 code;
+};
+
+constexpr std::size_t wideCount()
 {
-    static const QHash<char32_t, int> table = [] {
-        QHash<char32_t, int> t;
-        for (int code = 0; code < 128; ++code) {
-            if (code != Gsm7Escape)
-                t.insert(kBasic[code], code);
-        }
-        for (const Extension& e : kExtension)
-            t.insert(e.ch, 0x80 | e.code);
-        return t;
-    }();
-    return table;
+    std::size_t n = 0;
+    for (int code = 0; code < 128; ++code)
+        n += code != Gsm7Escape && kBasic[code] >= 256;
+    for (const Extension& e : kExtension)
+        n += e.ch >= 256;
+    return n;
 }
 
-// The code of a character with the ESC bit (0x80) for extension characters, -1 when it has none. Most
-// texts are ASCII, which a plain table answers.
+// The few characters above Latin-1 that have a code: the Greek capitals and the euro sign.
+constexpr auto kWideCodes = [] {
+    std::array<WideCode, wideCount()> t{};
+    std::size_t n = 0;
+    for (int code = 0; code < 128; ++code) {
+        if (code != Gsm7Escape && kBasic[code] >= 256)
+            t[n++] = {kBasic[code], static_cast<qint16>(code)};
+    }
+    for (const Extension& e : kExtension) {
+        if (e.ch >= 256)
+            t[n++] = {e.ch, static_cast<qint16>(0x80 | e.code)};
+    }
+    return t;
+}();
+
 int codeOf(char32_t ch)
 {
-    static const std::array<int, 128> ascii = [] {
-        std::array<int, 128> t{};
-        for (char32_t c = 0; c < 128; ++c)
-            t[c] = reverseTable().value(c, -1);
-        return t;
-    }();
-    if (ch < 128)
-        return ascii[ch];
-    return reverseTable().value(ch, -1);
+    if (ch < 256)
+        return kLatin1Codes[ch];
+    for (const WideCode& w : kWideCodes) {
+        if (w.ch == ch)
+            return w.code;
+    }
+    return -1;
 }
 
-char16_t extensionChar(char code)
+// The character an extension code stands for, 0 when the table has none.
+constexpr auto kExtensionChars = [] {
+    std::array<char16_t, 128> t{};
+    for (const Extension& e : kExtension)
+        t[static_cast<unsigned char>(e.code)] = e.ch;
+    return t;
+}();
+
+// Text of `count` septets that `next()` hands out one by one.
+template <typename Next> QString decodeSeptets(qsizetype count, Next&& next)
 {
-    for (const Extension& e : kExtension) {
-        if (e.code == code)
-            return e.ch;
+    QString out(count, Qt::Uninitialized);
+    char16_t* to = reinterpret_cast<char16_t*>(out.data());
+    char16_t* const start = to;
+    for (qsizetype i = 0; i < count; ++i) {
+        const unsigned code = next() & 0x7f;
+        if (code != Gsm7Escape) {
+            *to++ = kBasic[code];
+            continue;
+        }
+        if (i + 1 >= count) {
+            *to++ = u' ';
+            break;
+        }
+        const unsigned following = next() & 0x7f;
+        ++i;
+        if (following == Gsm7Escape)
+            *to++ = u' ';
+        else
+            *to++ = kExtensionChars[following] ? kExtensionChars[following] : kBasic[following];
     }
-    return 0;
+    out.resize(to - start);
+    return out;
 }
+
+// Writes septets into octets, least significant bit first, seven octets at a time.
+class SeptetPacker
+{
+public:
+    // `octets` has room for the offset and every septet; the offset's octets are zero.
+    SeptetPacker(char* octets, int septetOffset)
+        : m_to(reinterpret_cast<unsigned char*>(octets) + septetOffset * 7 / 8), m_bits(septetOffset * 7 % 8)
+    {
+    }
+
+    void add(unsigned septet)
+    {
+        m_pending |= quint64(septet & 0x7f) << m_bits;
+        m_bits += 7;
+        if (m_bits < 56)
+            return;
+        for (int i = 0; i < 7; ++i, m_pending >>= 8)
+            *m_to++ = static_cast<unsigned char>(m_pending);
+        m_bits -= 56;
+    }
+
+    // Writes what is pending; returns the end of the octets written.
+    char* finish()
+    {
+        for (; m_bits > 0; m_bits -= 8, m_pending >>= 8)
+            *m_to++ = static_cast<unsigned char>(m_pending);
+        return reinterpret_cast<char*>(m_to);
+    }
+
+private:
+    unsigned char* m_to;
+    quint64 m_pending = 0;
+    int m_bits;
+};
 
 } // namespace
+
+int gsm7Septets(QStringView text)
+{
+    int septets = 0;
+    for (const QChar ch : text) {
+        const int code = codeOf(ch.unicode());
+        if (code < 0)
+            return -1;
+        septets += code & 0x80 ? 2 : 1;
+    }
+    return septets;
+}
+
+std::optional<QByteArray> gsm7EncodePacked(QStringView text, int septetOffset, int* septets)
+{
+    // Room for two septets a UTF-16 unit, the most an extension character takes; trimmed at the end.
+    QByteArray out(septetOctets(septetOffset + static_cast<int>(text.size()) * 2), '\0');
+    SeptetPacker packer(out.data(), septetOffset);
+    int count = 0;
+    for (const QChar ch : text) {
+        const int code = codeOf(ch.unicode());
+        if (code < 0)
+            return std::nullopt;
+        if (code & 0x80) {
+            packer.add(Gsm7Escape);
+            ++count;
+        }
+        packer.add(static_cast<unsigned>(code));
+        ++count;
+    }
+    packer.finish();
+    out.resize(septetOctets(septetOffset + count));
+    if (septets)
+        *septets = count;
+    return out;
+}
 
 int gsm7Cost(char32_t ch)
 {
@@ -87,53 +211,50 @@ int gsm7Cost(char32_t ch)
 
 std::optional<QByteArray> gsm7Encode(QStringView text)
 {
-    QByteArray out;
-    out.reserve(text.size());
-    for (const char32_t ch : text.toUcs4()) {
-        const int code = codeOf(ch);
+    // At most two septets a UTF-16 unit; a character outside the basic plane has no code at all.
+    QByteArray out(text.size() * 2, Qt::Uninitialized);
+    char* to = out.data();
+    for (const QChar ch : text) {
+        const int code = codeOf(ch.unicode());
         if (code < 0)
             return std::nullopt;
         if (code & 0x80)
-            out.append(Gsm7Escape);
-        out.append(static_cast<char>(code & 0x7f));
+            *to++ = Gsm7Escape;
+        *to++ = static_cast<char>(code & 0x7f);
     }
+    out.resize(to - out.constData());
     return out;
 }
 
 QString gsm7Decode(const QByteArray& septets)
 {
-    QString out;
-    out.reserve(septets.size());
-    for (qsizetype i = 0; i < septets.size(); ++i) {
-        const char code = static_cast<char>(septets[i] & 0x7f);
-        if (code != Gsm7Escape) {
-            out.append(QChar(kBasic[static_cast<int>(code)]));
-            continue;
-        }
-        if (i + 1 >= septets.size() || (septets[i + 1] & 0x7f) == Gsm7Escape) {
-            out.append(QLatin1Char(' '));
-            ++i;
-            continue;
-        }
-        const char next = static_cast<char>(septets[++i] & 0x7f);
-        const char16_t ext = extensionChar(next);
-        out.append(QChar(ext ? ext : kBasic[static_cast<int>(next)]));
-    }
-    return out;
+    const char* at = septets.constData();
+    return decodeSeptets(septets.size(), [&at] { return static_cast<unsigned char>(*at++); });
+}
+
+QString gsm7DecodePacked(QByteArrayView octets, int count, int septetOffset)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(octets.data());
+    const qsizetype size = octets.size();
+    qsizetype bit = qsizetype(septetOffset) * 7;
+    return decodeSeptets(count, [bytes, size, &bit] {
+        const qsizetype at = bit / 8;
+        const int shift = static_cast<int>(bit % 8);
+        unsigned value = bytes[at] >> shift;
+        if (shift > 1 && at + 1 < size)
+            value |= static_cast<unsigned>(bytes[at + 1]) << (8 - shift);
+        bit += 7;
+        return value;
+    });
 }
 
 QByteArray packSeptets(const QByteArray& septets, int septetOffset)
 {
     QByteArray out(septetOctets(septetOffset + static_cast<int>(septets.size())), '\0');
-    auto* bytes = reinterpret_cast<unsigned char*>(out.data());
-    int bit = septetOffset * 7;
-    for (const char s : septets) {
-        const unsigned value = static_cast<unsigned char>(s) & 0x7f;
-        bytes[bit / 8] |= static_cast<unsigned char>(value << (bit % 8));
-        if (bit % 8 > 1)
-            bytes[bit / 8 + 1] |= static_cast<unsigned char>(value >> (8 - bit % 8));
-        bit += 7;
-    }
+    SeptetPacker packer(out.data(), septetOffset);
+    for (const char s : septets)
+        packer.add(static_cast<unsigned char>(s));
+    packer.finish();
     return out;
 }
 

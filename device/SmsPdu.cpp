@@ -5,7 +5,7 @@
 
 #include <QTimeZone>
 
-#include <cctype>
+#include <array>
 
 namespace {
 
@@ -14,7 +14,7 @@ namespace {
 class PduReader
 {
 public:
-    explicit PduReader(const QByteArray& octets) : m_octets(octets) {}
+    explicit PduReader(QByteArrayView octets) : m_octets(octets) {}
 
     bool need(int count, const char* field)
     {
@@ -32,11 +32,12 @@ public:
             return 0;
         return static_cast<unsigned char>(m_octets[m_pos++]);
     }
-    QByteArray take(int count, const char* field)
+    // A view into the PDU, which outlives the reader.
+    QByteArrayView take(int count, const char* field)
     {
         if (!need(count, field))
             return {};
-        const QByteArray out = m_octets.mid(m_pos, count);
+        const QByteArrayView out = m_octets.sliced(m_pos, count);
         m_pos += count;
         return out;
     }
@@ -50,7 +51,7 @@ public:
     }
 
 private:
-    const QByteArray& m_octets;
+    QByteArrayView m_octets;
     int m_pos = 0;
     QString m_error;
 };
@@ -64,23 +65,22 @@ SmsAddress readAddress(PduReader& r, bool smscForm, const char* field)
         return address;
     address.toa = r.octet(field);
     const int octets = smscForm ? length - 1 : (length + 1) / 2;
-    const QByteArray body = r.take(octets, field);
+    const QByteArrayView body = r.take(octets, field);
     if (!r.error().isEmpty())
         return address;
     if ((address.toa & 0x70) == 0x50) {
         // Alphanumeric: GSM 7-bit packed; the length counts the semi-octets used.
-        address.number = gsm7Decode(unpackSeptets(body, length * 4 / 7));
+        address.number = gsm7DecodePacked(body, length * 4 / 7);
         return address;
     }
-    address.number = decodeSemiOctets(body, smscForm ? -1 : length);
-    if ((address.toa & 0x70) == 0x10)
-        address.number.prepend(QLatin1Char('+'));
+    const bool international = (address.toa & 0x70) == 0x10;
+    address.number = decodeSemiOctets(body, smscForm ? -1 : length, international ? u"+" : QStringView());
     return address;
 }
 
 QDateTime readTimestamp(PduReader& r, const char* field, int* tzQuarters)
 {
-    const QByteArray stamp = r.take(7, field);
+    const QByteArrayView stamp = r.take(7, field);
     if (stamp.size() != 7)
         return {};
     return decodeTimestamp(stamp, tzQuarters);
@@ -124,7 +124,7 @@ void readUserData(PduReader& r, SmsPdu& pdu)
 {
     pdu.udl = r.octet("user data length");
     const int octets = pdu.alphabet == SmsAlphabet::Gsm7 ? septetOctets(pdu.udl) : pdu.udl;
-    const QByteArray ud = r.take(octets, "user data");
+    const QByteArrayView ud = r.take(octets, "user data");
     if (!r.error().isEmpty())
         return;
     int headerOctets = 0;
@@ -132,16 +132,16 @@ void readUserData(PduReader& r, SmsPdu& pdu)
         headerOctets = 1 + static_cast<unsigned char>(ud[0]);
         if (headerOctets > octets)
             return r.fail(QStringLiteral("PDU too short for the user data header"));
-        pdu.udh = ud.mid(1, headerOctets - 1);
+        pdu.udh = ud.sliced(1, headerOctets - 1).toByteArray();
         readConcat(pdu);
     }
     if (pdu.alphabet == SmsAlphabet::Gsm7) {
         const int skip = (headerOctets * 8 + 6) / 7;
-        pdu.text = gsm7Decode(unpackSeptets(ud, qMax(0, pdu.udl - skip), skip));
+        pdu.text = gsm7DecodePacked(ud, qMax(0, pdu.udl - skip), skip);
     } else if (pdu.alphabet == SmsAlphabet::Ucs2) {
-        pdu.text = decodeUcs2(ud.mid(headerOctets));
+        pdu.text = decodeUcs2(ud.sliced(headerOctets));
     } else {
-        pdu.data = ud.mid(headerOctets);
+        pdu.data = ud.sliced(headerOctets).toByteArray();
         pdu.text = QString::fromLatin1(pdu.data);
     }
 }
@@ -215,7 +215,7 @@ void readStatusReport(PduReader& r, SmsPdu& pdu)
     const int pi = r.octet("parameter indicator");
     for (int extension = pi; (extension & 0x80) && r.remaining() > 0;)
         extension = r.octet("parameter indicator");
-    const QByteArray rest = r.take(r.remaining(), "parameter indicator");
+    const QByteArrayView rest = r.take(r.remaining(), "parameter indicator");
     PduReader optional(rest);
     SmsPdu withParameters = pdu;
     readReportParameters(optional, withParameters, pi);
@@ -223,17 +223,33 @@ void readStatusReport(PduReader& r, SmsPdu& pdu)
         pdu = withParameters;
 }
 
+// The value of each hex digit, upper or lower case; -1 for every other byte.
+constexpr auto kHexValue = [] {
+    std::array<qint8, 256> t{};
+    for (int c = 0; c < 256; ++c)
+        t[c] = c >= '0' && c <= '9'   ? c - '0'
+               : c >= 'a' && c <= 'f' ? c - 'a' + 10
+               : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                      : -1;
+    return t;
+}();
+
 } // namespace
 
 SmsDecodeResult decodePduHex(const QByteArray& hex)
 {
     if (hex.size() % 2 != 0)
         return {{}, QStringLiteral("PDU hex text has an odd number of digits")};
-    for (const char c : hex) {
-        if (!std::isxdigit(static_cast<unsigned char>(c)))
+    QByteArray octets(hex.size() / 2, Qt::Uninitialized);
+    const auto* from = reinterpret_cast<const unsigned char*>(hex.constData());
+    for (char& octet : octets) {
+        const int high = kHexValue[*from++];
+        const int low = kHexValue[*from++];
+        if ((high | low) < 0)
             return {{}, QStringLiteral("PDU hex text holds a character that is not a hex digit")};
+        octet = static_cast<char>(high << 4 | low);
     }
-    return decodePdu(QByteArray::fromHex(hex));
+    return decodePdu(octets);
 }
 
 SmsDecodeResult decodePdu(const QByteArray& octets)

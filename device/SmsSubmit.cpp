@@ -3,11 +3,18 @@
 #include "Gsm7.h"
 #include "SmsCoding.h"
 
+#include <QtEndian>
+
+#include <algorithm>
+
 namespace {
 
 constexpr int kGsm7Single = 160;
 constexpr int kUcs2Single = 70;
 constexpr int kUserDataOctets = 140;
+// What a PDU holds besides its address: SMSC length, the fixed octets before and after the address, a
+// time stamp or validity period, UDL and the user data.
+constexpr int PduRoom = 1 + 4 + 7 + 1 + kUserDataOctets;
 
 // Cost of one character (a code point) in the chosen alphabet: septets, or UTF-16 units.
 int costOf(char32_t ch, SmsAlphabet alphabet)
@@ -17,21 +24,33 @@ int costOf(char32_t ch, SmsAlphabet alphabet)
     return ch > 0xffff ? 2 : 1;
 }
 
-bool fitsGsm7(const QString& text)
+// The character that starts at `at` and the UTF-16 units it takes; a lone surrogate counts as U+FFFD.
+struct Character {
+    char32_t code;
+    int units;
+};
+
+Character characterAt(const QString& text, qsizetype at)
 {
-    for (const char32_t ch : text.toUcs4()) {
-        if (gsm7Cost(ch) == 0)
-            return false;
-    }
-    return true;
+    const QChar unit = text[at];
+    if (unit.isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate())
+        return {QChar::surrogateToUcs4(unit, text[at + 1]), 2};
+    return {unit.isSurrogate() ? char32_t(QChar::ReplacementCharacter) : unit.unicode(), 1};
 }
 
-int totalCost(const QList<uint>& chars, SmsAlphabet alphabet)
+// The units [from, to) of the text as one part, a lone surrogate made U+FFFD as it was counted.
+QString partOf(const QString& text, qsizetype from, qsizetype to)
 {
-    int total = 0;
-    for (const uint ch : chars)
-        total += costOf(ch, alphabet);
-    return total;
+    QString part = text.mid(from, to - from);
+    for (qsizetype i = 0; i < part.size(); ++i) {
+        if (!part[i].isSurrogate())
+            continue;
+        if (characterAt(part, i).units == 2)
+            ++i;
+        else
+            part[i] = QChar::ReplacementCharacter;
+    }
+    return part;
 }
 
 // Header of one part: UDHL, then IEI 00 (8-bit reference) or 08 (16-bit reference).
@@ -45,18 +64,24 @@ QByteArray concatHeader(int reference, bool sixteenBit, int total, int sequence)
     return h + char(total) + char(sequence);
 }
 
-// UDL and UD of one part.
-QByteArray userData(const QString& text, SmsAlphabet alphabet, const QByteArray& header)
+// Appends UDL and UD of one part.
+void appendUserData(QByteArray& to, const QString& text, SmsAlphabet alphabet, const QByteArray& header)
 {
     if (alphabet == SmsAlphabet::Ucs2) {
-        const QByteArray ud = header + encodeUcs2(text);
-        return char(ud.size()) + ud;
+        to += char(header.size() + text.size() * 2);
+        to += header;
+        const qsizetype at = to.size();
+        to.resize(at + text.size() * 2);
+        qToBigEndian<char16_t>(text.utf16(), text.size(), to.data() + at);
+        return;
     }
-    const QByteArray septets = *gsm7Encode(text);
     const int offset = (static_cast<int>(header.size()) * 8 + 6) / 7;
-    QByteArray ud = packSeptets(septets, offset);
-    ud.replace(0, header.size(), header);
-    return char(offset + septets.size()) + ud;
+    int septets = 0;
+    const QByteArray packed = *gsm7EncodePacked(text, offset, &septets);
+    to += char(offset + septets);
+    const qsizetype at = to.size();
+    to += packed;
+    std::copy(header.begin(), header.end(), to.begin() + at);
 }
 
 std::optional<QByteArray> destinationAddress(const QString& number)
@@ -90,8 +115,10 @@ std::optional<QByteArray> originatingAddress(const QString& sender)
     return field + packed;
 }
 
-SubmitPart buildPart(const SubmitRequest& request, const QByteArray& address, SmsAlphabet alphabet, const QString& text,
-                     const QByteArray& header)
+// One SUBMIT PDU; `appendUserData` appends its UDL and UD.
+template <typename AppendUserData>
+SubmitPart buildPart(const SubmitRequest& request, const QByteArray& address, SmsAlphabet alphabet,
+                     const QByteArray& header, AppendUserData&& appendUserData)
 {
     int firstOctet = 0x01; // SMS-SUBMIT
     if (request.validity >= 0)
@@ -100,49 +127,47 @@ SubmitPart buildPart(const SubmitRequest& request, const QByteArray& address, Sm
         firstOctet |= 0x20;
     if (!header.isEmpty())
         firstOctet |= 0x40;
-    QByteArray tpdu;
-    tpdu += char(firstOctet);
-    tpdu += char(0); // message reference: the card assigns it
-    tpdu += address;
-    tpdu += char(0); // protocol identifier
-    tpdu += char(alphabet == SmsAlphabet::Ucs2 ? 0x08 : 0x00);
+    QByteArray pdu;
+    pdu.reserve(PduRoom + address.size());
+    pdu += char(0); // SMSC length: the card's own service centre
+    pdu += char(firstOctet);
+    pdu += char(0); // message reference: the card assigns it
+    pdu += address;
+    pdu += char(0); // protocol identifier
+    pdu += char(alphabet == SmsAlphabet::Ucs2 ? 0x08 : 0x00);
     if (request.validity >= 0)
-        tpdu += char(request.validity);
-    tpdu += userData(text, alphabet, header);
-    return {char(0) + tpdu, static_cast<int>(tpdu.size())};
+        pdu += char(request.validity);
+    appendUserData(pdu);
+    return {pdu, static_cast<int>(pdu.size()) - 1};
 }
 
 } // namespace
 
 QList<QString> splitSmsText(const QString& text, bool sixteenBitReference, SmsAlphabet* alphabet)
 {
-    *alphabet = fitsGsm7(text) ? SmsAlphabet::Gsm7 : SmsAlphabet::Ucs2;
-    const QList<uint> chars = text.toUcs4();
+    const int gsmTotal = gsm7Septets(text);
+    *alphabet = gsmTotal >= 0 ? SmsAlphabet::Gsm7 : SmsAlphabet::Ucs2;
     const bool gsm = *alphabet == SmsAlphabet::Gsm7;
-    if (totalCost(chars, *alphabet) <= (gsm ? kGsm7Single : kUcs2Single))
+    // In UCS2 a character costs its UTF-16 units.
+    if ((gsm ? gsmTotal : text.size()) <= (gsm ? kGsm7Single : kUcs2Single))
         return {text};
     const int headerOctets = sixteenBitReference ? 7 : 6;
     const int room = gsm ? (kUserDataOctets - headerOctets) * 8 / 7 : (kUserDataOctets - headerOctets) / 2;
     QList<QString> parts;
-    QString part;
+    qsizetype start = 0;
     int used = 0;
-    for (const uint ch : chars) {
-        const int cost = costOf(ch, *alphabet);
+    for (qsizetype i = 0; i < text.size();) {
+        const Character c = characterAt(text, i);
+        const int cost = costOf(c.code, *alphabet);
         if (used + cost > room) {
-            parts.append(part);
-            part.clear();
+            parts.append(partOf(text, start, i));
+            start = i;
             used = 0;
         }
-        // Appended unit by unit: QString::fromUcs4 would drop a U+FEFF as a byte order mark.
-        if (QChar::requiresSurrogates(ch)) {
-            part.append(QChar(QChar::highSurrogate(ch)));
-            part.append(QChar(QChar::lowSurrogate(ch)));
-        } else {
-            part.append(QChar(static_cast<char16_t>(ch)));
-        }
         used += cost;
+        i += c.units;
     }
-    parts.append(part);
+    parts.append(partOf(text, start, text.size()));
     return parts;
 }
 
@@ -183,13 +208,16 @@ SubmitResult encodeDeliverPdus(const DeliverRequest& request)
     const QByteArray stamp = encodeTimestamp(request.time.isValid() ? request.time : QDateTime::currentDateTime());
     for (qsizetype i = 0; i < texts.size(); ++i) {
         // SMS-DELIVER; TP-MMS set: no more messages are waiting at the service centre.
-        QByteArray tpdu(1, char(headers[i].isEmpty() ? 0x04 : 0x44));
-        tpdu += *address;
-        tpdu += char(0); // protocol identifier
-        tpdu += char(alphabet == SmsAlphabet::Ucs2 ? 0x08 : 0x00);
-        tpdu += stamp;
-        tpdu += userData(texts[i], alphabet, headers[i]);
-        result.parts.append({char(0) + tpdu, static_cast<int>(tpdu.size())});
+        QByteArray pdu;
+        pdu.reserve(PduRoom + address->size());
+        pdu += char(0); // SMSC length: the card's own service centre
+        pdu += char(headers[i].isEmpty() ? 0x04 : 0x44);
+        pdu += *address;
+        pdu += char(0); // protocol identifier
+        pdu += char(alphabet == SmsAlphabet::Ucs2 ? 0x08 : 0x00);
+        pdu += stamp;
+        appendUserData(pdu, texts[i], alphabet, headers[i]);
+        result.parts.append({pdu, static_cast<int>(pdu.size()) - 1});
     }
     return result;
 }
@@ -208,6 +236,18 @@ SubmitResult encodeSubmitPdus(const SubmitRequest& request)
         result.error = QStringLiteral("the validity period does not fit one octet");
         return result;
     }
+    // The common case, a text that fits one GSM 7-bit message, is coded in one pass over it.
+    if (request.text.size() <= kGsm7Single) {
+        int septets = 0;
+        const auto packed = gsm7EncodePacked(request.text, 0, &septets);
+        if (packed && septets <= kGsm7Single) {
+            result.parts.append(buildPart(request, *address, SmsAlphabet::Gsm7, {}, [&](QByteArray& to) {
+                to += char(septets);
+                to += *packed;
+            }));
+            return result;
+        }
+    }
     SmsAlphabet alphabet = SmsAlphabet::Gsm7;
     QList<QString> texts;
     QList<QByteArray> headers;
@@ -216,7 +256,9 @@ SubmitResult encodeSubmitPdus(const SubmitRequest& request)
         result.error = QStringLiteral("the text needs %1 messages, more than %2").arg(texts.size()).arg(SmsMaxParts);
         return result;
     }
-    for (qsizetype i = 0; i < texts.size(); ++i)
-        result.parts.append(buildPart(request, *address, alphabet, texts[i], headers[i]));
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        result.parts.append(buildPart(request, *address, alphabet, headers[i],
+                                      [&](QByteArray& to) { appendUserData(to, texts[i], alphabet, headers[i]); }));
+    }
     return result;
 }

@@ -119,6 +119,43 @@ private:
     std::optional<int> m_cardIndex;
 };
 
+// A cell whose text is a member rather than an entry of the item's data: QStandardItem keeps each role as a
+// variant in a list of its own, and setting the text builds that list, the variant and the list of roles it
+// reports changed, three allocations a cell that a model of a hundred thousand messages spares six hundred
+// thousand times. The other roles (the icon, the tick box) stay the item's own.
+class TextCell final : public QStandardItem
+{
+public:
+    explicit TextCell(const QString& text) : m_text(text) {}
+
+    QStandardItem* clone() const override { return new TextCell(*this); }
+
+    QVariant data(int role) const override
+    {
+        if (role == Qt::DisplayRole || role == Qt::EditRole)
+            return m_text;
+        return QStandardItem::data(role);
+    }
+
+    void setData(const QVariant& value, int role) override
+    {
+        if (role != Qt::DisplayRole && role != Qt::EditRole) {
+            QStandardItem::setData(value, role);
+            return;
+        }
+        QString text = value.toString();
+        if (text == m_text && text.isNull() == m_text.isNull())
+            return;
+        m_text = std::move(text);
+        emitDataChanged();
+    }
+
+private:
+    TextCell(const TextCell& other) : QStandardItem(other), m_text(other.m_text) {}
+
+    QString m_text;
+};
+
 QIcon stateIcon(int state)
 {
     static const QIcon icons[4] = {
@@ -261,9 +298,11 @@ QStandardItem* StandardTableModel::newCell(int column, const QString& text) cons
     // ASCII digits only: another script's digit four is a text of its own, not the code "4".
     if (column >= 4 && text.size() == 1 && text.at(0) >= u'0' && text.at(0) <= u'9')
         return m_codes[text.at(0).unicode() - u'0']->clone();
+    if (column != 0)
+        return new TextCell(text);
+    // A name of its own: the first cell may become a MessageCell, which takes its text from the item's data.
     auto* cell = new QStandardItem(text);
-    if (column == 0)
-        cell->setCheckable(true);
+    cell->setCheckable(true);
     return cell;
 }
 
@@ -629,7 +668,7 @@ void StandardTableModel::setText(int row, int column, const QString& text)
     if (QStandardItem* cell = item(row, column))
         cell->setText(text);
     else
-        setItem(row, column, new QStandardItem(text));
+        setItem(row, column, newCell(column, text));
 }
 
 int StandardTableModel::count(int box, int state) const

@@ -23,6 +23,8 @@ private slots:
     void malformedInput();
     void gsm7Alphabet_data();
     void gsm7Alphabet();
+    void packsAtEveryOffset_data();
+    void packsAtEveryOffset();
     void encodesPublishedSubmits_data();
     void encodesPublishedSubmits();
     void splitsAtBoundaries_data();
@@ -249,6 +251,47 @@ void tst_smspdu::gsm7Alphabet()
     QCOMPARE(gsm7Decode(QByteArray("\x41\x1b", 2)), QString("A ")); // trailing escape
 }
 
+// Septet runs around the seven-octet groups the packer writes, at every offset a header's fill leaves.
+void tst_smspdu::packsAtEveryOffset_data()
+{
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("count");
+    for (int offset = 0; offset < 8; ++offset) {
+        for (const int count : {0, 1, 7, 8, 9, 15, 16, 17, 160}) {
+            QTest::addRow("offset %d, %d septets", offset, count) << offset << count;
+        }
+    }
+}
+
+void tst_smspdu::packsAtEveryOffset()
+{
+    QFETCH(int, offset);
+    QFETCH(int, count);
+    QByteArray septets;
+    for (int i = 0; i < count; ++i)
+        septets += char((i * 37 + offset * 11 + 5) & 0x7f);
+    const QByteArray packed = packSeptets(septets, offset);
+    QCOMPARE(packed.size(), qsizetype(septetOctets(offset + count)));
+    // Bit b of septet i sits at bit (offset + i) * 7 + b of the stream, least significant bit first; the
+    // offset's bits and the last octet's spare bits are zero.
+    for (int bit = 0; bit < packed.size() * 8; ++bit) {
+        const int septet = bit / 7 - offset;
+        const bool expected = septet >= 0 && septet < count && (septets[septet] >> (bit % 7)) & 1;
+        QVERIFY2(bool((packed[bit / 8] >> (bit % 8)) & 1) == expected, qPrintable(QString::number(bit)));
+    }
+    QCOMPARE(unpackSeptets(packed, count, offset), septets);
+    QCOMPARE(gsm7DecodePacked(packed, count, offset), gsm7Decode(septets));
+
+    // Text with escape pairs, coded and packed in one step or in two.
+    const QString text = QString::fromUtf8("a€[Ω@").repeated(count).left(count);
+    int coded = -1;
+    QCOMPARE(gsm7EncodePacked(text, offset, &coded).value_or("none"), packSeptets(*gsm7Encode(text), offset));
+    QCOMPARE(coded, gsm7Encode(text)->size());
+    QCOMPARE(gsm7Septets(text), coded);
+    QVERIFY(!gsm7EncodePacked(text + QChar(0x4e2d), offset).has_value());
+    QCOMPARE(gsm7Septets(text + QChar(0x4e2d)), -1);
+}
+
 void tst_smspdu::encodesPublishedSubmits_data()
 {
     QTest::addColumn<QString>("number");
@@ -294,6 +337,8 @@ void tst_smspdu::splitsAtBoundaries_data()
     QTest::newRow("80 euro signs are 160 septets: one message") << euro.repeated(80) << false << 1 << "gsm7";
     QTest::newRow("153 euro signs: escape pairs never split, three parts")
         << euro.repeated(153) << false << 3 << "gsm7";
+    QTest::newRow("159 GSM characters and a euro sign are 161 septets: two parts")
+        << QString(159, 'a') + euro << false << 2 << "gsm7";
     QTest::newRow("escape pair on the part boundary moves whole")
         << QString(152, 'a') + euro + QString(10, 'b') << false << 2 << "gsm7";
     QTest::newRow("70 UCS2 units fit one message") << QString(70, QChar(0x0151)) << false << 1 << "ucs2";

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 namespace {
 
 // A mailbox.dat written field by field, independent of the model's own writer.
@@ -105,6 +107,7 @@ private slots:
     void damagedMailboxIsKeptAsideBeforeTheNextSave();
     void killDuringSaveLeavesOldOrNew();
     void ticksAreAListOfIndexes();
+    void changedTextsAreReportedOnce();
     void deleteCheckedMovesOrRemoves_data();
     void deleteCheckedMovesOrRemoves();
     void manyTickedRowsAreRemovedInOnePass();
@@ -345,6 +348,31 @@ void tst_smsmodel::ticksAreAListOfIndexes()
     QVERIFY(!model.data(first, Qt::EditRole).isValid());
     QCOMPARE(model.flags(first), Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
     QCOMPARE(model.flags(model.index(0, 2)), Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+}
+
+// The text cells keep their text apart from the item's other roles: a change is seen and reported once, the
+// same text again is no change, and the state icon beside the content survives a new content.
+void tst_smsmodel::changedTextsAreReportedOnce()
+{
+    StandardTableModel model;
+    QAbstractItemModelTester tester(&model);
+    model.appendCardMessages({cardMessage(1, 2, QStringLiteral("10086"), QStringLiteral("a"), QStringLiteral("t"))});
+    QVERIFY(model.loadBytes(model.serialize()) == StandardTableModel::LoadResult::Loaded);
+    QVERIFY(!model.item(0, 2)->icon().isNull());
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.setText(0, 2, QStringLiteral("b"));
+    model.setText(0, 2, QStringLiteral("b"));
+    model.item(0, 1)->setData(QStringLiteral("10010"), Qt::EditRole);
+    QCOMPARE(changed.size(), 2);
+    QCOMPARE(changed[0][0].toModelIndex(), model.index(0, 2));
+    QCOMPARE(changed[1][0].toModelIndex(), model.index(0, 1));
+    QCOMPARE(model.data(model.index(0, 2)).toString(), QStringLiteral("b"));
+    QCOMPARE(model.item(0, 1)->data(Qt::DisplayRole).toString(), QStringLiteral("10010"));
+    QCOMPARE(model.record(0).number, QStringLiteral("10010"));
+    QVERIFY(!model.item(0, 2)->icon().isNull());
+    // A clone (the model's prototype mechanism) keeps the text.
+    const std::unique_ptr<QStandardItem> copy(model.item(0, 2)->clone());
+    QCOMPARE(copy->text(), QStringLiteral("b"));
 }
 
 void tst_smsmodel::deleteCheckedMovesOrRemoves_data()
