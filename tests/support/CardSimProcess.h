@@ -4,6 +4,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <csignal>
+
+#include <sys/prctl.h>
+
 // Runs tools/cardsim for a test: a simulated card on two pseudo-terminals, steered through its standard
 // input. The simulator ends with the object.
 class CardSimProcess
@@ -25,6 +29,8 @@ public:
             args << QStringLiteral("--fault") << fault;
         m_process.setProgram(QStringLiteral(CARDSIM_PATH));
         m_process.setArguments(args);
+        // The simulator dies with the test process, also when a test is killed before its destructors run.
+        m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
         m_process.start();
         if (!m_process.waitForStarted(5000) || !m_process.waitForReadyRead(5000)) {
             if (error)

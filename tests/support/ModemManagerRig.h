@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -24,9 +25,12 @@
 
 #include <thread>
 
+#include <csignal>
+
 #include <fcntl.h>
 #include <linux/netlink.h>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -76,6 +80,7 @@ public:
         if (!m_dir.isValid())
             return fail(error, QStringLiteral("no temporary directory: %1").arg(m_dir.errorString()));
         m_name = QStringLiteral("cardsim%1-%2").arg(QCoreApplication::applicationPid()).arg(++s_runs);
+        removeStaleLinks();
         return startBus(error) && startPolkitMock(error) && startCard(scenario, faults, error) &&
                startModemManager(error) && waitForModem(error);
     }
@@ -204,6 +209,7 @@ private:
         m_bus.setArguments({QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
                             QStringLiteral("--print-address")});
         m_bus.setProcessChannelMode(QProcess::SeparateChannels);
+        dieWithTest(m_bus);
         m_bus.start();
         if (!m_bus.waitForStarted(5000) || !m_bus.waitForReadyRead(10000))
             return fail(error, QStringLiteral("dbus-daemon did not start: %1 %2")
@@ -229,6 +235,7 @@ private:
                               QStringLiteral("--template"), templateName});
         process.setStandardOutputFile(m_dir.filePath(templateName + QStringLiteral(".log")));
         process.setStandardErrorFile(m_dir.filePath(templateName + QStringLiteral(".log")), QIODevice::Append);
+        dieWithTest(process);
         process.start();
         if (!process.waitForStarted(5000) || !poll(15000, [&] { return nameOnBus(busName); }))
             return fail(error,
@@ -284,6 +291,7 @@ private:
                                      QStringLiteral("--test-no-suspend-resume")});
         m_modemManager.setStandardOutputFile(m_dir.filePath(QStringLiteral("ModemManager.out")));
         m_modemManager.setStandardErrorFile(m_dir.filePath(QStringLiteral("ModemManager.out")), QIODevice::Append);
+        dieWithTest(m_modemManager);
         m_modemManager.start();
         // It watches udev before it takes its name on the bus: once the name is there, the events reach it.
         if (!m_modemManager.waitForStarted(5000) ||
@@ -439,6 +447,24 @@ private:
     {
         static int sequence = 90000;
         return announce(QStringLiteral("at"), ++sequence, error) && announce(QStringLiteral("ppp"), ++sequence, error);
+    }
+
+    // What the rig starts dies with the test process, also when a test is killed before its destructors run.
+    static void dieWithTest(QProcess& process)
+    {
+        process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    }
+
+    // Links a rig of an earlier test process left behind when that process was killed: its pid is gone.
+    static void removeStaleLinks()
+    {
+        static const QRegularExpression rigLink(QStringLiteral("^cardsim(\\d+)-\\d+-(at|ppp)$"));
+        const QStringList names = QDir(QStringLiteral("/dev")).entryList(QDir::System | QDir::NoDotAndDotDot);
+        for (const QString& name : names) {
+            const QRegularExpressionMatch m = rigLink.match(name);
+            if (m.hasMatch() && !QFileInfo::exists(QStringLiteral("/proc/") + m.captured(1)))
+                QFile::remove(QStringLiteral("/dev/") + name);
+        }
     }
 
     static void end(QProcess& process)
