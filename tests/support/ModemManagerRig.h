@@ -64,6 +64,13 @@ public:
             return fail(why, QStringLiteral("%1 is not installed (apt install modemmanager)").arg(kModemManager));
         if (!QFileInfo(QStringLiteral("/usr/bin/unshare")).isExecutable())
             return fail(why, QStringLiteral("/usr/bin/unshare is not installed (apt install util-linux)"));
+        // A container may give root neither a network namespace of its own nor a writable /dev.
+        QProcess unshare;
+        unshare.start(QStringLiteral("/usr/bin/unshare"), {QStringLiteral("--net"), QStringLiteral("/bin/true")});
+        if (!unshare.waitForFinished(10000) || unshare.exitStatus() != QProcess::NormalExit || unshare.exitCode() != 0)
+            return fail(why, QStringLiteral("no network namespace can be made here (unshare --net failed)"));
+        if (!QFileInfo(QStringLiteral("/dev")).isWritable())
+            return fail(why, QStringLiteral("/dev is not writable here"));
         if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
             return fail(why, QStringLiteral("dbus-daemon is not installed"));
         QProcess python;
