@@ -26,6 +26,9 @@ public:
     // Shows a notification. `target` names what its default action opens; it comes back through
     // activated() when the user clicks the notification. False when no service is there to show it.
     bool notify(const QString& summary, const QString& body, Urgency urgency, const QString& target = {});
+    // Whether notification `id` is one of this program's, still open, with a target: the service's answer to
+    // notify() has come.
+    bool isOpen(uint id) const { return m_targets.contains(id); }
 
 signals:
     // The user clicked a notification that was given a target.

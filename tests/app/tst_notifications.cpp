@@ -250,7 +250,8 @@ void tst_notifications::defaultActionComesBackForItsOwnNotification()
     QVERIFY(notifier.notify(QStringLiteral("New message from Anna"), QStringLiteral("hello"),
                             DesktopNotifier::Urgency::Normal, QStringLiteral("sms:42")));
     QTRY_COMPARE_WITH_TIMEOUT(notifyCalls().size(), 1, 5000);
-    // The mock numbers its notifications from 1.
+    // The mock numbers its notifications from 1; its answer reaches the notifier through the event loop.
+    QTRY_VERIFY_WITH_TIMEOUT(notifier.isOpen(1), 5000);
     emitMockSignal(QStringLiteral("ActionInvoked"), QStringLiteral("us"), {uint(7), QStringLiteral("default")});
     emitMockSignal(QStringLiteral("ActionInvoked"), QStringLiteral("us"), {uint(1), QStringLiteral("other")});
     emitMockSignal(QStringLiteral("ActionInvoked"), QStringLiteral("us"), {uint(1), QStringLiteral("default")});
