@@ -23,6 +23,7 @@
 #include "SmsReceiver.h"
 #include "SmsStore.h"
 #include "StandardTableModel.h"
+#include "TrafficMonitor.h"
 #include "Update.h"
 #include "UssdWindow.h"
 #include "WindowFrame.h"
@@ -519,8 +520,8 @@ void d_mainWindow::showOrHideWin()
 void d_mainWindow::saveState()
 {
     saveMailbox();
-    if (m_connectedState)
-        m_connectedState->saveTotals();
+    if (m_trafficMonitor)
+        m_trafficMonitor->saveTotals();
 }
 
 void d_mainWindow::bringToFront()
@@ -597,12 +598,22 @@ d_phone* d_mainWindow::phoneWindow()
 connectedState* d_mainWindow::statisticsWindow()
 {
     if (!m_connectedState) {
-        adopt(m_connectedState = new connectedState(this));
-        connect(m_connectedState, &connectedState::figuresChanged, this, &d_mainWindow::showTrafficInTray);
+        adopt(m_connectedState = new connectedState(trafficMonitor(), this));
         connect(m_connectedState, &connectedState::settingsChanged, this, &d_mainWindow::SignalSavePara);
-        connect(m_connectedState, &connectedState::limitWarning, this, &d_mainWindow::warnOfLimit);
     }
     return m_connectedState;
+}
+
+TrafficMonitor* d_mainWindow::trafficMonitor()
+{
+    if (!m_trafficMonitor) {
+        m_trafficMonitor = new TrafficMonitor({}, this);
+        m_trafficMonitor->setDialogParent(this);
+        connect(m_trafficMonitor, &TrafficMonitor::figuresChanged, this, &d_mainWindow::showTrafficInTray);
+        connect(m_trafficMonitor, &TrafficMonitor::settingsChanged, this, &d_mainWindow::SignalSavePara);
+        connect(m_trafficMonitor, &TrafficMonitor::limitWarning, this, &d_mainWindow::warnOfLimit);
+    }
+    return m_trafficMonitor;
 }
 
 // While connected, the tray's tooltip says the speeds and what the connection moved, in the statistics'
@@ -615,7 +626,7 @@ void d_mainWindow::showTrafficInTray(const TrafficFigures& figures, bool linkUp)
                    .arg(langText(Lang::Down), speedText(figures.downSpeed), megabytesText(figures.runDownBytes),
                         langText(Lang::Up), speedText(figures.upSpeed), megabytesText(figures.runUpBytes));
     }
-    for (const QString& line : m_connectedState->limitLines())
+    for (const QString& line : m_trafficMonitor->limitLines())
         tip += u'\n' + line;
     if (m_tray->toolTip() != tip)
         m_tray->setToolTip(tip);
@@ -650,8 +661,8 @@ bool d_mainWindow::event(QEvent* event)
 }
 
 // What the first paint does not need starts once it is on the screen (or at once when the window starts in
-// the tray): the tray icon, the statistics (they count traffic from here on), the card's status, the link
-// watch, the automatic update check when it is due.
+// the tray): the tray icon, the traffic accounting (it counts from here on; its window is built when opened),
+// the card's status, the link watch, the automatic update check when it is due.
 void d_mainWindow::startServices()
 {
     // Without a tray host (a bare X server, a headless run) there is nothing to show the icon in.
@@ -661,7 +672,7 @@ void d_mainWindow::startServices()
     // What a run killed outright left behind (its pppd, its folder): a walk of /proc the first paint need not
     // wait for.
     PppDialler::cleanUpAfterDeadRuns();
-    statisticsWindow();
+    trafficMonitor();
     m_presence->start();
     m_updateCheck->startIfDue(*m_settings, QDate::currentDate());
 }

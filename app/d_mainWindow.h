@@ -16,6 +16,7 @@ class smsManage;
 class SmsReceiver;
 struct ArrivalReport;
 class connectedState;
+class TrafficMonitor;
 class connectingDlg;
 class AutoUpdateCheck;
 class HelpWindow;
@@ -56,6 +57,8 @@ public:
     smsManage* messageWindow();
     d_phone* phoneWindow();
     connectedState* statisticsWindow();
+    // The traffic accounting: it runs from the first paint on, whether the statistics window is built or not.
+    TrafficMonitor* trafficMonitor();
     connectingDlg* dialDialog();
     QSystemTrayIcon* trayIcon() const { return m_tray; }
     DeviceMonitor* deviceMonitor() const { return m_deviceMonitor; }
@@ -162,6 +165,7 @@ private:
     smsManage* m_smsManage = nullptr;
     d_phone* m_phone = nullptr;
     connectedState* m_connectedState = nullptr;
+    TrafficMonitor* m_trafficMonitor = nullptr;
     connectingDlg* m_connectingDlg = nullptr;
     d_thread* m_statusWorker = nullptr;
     DeviceMonitor* m_deviceMonitor = nullptr;

@@ -1,20 +1,11 @@
 #include "connectedState.h"
 
 #include "AppSettings.h"
-#include "Card.h"
-#include "CardThread.h"
-#include "ConnectionFlag.h"
-#include "DevResultText.h"
 #include "LangTable.h"
 #include "LimitSettings.h"
 #include "LimitsPanel.h"
-#include "LinkCounters.h"
-#include "Log.h"
-#include "MessageBox.h"
-#include "ProcessState.h"
 #include "UsageView.h"
 #include "drawCurve.h"
-#include "trafficmeter.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -24,17 +15,13 @@
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QTime>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <memory>
 #include <tuple>
 
 namespace {
 
-const QString kTotalsFile = QStringLiteral("timeFlow.dat");
 constexpr qint64 kBytesPerMB = 1000000;
 
 QLabel* caption(QWidget* parent, const char* name, Lang entry)
@@ -61,47 +48,19 @@ QLabel* sectionTitle(QWidget* parent, const char* name, Lang entry)
 
 } // namespace
 
-connectedState::connectedState(QWidget* parent) : connectedState(TrafficSources{}, parent) {}
-
-connectedState::connectedState(TrafficSources sources, QWidget* parent)
-    : FramedWindow(langText(Lang::SpeedFlow), QStringLiteral(":/images/level2_bg.BMP"), parent),
-      m_sources(std::move(sources))
+connectedState::connectedState(TrafficMonitor* monitor, QWidget* parent)
+    : FramedWindow(langText(Lang::SpeedFlow), QStringLiteral(":/images/level2_bg.BMP"), parent), m_monitor(monitor)
 {
     setObjectName(QStringLiteral("connectedState"));
-    m_started.start();
-    if (!m_sources.elapsedMs)
-        m_sources.elapsedMs = [this] { return m_started.elapsed(); };
-    if (!m_sources.now)
-        m_sources.now = [] { return QDateTime::currentDateTime(); };
-    // The interface the card's road names (NetworkManager's wwan0 or ppp0), else the dial-up interface pppd made.
-    const auto link = std::make_shared<LinkCounters>();
-    if (!m_sources.inCounter)
-        m_sources.inCounter = [link] {
-            const QString name = Card::instance().linkInterface();
-            return name.isEmpty() ? GetTotleInFlow() : link->received(name);
-        };
-    if (!m_sources.outCounter)
-        m_sources.outCounter = [link] {
-            const QString name = Card::instance().linkInterface();
-            return name.isEmpty() ? GetTotleOutFlow() : link->sent(name);
-        };
-    if (!m_sources.linkUp)
-        m_sources.linkUp = [] { return connectionFlag().load(); };
-
     buildForm();
-    if (m_totals.load(kTotalsFile) == TrafficTotals::LoadResult::Damaged)
-        writeLog(QStringLiteral("timeFlow.dat is damaged: its readable part is kept, the file is set aside as "
-                                "timeFlow.dat.damaged at the next save"));
     m_rbday->setChecked(true);
-    showPeriod();
-    // Once the owner has connected to the warnings: a month already over its limit at start is said too.
-    QTimer::singleShot(0, this, &connectedState::checkLimits);
-    m_timerId = startTimer(TickMs);
-}
-
-connectedState::~connectedState()
-{
-    saveTotals();
+    // The curve starts with what the monitor kept since the start, not from the moment the window opened.
+    for (const SpeedSample& sample : m_monitor->samples())
+        m_curve->addSample(sample.down, sample.up);
+    connect(m_monitor, &TrafficMonitor::sampleAdded, m_curve,
+            [this](const SpeedSample& sample) { m_curve->addSample(sample.down, sample.up); });
+    connect(m_monitor, &TrafficMonitor::updated, this, &connectedState::showFigures);
+    showFigures();
 }
 
 void connectedState::buildForm()
@@ -121,7 +80,7 @@ void connectedState::buildForm()
     m_tabs->addTab(m_limitsPanel, langText(Lang::LimitsTab));
     connect(m_limitsPanel, &LimitsPanel::changed, this, [this] {
         emit settingsChanged();
-        checkLimits();
+        m_monitor->checkLimits();
     });
     connect(m_tabs, &QTabWidget::currentChanged, this, &connectedState::showUsage);
     auto* panel = new QFrame(this);
@@ -184,58 +143,22 @@ void connectedState::buildForm()
     layout->addWidget(panel);
 }
 
-void connectedState::timerEvent(QTimerEvent* event)
+void connectedState::showFigures()
 {
-    if (event->timerId() != m_timerId) {
-        FramedWindow::timerEvent(event);
-        return;
-    }
-    tick();
-}
-
-void connectedState::tick()
-{
-    const qint64 elapsed = m_sources.elapsedMs();
-    const TrafficFigures f =
-        m_account.tick(elapsed, m_sources.now(), m_sources.inCounter(), m_sources.outCounter(), m_sources.linkUp());
+    const TrafficFigures& f = m_monitor->figures();
     m_lbAllTime->setText(durationText(f.runMs / 1000));
     m_lbInTaitel->setText(megabytesText(f.runDownBytes));
     m_lbOutTaitel->setText(megabytesText(f.runUpBytes));
     m_lbInSpeed->setText(speedText(f.downSpeed));
     m_lbOutSpeed->setText(speedText(f.upSpeed));
-    m_curve->addSample(int(f.downSpeed), int(f.upSpeed));
-    emit figuresChanged(f, m_sources.linkUp());
-    // The day, month and year figures follow the traffic as the run's own do.
-    m_account.credit(m_totals);
     showPeriod();
     showUsage();
-    checkLimits();
-    if (++m_ticksSinceSave >= SaveEveryTicks)
-        saveTotals();
-}
-
-bool connectedState::saveTotals()
-{
-    m_ticksSinceSave = 0;
-    m_account.credit(m_totals);
-    if (!savingEnabled())
-        return false; // the data folder cannot be written; the user was told at start
-    QString error;
-    if (m_totals.save(kTotalsFile, &error)) {
-        m_saveFailureSaid = false;
-        return true;
-    }
-    // Said once per spell of failures (a full disk fails every save until space is made), and the old file
-    // stays whole: the totals are kept in memory and go out with the next save that works.
-    if (!m_saveFailureSaid)
-        writeLog(LogLevel::Error, QStringLiteral("cannot save timeFlow.dat, the old file kept: ") + error);
-    m_saveFailureSaid = true;
-    return false;
+    showLimits();
 }
 
 void connectedState::closeEvent(QCloseEvent* event)
 {
-    saveTotals();
+    m_monitor->saveTotals();
     FramedWindow::closeEvent(event);
 }
 
@@ -246,8 +169,7 @@ void connectedState::changeEvent(QEvent* event)
         m_tabs->setTabText(m_tabs->indexOf(m_curve), langText(Lang::SpeedCurveTab));
         m_tabs->setTabText(m_tabs->indexOf(m_usage), langText(Lang::UsageTab));
         m_tabs->setTabText(m_tabs->indexOf(m_limitsPanel), langText(Lang::LimitsTab));
-        if (const AppSettings* settings = appSettings())
-            showLimits(limitPlanOf(*settings), m_limitUsage);
+        showLimits();
     }
     FramedWindow::changeEvent(event);
 }
@@ -256,9 +178,8 @@ void connectedState::showUsage()
 {
     if (m_tabs->currentWidget() != m_usage)
         return;
-    const QDate today = m_sources.now().date();
-    const TrafficAccount::Uncredited open = m_account.uncredited(today);
-    m_usage->showTotals(m_totals, today, {open.downBytes, open.upBytes});
+    const TrafficAccount::Uncredited open = m_monitor->uncredited();
+    m_usage->showTotals(m_monitor->totals(), m_monitor->today(), {open.downBytes, open.upBytes});
 }
 
 void connectedState::onRadioButtonClicked()
@@ -270,27 +191,28 @@ void connectedState::onRadioButtonClicked()
         m_period = Period::Month;
     else if (from == m_rbYear)
         m_period = Period::Year;
-    m_account.credit(m_totals);
+    m_monitor->credit();
     showPeriod();
 }
 
 void connectedState::showPeriod()
 {
-    const QDate today = m_sources.now().date();
+    const QDate today = m_monitor->today();
+    const TrafficTotals& totals = m_monitor->totals();
     TrafficTriple triple;
     switch (m_period) {
     case Period::Day:
-        triple = m_totals.dayOf(today);
+        triple = totals.dayOf(today);
         break;
     case Period::Month:
-        triple = m_totals.monthOf(today);
+        triple = totals.monthOf(today);
         break;
     case Period::Year:
-        triple = m_totals.yearOf(today);
+        triple = totals.yearOf(today);
         break;
     }
     // Whatever is still counting was gained today, which every period holds.
-    const TrafficAccount::Uncredited open = m_account.uncredited(today);
+    const TrafficAccount::Uncredited open = m_monitor->uncredited();
     m_lbTetailTime->setText(durationText(triple.seconds + open.ms / 1000));
     m_lbInTaitelFlow->setText(megabytesText(qint64(triple.downMB) * kBytesPerMB + open.downBytes));
     m_lbOutTaitelFlow->setText(megabytesText(qint64(triple.upMB) * kBytesPerMB + open.upBytes));
@@ -320,45 +242,11 @@ QWidget* connectedState::buildLimitBars(QWidget* parent)
     return box;
 }
 
-void connectedState::checkLimits()
+void connectedState::showLimits()
 {
-    AppSettings* settings = appSettings();
-    if (!settings)
-        return;
-    const QDate today = m_sources.now().date();
-    const LimitPlan plan = limitPlanOf(*settings);
-    const TrafficAccount::Uncredited open = m_account.uncredited(today);
-    const LimitUsage used =
-        UsageLimits::usageOf(m_totals, today, plan.startDay, {open.downBytes, open.upBytes, open.ms / 1000});
-    showLimits(plan, used);
-    LimitMarks marks = limitMarksOf(*settings);
-    const QList<LimitEvent> events = UsageLimits::check(plan, used, today, marks);
-    if (events.isEmpty())
-        return;
-    // What is said is remembered first: a restart while a question is open does not say it again.
-    storeLimitMarks(marks, *settings);
-    emit settingsChanged();
-    for (LimitEvent event : events) {
-        const bool data = event == LimitEvent::DataWarning || event == LimitEvent::DataReached;
-        const bool reached = event == LimitEvent::DataReached || event == LimitEvent::TimeReached;
-        const QString text = limitEventText(event, plan, data ? m_dataState : m_timeState);
-        writeLog(QStringLiteral("usage limit: %1 %2 for the month from %3")
-                     .arg(QLatin1String(data ? "data" : "time"), QLatin1String(reached ? "reached" : "warned"),
-                          UsageLimits::periodStart(today, plan.startDay).toString(Qt::ISODate)));
-        // The hang-up question says the limit itself: the user hears of it once, not in a warning as well.
-        if (!reached || !offerHangUp(text))
-            emit limitWarning(text);
-    }
-}
-
-void connectedState::showLimits(const LimitPlan& plan, const LimitUsage& used)
-{
-    m_limitUsage = used;
-    m_dataState = UsageLimits::data(plan, used);
-    m_timeState = UsageLimits::time(plan, used);
     const std::tuple<LimitEvent, const AllowanceState&, QLabel*, QProgressBar*> rows[] = {
-        {LimitEvent::DataReached, m_dataState, m_dataLeft, m_dataBar},
-        {LimitEvent::TimeReached, m_timeState, m_timeLeft, m_timeBar}};
+        {LimitEvent::DataReached, m_monitor->dataState(), m_dataLeft, m_dataBar},
+        {LimitEvent::TimeReached, m_monitor->timeState(), m_timeLeft, m_timeBar}};
     for (const auto& [kind, state, label, bar] : rows) {
         label->setVisible(state.set);
         bar->setVisible(state.set);
@@ -368,45 +256,4 @@ void connectedState::showLimits(const LimitPlan& plan, const LimitUsage& used)
         // The bar shows what is left, as the caption does.
         bar->setValue(100 - state.percentUsed());
     }
-}
-
-QStringList connectedState::limitLines() const
-{
-    QStringList lines;
-    if (m_dataState.set)
-        lines << allowanceBarText(m_dataState) + u' ' + allowanceCaption(LimitEvent::DataReached, m_dataState);
-    if (m_timeState.set)
-        lines << allowanceBarText(m_timeState) + u' ' + allowanceCaption(LimitEvent::TimeReached, m_timeState);
-    return lines;
-}
-
-// The hang-up is offered, never done unasked: only when the user chose so, only while a link stands, and
-// only once (the limit is reached once per accounting month). False when it was not offered.
-bool connectedState::offerHangUp(const QString& text)
-{
-    const AppSettings* settings = appSettings();
-    if (!settings || !settings->HangUpAtLimit || !m_sources.linkUp())
-        return false;
-    const auto answer =
-        MessageBox::information(this, langText(Lang::LimitTitle), text + u'\n' + langText(Lang::LimitAskHangUp),
-                                QMessageBox::Yes | QMessageBox::No);
-    if (answer == QMessageBox::Yes)
-        hangUpForLimit();
-    return true;
-}
-
-void connectedState::hangUpForLimit()
-{
-    writeLog(QStringLiteral("hanging up at the usage limit"));
-    CardThread::instance().run(
-        this, [] { return Card::instance().hangUp(); },
-        [this](int result) {
-            if (result == DEV_OK) {
-                connectionFlag() = false;
-                return;
-            }
-            writeLog(QStringLiteral("hang-up at the usage limit failed: ") + devResultText(result, LangEnglish));
-            MessageBox::information(this, langText(Lang::LimitTitle),
-                                    langText(Lang::LimitHangUpFailed).arg(devResultText(result, currentLangId())));
-        });
 }

@@ -10,6 +10,7 @@
 #include "MessageBox.h"
 #include "Picture.h"
 #include "PinPrompt.h"
+#include "TrafficMonitor.h"
 #include "UssdWindow.h"
 #include "connectedState.h"
 #include "connectingDlg.h"
@@ -413,13 +414,18 @@ void tst_mainwindow::footerStaysPutAcrossViews()
 void tst_mainwindow::viewsAreBuiltWhenNeeded()
 {
     d_mainWindow window;
-    // Nothing but the main window before the first paint; then the statistics, which count traffic.
+    // Nothing but the main window before the first paint; then the traffic accounting, which counts from the
+    // start, but no view: the statistics window too is built when it is opened, and shows the accounting's figures.
     QVERIFY(window.findChildren<FramedWindow*>().isEmpty());
     QVERIFY(!window.findChild<connectingDlg*>());
+    QVERIFY(!window.findChild<TrafficMonitor*>());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTRY_VERIFY(window.findChild<connectedState*>());
+    QTRY_VERIFY(window.findChild<TrafficMonitor*>());
+    QVERIFY(window.findChildren<FramedWindow*>().isEmpty());
+    window.showHelp();
     QCOMPARE(window.findChildren<FramedWindow*>().size(), 1);
+    QCOMPARE(window.statisticsWindow()->monitor(), window.trafficMonitor());
 }
 
 void tst_mainwindow::childrenShowTheConnectionState()
@@ -429,9 +435,8 @@ void tst_mainwindow::childrenShowTheConnectionState()
     QFETCH(int, page);
     d_mainWindow window;
     window.show();
-    // Built on first use, and then kept: the statistics right after the first paint.
-    if (childName != QLatin1String("connectedState"))
-        QVERIFY(!window.findChild<FramedWindow*>(childName));
+    // Built on first use, and then kept.
+    QVERIFY(!window.findChild<FramedWindow*>(childName));
     QCOMPARE(window.pageIndex(), 0);
     openThrough(window, button);
     auto* view = window.findChild<FramedWindow*>(childName);
@@ -1023,11 +1028,12 @@ void tst_mainwindow::trayTooltipFollowsTheTraffic()
     figures.upSpeed = 12;
     figures.runDownBytes = 3210000;
     figures.runUpBytes = 150000;
-    emit window.statisticsWindow()->figuresChanged(figures, true);
+    emit window.trafficMonitor()->figuresChanged(figures, true);
     QCOMPARE(window.trayIcon()->toolTip(),
              QStringLiteral("LinkDesk\nDownload 307.2 kB/s (3.2 MB)\nUpload 12.0 kB/s (150 kB)"));
-    emit window.statisticsWindow()->figuresChanged(figures, false);
+    emit window.trafficMonitor()->figuresChanged(figures, false);
     QCOMPARE(window.trayIcon()->toolTip(), QStringLiteral("LinkDesk"));
+    QVERIFY(!window.findChild<connectedState*>()); // the tooltip needs no statistics window
 }
 
 #include "tst_mainwindow.moc"
@@ -1060,7 +1066,7 @@ void tst_mainwindow::startsMinimisedWhenAsked()
     QCOMPARE(window.isVisible(), visible);
     QCOMPARE(bool(window.windowState() & Qt::WindowMinimized), minimised);
     // A window waiting in the tray or the task bar paints nothing, and still counts traffic from the start.
-    QTRY_VERIFY(window.findChild<connectedState*>());
+    QTRY_VERIFY(window.findChild<TrafficMonitor*>());
     if (!visible)
         QVERIFY(window.trayIcon()->isVisible()); // the one way back to a window hidden at start
 }

@@ -8,7 +8,7 @@
 #include "PhoneBookStore.h"
 #include "ProxyModel.h"
 #include "StandardTableModel.h"
-#include "connectedState.h"
+#include "TrafficMonitor.h"
 #include "d_mainWindow.h"
 #include "d_setINI.h"
 #include "smsManage.h"
@@ -330,7 +330,7 @@ void tst_notifications::limitWarningAndDroppedLinkAreNotified()
     QVERIFY(writeEnglishSettings());
     FakeCard card;
     d_mainWindow window;
-    emit window.statisticsWindow()->limitWarning(QStringLiteral("80% of this month's data allowance is used."));
+    emit window.trafficMonitor()->limitWarning(QStringLiteral("80% of this month's data allowance is used."));
     card.linkUp = false;
     connectionFlag() = true;
     window.checkLink();

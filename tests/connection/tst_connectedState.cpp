@@ -6,6 +6,7 @@
 #include "LangTable.h"
 #include "LimitsPanel.h"
 #include "MessageBox.h"
+#include "TrafficMonitor.h"
 #include "connectedState.h"
 #include "d_setINI.h"
 #include "drawCurve.h"
@@ -51,6 +52,8 @@ private slots:
     void limitBarsAndCaptions_data();
     void limitBarsAndCaptions();
     void panelWritesTheRecord();
+    void accountingRunsWithoutTheWindow();
+    void curveShowsTheSamplesSinceStart();
 
 private:
     QString text(const connectedState& w, const char* name) const
@@ -94,12 +97,13 @@ void tst_connectedState::cleanup()
 
 void tst_connectedState::firstTickShowsTrafficAndSpeed()
 {
-    connectedState window(sources(), nullptr);
+    TrafficMonitor monitor(sources());
+    connectedState window(&monitor);
     QCOMPARE(text(window, "lbAllTime"), QStringLiteral("00:00:00"));
     m_elapsed = 3000;
     m_in = 3000000;
     m_out = 150000;
-    window.tick();
+    monitor.tick();
     QCOMPARE(text(window, "lbInTaitel"), QStringLiteral("3.0 MB"));
     QCOMPARE(text(window, "lbInSpeed"), QStringLiteral("1.00 MB/s"));
     QCOMPARE(text(window, "lbOutTaitel"), QStringLiteral("150 kB"));
@@ -110,12 +114,13 @@ void tst_connectedState::firstTickShowsTrafficAndSpeed()
 
 void tst_connectedState::quietLinkShowsZeroSpeed()
 {
-    connectedState window(sources(), nullptr);
+    TrafficMonitor monitor(sources());
+    connectedState window(&monitor);
     m_elapsed = 3000;
     m_in = 3000000;
-    window.tick();
+    monitor.tick();
     m_elapsed = 6000;
-    window.tick();
+    monitor.tick();
     QCOMPARE(text(window, "lbInSpeed"), QStringLiteral("0.0 kB/s"));
     QCOMPARE(text(window, "lbInTaitel"), QStringLiteral("3.0 MB"));
 }
@@ -123,13 +128,15 @@ void tst_connectedState::quietLinkShowsZeroSpeed()
 void tst_connectedState::captionsFollowTheLanguage()
 {
     {
-        connectedState window(sources(), nullptr);
+        TrafficMonitor monitor(sources());
+        connectedState window(&monitor);
         QCOMPARE(text(window, "down"), QStringLiteral("Download"));
         QCOMPARE(text(window, "time"), QStringLiteral("Time online"));
         QCOMPARE(window.findChild<QRadioButton*>("rbMouth")->text(), QStringLiteral("Month"));
     }
     m_settings.LangID = 2;
-    connectedState window(sources(), nullptr);
+    TrafficMonitor monitor(sources());
+    connectedState window(&monitor);
     QCOMPARE(text(window, "speedTitle"), QStringLiteral("速率"));
     QCOMPARE(text(window, "up"), QStringLiteral("上传"));
     QCOMPARE(window.findChild<QRadioButton*>("rbday")->text(), QStringLiteral("本日"));
@@ -138,15 +145,16 @@ void tst_connectedState::captionsFollowTheLanguage()
 void tst_connectedState::totalsAreSavedAtExitAndShownPerView()
 {
     {
-        connectedState window(sources(), nullptr);
+        TrafficMonitor monitor(sources());
+        connectedState window(&monitor);
         m_elapsed = 60000;
         m_in = 5000000;
         m_out = 1000000;
-        window.tick(); // 23:59:00 on 31 August
+        monitor.tick(); // 23:59:00 on 31 August
         m_now = m_now.addSecs(120);
         m_elapsed = 180000;
         m_in = 12000000;
-        window.tick(); // 00:01:00 on 1 September
+        monitor.tick(); // 00:01:00 on 1 September
     }
     TrafficTotals saved;
     QCOMPARE(saved.load("timeFlow.dat"), TrafficTotals::LoadResult::Loaded);
@@ -158,7 +166,8 @@ void tst_connectedState::totalsAreSavedAtExitAndShownPerView()
     // A second run: the day view shows today's totals (1 September), the others the month and the year.
     m_elapsed = 0;
     m_in = m_out = 0;
-    connectedState window(sources(), nullptr);
+    TrafficMonitor monitor(sources());
+    connectedState window(&monitor);
     QCOMPARE(text(window, "lbTetailTime"), QStringLiteral("00:02:00"));
     QCOMPARE(text(window, "lbInTaitelFlow"), QStringLiteral("7.0 MB"));
     window.findChild<QRadioButton*>("rbMouth")->click();
@@ -175,17 +184,18 @@ void tst_connectedState::totalsAreSavedAtExitAndShownPerView()
 void tst_connectedState::timeCountsOnlyWhileTheLinkIsUp()
 {
     {
-        connectedState window(sources(), nullptr);
+        TrafficMonitor monitor(sources());
+        connectedState window(&monitor);
         m_up = false;
         for (m_elapsed = 3000; m_elapsed <= 321000; m_elapsed += 3000)
-            window.tick();
+            monitor.tick();
         QCOMPARE(text(window, "lbAllTime"), QStringLiteral("00:00:00"));
 
         // The dial: the run's figures start here, and its time counts from now on.
         m_up = true;
         m_in = 2000000;
         for (int i = 0; i < 20; ++i, m_elapsed += 3000)
-            window.tick();
+            monitor.tick();
         QCOMPARE(text(window, "lbAllTime"), QStringLiteral("00:01:00"));
         QCOMPARE(text(window, "lbInTaitel"), QStringLiteral("2.0 MB"));
 
@@ -193,13 +203,13 @@ void tst_connectedState::timeCountsOnlyWhileTheLinkIsUp()
         m_up = false;
         m_in = 0;
         for (int i = 0; i < 5; ++i, m_elapsed += 3000)
-            window.tick();
+            monitor.tick();
         QCOMPARE(text(window, "lbAllTime"), QStringLiteral("00:01:00"));
 
         // The next dial starts a new run.
         m_up = true;
         m_in = 1000000;
-        window.tick();
+        monitor.tick();
         QCOMPARE(text(window, "lbAllTime"), QStringLiteral("00:00:03"));
         QCOMPARE(text(window, "lbInTaitel"), QStringLiteral("1.0 MB"));
     }
@@ -224,7 +234,8 @@ void tst_connectedState::dayAndMonthViewsStartAgain()
 
     m_now = QDateTime(QDate(2025, 8, 20), QTime(18, 0));
     {
-        connectedState window(sources(), nullptr);
+        TrafficMonitor monitor(sources());
+        connectedState window(&monitor);
         QCOMPARE(text(window, "lbInTaitelFlow"), QStringLiteral("6.0 MB"));
         window.findChild<QRadioButton*>("rbMouth")->click();
         QCOMPARE(text(window, "lbInTaitelFlow"), QStringLiteral("40.0 MB"));
@@ -233,14 +244,15 @@ void tst_connectedState::dayAndMonthViewsStartAgain()
     // A year later, in August again: the day and the month start from zero, the running total goes on.
     m_now = QDateTime(QDate(2026, 8, 3), QTime(9, 0));
     {
-        connectedState window(sources(), nullptr);
+        TrafficMonitor monitor(sources());
+        connectedState window(&monitor);
         QCOMPARE(text(window, "lbInTaitelFlow"), QStringLiteral("0 kB"));
         window.findChild<QRadioButton*>("rbMouth")->click();
         QCOMPARE(text(window, "lbInTaitelFlow"), QStringLiteral("0 kB"));
         m_elapsed = 3000;
         m_in = 2000000;
-        window.tick();
-        QVERIFY(window.saveTotals());
+        monitor.tick();
+        QVERIFY(monitor.saveTotals());
         window.findChild<QRadioButton*>("rbMouth")->click();
         QCOMPARE(text(window, "lbInTaitelFlow"), QStringLiteral("2.0 MB"));
         window.findChild<QRadioButton*>("rbday")->click();
@@ -257,19 +269,20 @@ void tst_connectedState::dayAndMonthViewsStartAgain()
 void tst_connectedState::periodTotalsFollowTheTraffic()
 {
     m_now = QDateTime(QDate(2026, 9, 2), QTime(10, 0));
-    connectedState window(sources(), nullptr);
+    TrafficMonitor monitor(sources());
+    connectedState window(&monitor);
     window.findChild<QRadioButton*>("rbMouth")->click();
     // Connected, the month view follows each tick without another click, fractions of a megabyte included.
     m_elapsed = 3000;
     m_in = 2500000;
     m_out = 400000;
-    window.tick();
+    monitor.tick();
     QCOMPARE(text(window, "lbInTaitelFlow"), QStringLiteral("2.5 MB"));
     QCOMPARE(text(window, "lbOutTaitelFlow"), QStringLiteral("400 kB"));
     QCOMPARE(text(window, "lbTetailTime"), QStringLiteral("00:00:03"));
     m_elapsed = 6000;
     m_in = 4000000;
-    window.tick();
+    monitor.tick();
     QCOMPARE(text(window, "lbInTaitelFlow"), QStringLiteral("4.0 MB"));
     QCOMPARE(text(window, "lbTetailTime"), QStringLiteral("00:00:06"));
     window.findChild<QRadioButton*>("rbday")->click();
@@ -334,8 +347,8 @@ void tst_connectedState::damagedTotalsFileIsKept()
     file.write(damaged);
     file.close();
     {
-        connectedState window(sources(), nullptr);
-        QCOMPARE(window.totals().running, (TrafficTriple{100, 4, 2}));
+        TrafficMonitor monitor(sources());
+        QCOMPARE(monitor.totals().running, (TrafficTriple{100, 4, 2}));
     }
     QFile aside("timeFlow.dat.damaged");
     QVERIFY(aside.open(QIODevice::ReadOnly));
@@ -350,12 +363,12 @@ void tst_connectedState::damagedTotalsFileIsKept()
 void tst_connectedState::limitCrossedInOneTickWarnsTwiceInOrder()
 {
     m_settings.DataLimit = 100;
-    connectedState window(sources(), nullptr);
-    QSignalSpy warnings(&window, &connectedState::limitWarning);
-    QSignalSpy saves(&window, &connectedState::settingsChanged);
+    TrafficMonitor monitor(sources());
+    QSignalSpy warnings(&monitor, &TrafficMonitor::limitWarning);
+    QSignalSpy saves(&monitor, &TrafficMonitor::settingsChanged);
     m_elapsed = 3000;
     m_in = 150000000;
-    window.tick();
+    monitor.tick();
     QCOMPARE(warnings.size(), 2);
     QCOMPARE(warnings[0][0].toString(), QStringLiteral("80% of this month's data allowance is used; 0 kB left."));
     QCOMPARE(warnings[1][0].toString(), QStringLiteral("This month's data allowance of 100.0 MB is used up."));
@@ -364,7 +377,7 @@ void tst_connectedState::limitCrossedInOneTickWarnsTwiceInOrder()
     QCOMPARE(saves.size(), 1);
     m_elapsed = 6000;
     m_in = 160000000;
-    window.tick();
+    monitor.tick();
     QCOMPARE(warnings.size(), 2);
     QVERIFY(MessageBox::answeredBoxes().isEmpty()); // no hang-up was chosen: nothing is asked
 }
@@ -374,16 +387,18 @@ void tst_connectedState::limitCrossedInOneTickWarnsTwiceInOrder()
 void tst_connectedState::monthOverItsLimitAtStartIsSaid()
 {
     {
-        connectedState window(sources(), nullptr);
+        TrafficMonitor monitor(sources());
+        connectedState window(&monitor);
         m_elapsed = 3000;
         m_in = 300000000;
-        window.tick();
+        monitor.tick();
     }
     m_settings.DataLimit = 200;
     m_elapsed = 0;
     m_in = 0;
-    connectedState window(sources(), nullptr);
-    QSignalSpy warnings(&window, &connectedState::limitWarning);
+    TrafficMonitor monitor(sources());
+    connectedState window(&monitor);
+    QSignalSpy warnings(&monitor, &TrafficMonitor::limitWarning);
     QTRY_COMPARE(warnings.size(), 2);
     QCOMPARE(text(window, "dataLeft"), QStringLiteral("Data left: 0 kB of 200.0 MB"));
 }
@@ -409,13 +424,13 @@ void tst_connectedState::hangUpIsAskedOnce()
     connectionFlag() = true;
     m_settings.TimeLimit = 1;
     m_settings.HangUpAtLimit = 1;
-    connectedState window(sources(), nullptr);
-    QSignalSpy warnings(&window, &connectedState::limitWarning);
+    TrafficMonitor monitor(sources());
+    QSignalSpy warnings(&monitor, &TrafficMonitor::limitWarning);
     MessageBox::setNextAnswer(QMessageBox::StandardButton(answer));
     if (cardAnswer != DEV_OK)
         MessageBox::setNextAnswer(QMessageBox::Ok); // the failure's box
     m_elapsed = 3601000;
-    window.tick();
+    monitor.tick();
     QStringList boxes{QStringLiteral("Usage limit|This month's time allowance of 01:00:00 is used up.\nHang up now?")};
     if (cardAnswer != DEV_OK)
         boxes << QStringLiteral("Usage limit|The connection could not be ended: ") +
@@ -430,7 +445,7 @@ void tst_connectedState::hangUpIsAskedOnce()
         // A job behind the hang-up (or in place of it) shows that everything handed over has reported.
         bool done = false;
         CardThread::instance().run(
-            &window, [] { return 0; }, [&done](int) { done = true; });
+            &monitor, [] { return 0; }, [&done](int) { done = true; });
         QTRY_VERIFY_WITH_TIMEOUT(done, 5000);
         QVERIFY(connectionFlag().load());
     }
@@ -439,7 +454,7 @@ void tst_connectedState::hangUpIsAskedOnce()
         QCOMPARE(card.writes.contains(QStringLiteral("hangUp")), answer == QMessageBox::Yes);
     }
     m_elapsed = 7201000;
-    window.tick();
+    monitor.tick();
     QCOMPARE(MessageBox::answeredBoxes(), boxes);
     connectionFlag() = false;
 }
@@ -464,12 +479,12 @@ void tst_connectedState::warningsSurviveARestart()
     m_settings.DataUnit = 1; // GB
     m_settings.LimitStartDay = 15;
     {
-        connectedState window(sources(), nullptr);
-        connect(&window, &connectedState::settingsChanged, this, [&] { saveSettings(store, m_settings); });
-        QSignalSpy said(&window, &connectedState::limitWarning);
+        TrafficMonitor monitor(sources());
+        connect(&monitor, &TrafficMonitor::settingsChanged, this, [&] { saveSettings(store, m_settings); });
+        QSignalSpy said(&monitor, &TrafficMonitor::limitWarning);
         m_elapsed = 3000;
         m_in = 2000000000;
-        window.tick();
+        monitor.tick();
         QCOMPARE(said.size(), 2);
     }
     AppSettings restarted;
@@ -480,11 +495,11 @@ void tst_connectedState::warningsSurviveARestart()
     m_now = restartAt;
     m_elapsed = 0;
     m_in = 0;
-    connectedState window(sources(), nullptr);
-    QSignalSpy said(&window, &connectedState::limitWarning);
+    TrafficMonitor monitor(sources());
+    QSignalSpy said(&monitor, &TrafficMonitor::limitWarning);
     m_elapsed = 3000;
     m_in = 1500000000;
-    window.tick();
+    monitor.tick();
     QCOMPARE(said.size(), warnings);
     setAppSettings(&m_settings);
 }
@@ -522,11 +537,12 @@ void tst_connectedState::limitBarsAndCaptions()
     m_settings.DataLimit = 500;
     m_settings.DataCounted = 1; // download only: the upload below does not count
     m_settings.TimeLimit = 10;
-    connectedState window(sources(), nullptr);
+    TrafficMonitor monitor(sources());
+    connectedState window(&monitor);
     m_elapsed = 1800000;
     m_in = 125000000;
     m_out = 90000000;
-    window.tick();
+    monitor.tick();
     m_settings.LangID = langId;
     QEvent change(QEvent::LanguageChange);
     QApplication::sendEvent(&window, &change);
@@ -537,7 +553,7 @@ void tst_connectedState::limitBarsAndCaptions()
     QCOMPARE(text(window, "dataLimitLab"), panelCaption);
     QCOMPARE(window.findChild<QProgressBar*>(QStringLiteral("dataLimitBar"))->value(), 75);
     QCOMPARE(window.findChild<QProgressBar*>(QStringLiteral("timeLimitBar"))->value(), 95);
-    QCOMPARE(window.limitLines(),
+    QCOMPARE(monitor.limitLines(),
              (QStringList{QStringLiteral("■■■■■■■■□□ ") + dataCaption, QStringLiteral("■■■■■■■■■■ ") + timeCaption}));
 }
 
@@ -549,7 +565,8 @@ void tst_connectedState::panelWritesTheRecord()
     m_settings.DataUnit = 1;
     m_settings.DataWarned = m_settings.DataReached = 20260801;
     m_settings.TimeWarned = 20260801;
-    connectedState window(sources(), nullptr);
+    TrafficMonitor monitor(sources());
+    connectedState window(&monitor);
     QSignalSpy saves(&window, &connectedState::settingsChanged);
     auto* panel = window.limitsPanel();
     QCOMPARE(panel->findChild<QSpinBox*>(QStringLiteral("dataLimit"))->value(), 2);
@@ -564,7 +581,69 @@ void tst_connectedState::panelWritesTheRecord()
     QCOMPARE(m_settings.TimeWarned, 20260801);
     QVERIFY(saves.size() >= 2);
     QVERIFY(window.findChild<QProgressBar*>(QStringLiteral("dataLimitBar"))->isHidden());
-    QVERIFY(window.limitLines().isEmpty());
+    QVERIFY(monitor.limitLines().isEmpty());
+}
+
+// The accounting is the monitor's alone: with no window built, its own timer ticks, the totals grow and are
+// saved, and an allowance is warned of once.
+void tst_connectedState::accountingRunsWithoutTheWindow()
+{
+    m_settings.DataLimit = 10; // MB
+    m_in = 4000000;
+    {
+        TrafficMonitor monitor(sources());
+        QSignalSpy figures(&monitor, &TrafficMonitor::figuresChanged);
+        QSignalSpy warnings(&monitor, &TrafficMonitor::limitWarning);
+        m_elapsed = 3000;
+        QTRY_VERIFY_WITH_TIMEOUT(!figures.isEmpty(), TrafficMonitor::TickMs + 2000);
+        QVERIFY(QApplication::allWidgets().isEmpty());
+        QCOMPARE(figures.last()[0].value<TrafficFigures>().runDownBytes, qint64(4000000));
+        QVERIFY(monitor.saveTotals());
+        QCOMPARE(monitor.totals().running, (TrafficTriple{3, 4, 0}));
+        QVERIFY(warnings.isEmpty());
+
+        m_elapsed = 6000;
+        m_in = 9000000;
+        monitor.tick();
+        QCOMPARE(warnings.size(), 1);
+        QCOMPARE(warnings[0][0].toString(), QStringLiteral("80% of this month's data allowance is used; 1.0 MB left."));
+        QCOMPARE(monitor.limitLines().size(), 1);
+        m_elapsed = 9000;
+        m_in = 11000000;
+        monitor.tick();
+        m_elapsed = 12000;
+        m_in = 12000000;
+        monitor.tick();
+        QCOMPARE(warnings.size(), 2);
+        QCOMPARE(warnings[1][0].toString(), QStringLiteral("This month's data allowance of 10.0 MB is used up."));
+        QCOMPARE(m_settings.DataReached, 20260801);
+    }
+    TrafficTotals saved;
+    QCOMPARE(saved.load("timeFlow.dat"), TrafficTotals::LoadResult::Loaded);
+    QCOMPARE(saved.running, (TrafficTriple{12, 12, 0}));
+}
+
+// A window opened late draws the speeds since the start, which the monitor keeps as far back as any curve
+// reaches, and goes on with the next tick.
+void tst_connectedState::curveShowsTheSamplesSinceStart()
+{
+    TrafficMonitor monitor(sources());
+    for (int i = 1; i <= TrafficMonitor::KeptSamples + 10; ++i) {
+        m_elapsed = 3000 * i;
+        m_in += 3000 * i; // i kB/s in tick i
+        monitor.tick();
+    }
+    QCOMPARE(int(monitor.samples().size()), TrafficMonitor::KeptSamples);
+    QCOMPARE(monitor.samples().front().down, 11);
+    QCOMPARE(monitor.samples().back().down, TrafficMonitor::KeptSamples + 10);
+
+    connectedState window(&monitor);
+    QCOMPARE(int(window.curve()->downPoints().size()), TrafficMonitor::KeptSamples);
+    QCOMPARE(window.curve()->downPoints().first().x(), drawCurve::kAxisX + 1);
+    m_elapsed += 3000;
+    monitor.tick();
+    QCOMPARE(int(window.curve()->downPoints().size()), TrafficMonitor::KeptSamples + 1);
+    QCOMPARE(text(window, "lbInSpeed"), speedText(0));
 }
 
 QTEST_MAIN(tst_connectedState)

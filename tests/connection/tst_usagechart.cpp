@@ -1,4 +1,5 @@
 #include "AppSettings.h"
+#include "TrafficMonitor.h"
 #include "UsageChart.h"
 #include "UsageView.h"
 #include "connectedState.h"
@@ -30,7 +31,8 @@ private slots:
     void axisFollowsTheByteUnits();
 
 private:
-    // The statistics window over a timeFlow.dat holding `totals`, its usage page shown by a click on its tab.
+    // The statistics window over a timeFlow.dat holding `totals`, its usage page shown by a click on its tab. Its
+    // traffic monitor is m_monitor.
     std::unique_ptr<connectedState> openUsage(const TrafficTotals& totals);
     template <typename T> T* child(QWidget* root, const char* name)
     {
@@ -44,6 +46,7 @@ private:
     bool choose(QComboBox* combo, const QString& entry);
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TrafficMonitor> m_monitor;
     AppSettings m_settings;
     QDateTime m_now;
     int m_in = 0;
@@ -87,6 +90,7 @@ void tst_usagechart::init()
 
 void tst_usagechart::cleanup()
 {
+    m_monitor.reset();
     setAppSettings(nullptr);
 }
 
@@ -96,7 +100,8 @@ std::unique_ptr<connectedState> tst_usagechart::openUsage(const TrafficTotals& t
     QString error;
     if (!toSave.save(QStringLiteral("timeFlow.dat"), &error))
         qFatal("%s", qPrintable(error));
-    auto window = std::make_unique<connectedState>(sources(), nullptr);
+    m_monitor = std::make_unique<TrafficMonitor>(sources());
+    auto window = std::make_unique<connectedState>(m_monitor.get());
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get()))
         qFatal("the statistics window was not shown");
@@ -197,7 +202,7 @@ void tst_usagechart::todayIncludesWhatIsStillCounting()
     const auto window = openUsage(history());
     UsageView* view = window->usageView();
     m_in = 700000;
-    window->tick();
+    m_monitor->tick();
     QCOMPARE(view->chart()->bars().value(19), (UsageBar{700000, 0}));
     QCOMPARE(text(view, "usageDownTotal"), QStringLiteral("5.7 MB"));
     QVERIFY(!view->chart()->downRect(19).isEmpty());
