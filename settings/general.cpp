@@ -4,6 +4,7 @@
 #include "Autostart.h"
 #include "CardRoads.h"
 #include "CardThread.h"
+#include "ConnectionFlag.h"
 #include "LangTable.h"
 #include "MessageBox.h"
 
@@ -160,6 +161,13 @@ void general::on_GenealSaveBtn_clicked()
     const QFileInfo file(path);
     if (path.isEmpty() || !file.isAbsolute() || !file.absoluteDir().exists() || file.isDir()) {
         MessageBox::information(this, QStringLiteral("LinkDesk"), langText(Lang::UserDataFileBad).arg(path));
+        return;
+    }
+    // A road cannot change under a standing link: said before anything is saved, so nothing half-saved follows.
+    const auto stored = parseCardAccess(namedCardAccess());
+    if (m_access->currentIndex() != static_cast<int>(stored) && connectionFlag().load()) {
+        m_access->setCurrentIndex(static_cast<int>(stored));
+        MessageBox::information(this, QStringLiteral("LinkDesk"), langText(Lang::CardAccessWhileConnected));
         return;
     }
     const bool autostart = m_windowStart->isChecked();

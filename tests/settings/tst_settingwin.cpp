@@ -1,5 +1,7 @@
 #include "AppSettings.h"
 #include "Autostart.h"
+#include "CardRoads.h"
+#include "ConnectionFlag.h"
 #include "FramedWindow.h"
 #include "LangTable.h"
 #include "MessageBox.h"
@@ -34,6 +36,7 @@ private slots:
     void autostartEntryFollowsTheBox();
     void languageAppliesAtOnceEverywhere();
     void badUserDataPathIsRefused();
+    void cardAccessIsSavedButNotWhileConnected();
 
 private:
     template <typename T> T* child(const char* name)
@@ -188,6 +191,34 @@ void tst_settingwin::badUserDataPathIsRefused()
     QCOMPARE(m_settings.userDFPath, QStringLiteral("/kept.db3"));
     QCOMPARE(MessageBox::answeredBoxes().size(), 1);
     QVERIFY(MessageBox::answeredBoxes().at(0).contains("/no/such/folder/x.db3"));
+}
+
+// The card access goes to AppSetting.ini's [Card] access; while connected the change is refused before anything
+// of the page is saved.
+void tst_settingwin::cardAccessIsSavedButNotWhileConnected()
+{
+    m_win->d_resh();
+    QSignalSpy relayed(m_win.get(), &d_settingWin::d_writeSign);
+    auto* access = child<QComboBox>("cardAccessCB");
+    QCOMPARE(access->currentIndex(), int(CardAccess::Automatic));
+
+    connectionFlag() = true;
+    access->setCurrentIndex(int(CardAccess::Direct));
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    QTest::mouseClick(child<QPushButton>("GenealSaveBtn"), Qt::LeftButton);
+    connectionFlag() = false;
+    QCOMPARE(relayed.size(), 0);
+    QCOMPARE(access->currentIndex(), int(CardAccess::Automatic));
+    QCOMPARE(namedCardAccess(), QString());
+    QCOMPARE(MessageBox::answeredBoxes().size(), 1);
+    QVERIFY(MessageBox::answeredBoxes().at(0).endsWith(langText(Lang::CardAccessWhileConnected)));
+
+    access->setCurrentIndex(int(CardAccess::ModemManager));
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    QTest::mouseClick(child<QPushButton>("GenealSaveBtn"), Qt::LeftButton);
+    QCOMPARE(relayed.size(), 1);
+    QCOMPARE(namedCardAccess(), QStringLiteral("modemmanager"));
+    QCOMPARE(parseCardAccess(namedCardAccess()), CardAccess::ModemManager);
 }
 
 QTEST_MAIN(tst_settingwin)
