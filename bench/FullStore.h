@@ -1,12 +1,15 @@
 #pragma once
 
 // A full card store for the message-read benches: 255 slots of GSM 7-bit and UCS2 messages, messages in two parts
-// and status reports, as PDUs with their SMSC field, and the cardsim scenario that holds them.
+// and status reports, as PDUs with their SMSC field, and the cardsim scenario that holds them; and the figures
+// the benches print of their runs.
 #include "Gsm7.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
+
+#include <algorithm>
 
 namespace fullstore {
 
@@ -81,6 +84,19 @@ inline QByteArray scenario()
     for (qsizetype i = 0; i < pdus.size(); ++i)
         text += "[message " + QByteArray::number(i + 1) + "]\nstat = 1\npdu = " + pdus[i] + "\n";
     return text;
+}
+
+struct Figures {
+    double median = 0;
+    double best = 0;
+    double worst = 0;
+};
+
+// The median, best and worst of the runs' times.
+inline Figures figures(QList<double> times)
+{
+    std::sort(times.begin(), times.end());
+    return {times[times.size() / 2], times.first(), times.last()};
 }
 
 } // namespace fullstore

@@ -15,21 +15,14 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
 
 namespace {
 
 constexpr int kRuns = 15;
 
-struct Figures {
-    double median = 0;
-    double best = 0;
-    double worst = 0;
-};
-
 // Reads the whole store `kRuns` times; the messages each read showed go to `shown`.
-Figures time(Card& card, int* shown)
+fullstore::Figures time(Card& card, int* shown)
 {
     QList<double> times;
     for (int run = 0; run < kRuns; ++run) {
@@ -39,8 +32,7 @@ Figures time(Card& card, int* shown)
         times.append(timer.nsecsElapsed() / 1e6);
         *shown = read.ok() ? int(read.value.size()) : -1;
     }
-    std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], times.first(), times.last()};
+    return fullstore::figures(times);
 }
 
 } // namespace
@@ -72,7 +64,7 @@ int main(int argc, char* argv[])
         return 0;
     });
     int directShown = 0;
-    const Figures directTimes = time(direct, &directShown);
+    const fullstore::Figures directTimes = time(direct, &directShown);
     direct.release();
 
     // The ModemManager road: the modem switched on, and its list complete, before the clock starts.
@@ -93,7 +85,7 @@ int main(int argc, char* argv[])
         QThread::msleep(200);
     }
     const double loadSeconds = loading.elapsed() / 1000.0;
-    const Figures mmTimes = time(mm, &mmShown);
+    const fullstore::Figures mmTimes = time(mm, &mmShown);
 
     std::printf("255-message store, %d reads each\n", kRuns);
     std::printf("  direct road:        median %.1f ms (best %.1f, worst %.1f), %d messages shown\n", directTimes.median,

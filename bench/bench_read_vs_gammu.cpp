@@ -14,25 +14,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
 namespace {
 
 constexpr int kRuns = 15;
-
-struct Figures {
-    double median = 0;
-    double best = 0;
-    double worst = 0;
-};
-
-Figures figures(QList<double> times)
-{
-    std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], times.first(), times.last()};
-}
 
 bool readWithLibrary(QList<double>* times, int* shown)
 {
@@ -134,8 +121,8 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "libgammu's read failed\n");
         return 1;
     }
-    const Figures l = figures(library);
-    const Figures g = figures(gammu);
+    const fullstore::Figures l = fullstore::figures(library);
+    const fullstore::Figures g = fullstore::figures(gammu);
     std::printf("reading %d stored PDUs (100 GSM, 80 UCS2, 20 in two parts, 35 status reports) from cardsim, "
                 "%d runs each\n",
                 fullstore::kSlots, kRuns);

@@ -82,6 +82,30 @@ uint validityMinutes(int vp)
     return static_cast<uint>((vp - 192) * 7 * 24 * 60);
 }
 
+// SignalQuality ((ub): a percentage and whether it is recent) as +CSQ's rssi. ModemManager says 0 with no
+// signal and while it has not measured; either way +CSQ's "unknown".
+int rssiOf(const QVariant& signalQuality)
+{
+    const QDBusArgument quality = signalQuality.value<QDBusArgument>();
+    uint percent = 0;
+    bool recent = false;
+    quality.beginStructure();
+    quality >> percent >> recent;
+    quality.endStructure();
+    return percent == 0 ? 99 : mmmap::rssiFromPercent(percent);
+}
+
+// The status report an SMS object holds: its own (a status-report object) or the one ModemManager gave a
+// message it sent.
+CardStatusReport reportOf(const QVariantMap& sms)
+{
+    CardStatusReport r;
+    r.reference = static_cast<int>(sms.value(QStringLiteral("MessageReference")).toUInt());
+    r.status = mmmap::reportStatus(sms.value(QStringLiteral("DeliveryState")).toUInt());
+    r.time = mmmap::cardTime(sms.value(QStringLiteral("DischargeTimestamp")).toString());
+    return r;
+}
+
 } // namespace
 
 ModemManagerCard::ModemManagerCard(QDBusConnection bus, QObject* parent)
@@ -271,14 +295,8 @@ CardReply<CardArrivals> ModemManagerCard::arrivals()
         const uint type = sms.value(QStringLiteral("PduType")).toUInt();
         if (type == mmmap::PduStatusReport) {
             // A report ModemManager could not match to a message it sent: read, then taken off the card.
-            CardStatusReport r;
-            r.reference = static_cast<int>(sms.value(QStringLiteral("MessageReference")).toUInt());
-            r.status = mmmap::reportStatus(sms.value(QStringLiteral("DeliveryState")).toUInt());
-            r.time = mmmap::cardTime(sms.value(QStringLiteral("DischargeTimestamp")).toString());
-            reply.value.reports.append(r);
-            const QString path = modem(&reply.result);
-            if (!path.isEmpty())
-                call(path, kMessaging, QStringLiteral("Delete"), {QVariant::fromValue(QDBusObjectPath(smsPath(n)))});
+            reply.value.reports.append(reportOf(sms));
+            deleteSms(smsPath(n));
             continue;
         }
         CardMessage m;
@@ -291,17 +309,13 @@ CardReply<CardArrivals> ModemManagerCard::arrivals()
         QVariantMap sms;
         if (properties(smsPath(n), kSms, &sms) != DEV_OK)
             continue;
-        CardStatusReport r;
-        r.reference = static_cast<int>(sms.value(QStringLiteral("MessageReference")).toUInt());
-        r.status = mmmap::reportStatus(sms.value(QStringLiteral("DeliveryState")).toUInt());
-        r.time = mmmap::cardTime(sms.value(QStringLiteral("DischargeTimestamp")).toString());
+        const CardStatusReport r = reportOf(sms);
         if (r.status < 0)
             continue;
         reply.value.reports.append(r);
         // The sent message stayed for its report alone; a final one ends its stay (still trying: it waits on).
-        const QString path = r.status < 32 || r.status >= 64 ? modem(&reply.result) : QString();
-        if (!path.isEmpty() && sms.value(QStringLiteral("Storage")).toUInt() == 0)
-            call(path, kMessaging, QStringLiteral("Delete"), {QVariant::fromValue(QDBusObjectPath(smsPath(n)))});
+        if ((r.status < 32 || r.status >= 64) && sms.value(QStringLiteral("Storage")).toUInt() == 0)
+            deleteSms(smsPath(n));
     }
     if (!later.isEmpty()) {
         const QMutexLocker lock(&m_mutex);
@@ -318,10 +332,19 @@ int ModemManagerCard::deleteMessage(const CardMessage& message)
     if (path.isEmpty())
         return result;
     for (const int n : message.indexes)
-        if (const int rc =
-                call(path, kMessaging, QStringLiteral("Delete"), {QVariant::fromValue(QDBusObjectPath(smsPath(n)))}))
+        if (const int rc = deleteSms(smsPath(n)))
             return rc;
     return DEV_OK;
+}
+
+// Takes an SMS object out of ModemManager's list, and off the card where it is stored.
+int ModemManagerCard::deleteSms(const QString& sms)
+{
+    int result = DEV_OK;
+    const QString path = modem(&result);
+    return path.isEmpty()
+               ? result
+               : call(path, kMessaging, QStringLiteral("Delete"), {QVariant::fromValue(QDBusObjectPath(sms))});
 }
 
 int ModemManagerCard::storeMessage(const CardMessage& message)
@@ -341,7 +364,7 @@ int ModemManagerCard::storeMessage(const CardMessage& message)
     const uint storage = message.storage == CardStorage::Sim ? 1U : 2U;
     const int rc = call(sms, kSms, QStringLiteral("Store"), {storage}, nullptr, NetworkMs);
     if (rc)
-        call(path, kMessaging, QStringLiteral("Delete"), {QVariant::fromValue(QDBusObjectPath(sms))});
+        deleteSms(sms);
     return rc;
 }
 
@@ -383,7 +406,7 @@ CardReply<QList<int>> ModemManagerCard::send(const QList<OutgoingMessage>& messa
         // (as one that could not go), unless a report is awaited: ModemManager gives the report to that object.
         // A message left there would also catch the parts of a long message that comes with its reference.
         if (!sms.isEmpty() && (rc != DEV_OK || !reports))
-            call(path, kMessaging, QStringLiteral("Delete"), {QVariant::fromValue(QDBusObjectPath(sms))});
+            deleteSms(sms);
         if (rc != DEV_OK && reply.result == DEV_OK)
             reply.result = rc;
         reply.value.append(rc == DEV_OK ? reference : -1);
@@ -588,14 +611,7 @@ CardReply<CardSignal> ModemManagerCard::signalQuality()
     reply.result = props.result;
     if (!props.ok())
         return reply;
-    const QDBusArgument quality = props.value.value(QStringLiteral("SignalQuality")).value<QDBusArgument>();
-    uint percent = 0;
-    bool recent = false;
-    quality.beginStructure();
-    quality >> percent >> recent;
-    quality.endStructure();
-    // ModemManager says 0 with no signal and while it has not measured; either way +CSQ's "unknown".
-    reply.value.rssi = percent == 0 ? 99 : mmmap::rssiFromPercent(percent);
+    reply.value.rssi = rssiOf(props.value.value(QStringLiteral("SignalQuality")));
     return reply;
 }
 
@@ -789,13 +805,7 @@ void ModemManagerCard::onPropertiesChanged(const QDBusMessage& message)
     const auto has = [&changed](const char* name) { return changed.contains(QLatin1String(name)); };
     if (iface == kModem) {
         if (has("SignalQuality")) {
-            const QDBusArgument quality = changed.value(QStringLiteral("SignalQuality")).value<QDBusArgument>();
-            uint percent = 0;
-            bool recent = false;
-            quality.beginStructure();
-            quality >> percent >> recent;
-            quality.endStructure();
-            const int rssi = percent == 0 ? 99 : mmmap::rssiFromPercent(percent);
+            const int rssi = rssiOf(changed.value(QStringLiteral("SignalQuality")));
             {
                 const QMutexLocker lock(&m_mutex);
                 m_reportedRssi = rssi;

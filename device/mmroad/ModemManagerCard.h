@@ -87,6 +87,7 @@ private:
     int properties(const QString& path, const QString& iface, QVariantMap* out);
     CardReply<QVariantMap> modemProperties(const QString& iface);
     bool readMessage(const QVariantMap& sms, int number, CardMessage* message) const;
+    int deleteSms(const QString& sms);
     void queueArrival(int number);
     void enable(const QString& path);
 

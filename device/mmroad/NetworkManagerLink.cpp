@@ -238,7 +238,6 @@ int NetworkManagerLink::up(const QString& modemPath, const ConnectionProfile& pr
     const QString active = activated.arguments().first().value<QDBusObjectPath>().path();
     QMutexLocker lock(&m_mutex);
     m_active = active;
-    m_device = device;
     const QDeadlineTimer deadline(ActivationMs);
     for (;;) {
         if (m_abandoned) {

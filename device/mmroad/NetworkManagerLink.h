@@ -62,7 +62,6 @@ private:
     mutable QMutex m_mutex;
     QWaitCondition m_changed;
     QString m_active; // the active connection's path while it stands or comes up
-    QString m_device;
     QString m_interface;
     uint m_state = 0;  // NMActiveConnectionState of m_active
     uint m_reason = 0; // why it went down

@@ -6,8 +6,10 @@
 #include "FakeCard.h"
 #include "MessageBox.h"
 #include "PhoneBookStore.h"
+#include "PrivateBus.h"
 #include "ProxyModel.h"
 #include "StandardTableModel.h"
+#include "TestProcess.h"
 #include "TrafficMonitor.h"
 #include "d_mainWindow.h"
 #include "d_setINI.h"
@@ -55,7 +57,7 @@ private:
     QList<LoggedCall> notifyCalls();
     void emitMockSignal(const QString& name, const QString& signature, const QVariantList& args);
 
-    QProcess m_bus;
+    PrivateBus m_bus;
     QProcess m_mock;
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -94,29 +96,15 @@ void tst_notifications::initTestCase()
         QSKIP("python3-dbusmock is not installed (Debian package python3-dbusmock): no notification service to test "
               "against");
     // A session bus of the test's own, set before anything in the process opens the session bus.
-    m_bus.start(QStringLiteral("dbus-daemon"),
-                {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
-    QVERIFY2(m_bus.waitForStarted(5000), "dbus-daemon did not start");
-    QByteArray address;
-    for (int tries = 0; tries < 50 && !address.contains('\n'); ++tries) {
-        m_bus.waitForReadyRead(100);
-        address += m_bus.readAllStandardOutput();
-    }
-    address = address.trimmed();
-    QVERIFY2(!address.isEmpty(), "dbus-daemon printed no address");
-    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+    QVERIFY2(m_bus.start(), "dbus-daemon did not start or printed no address");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", m_bus.address().toUtf8());
     QVERIFY(QDBusConnection::sessionBus().isConnected());
 }
 
 void tst_notifications::cleanupTestCase()
 {
     stopMock();
-    if (m_bus.state() != QProcess::NotRunning) {
-        m_bus.terminate();
-        if (!m_bus.waitForFinished(5000))
-            m_bus.kill();
-        m_bus.waitForFinished(5000);
-    }
+    m_bus.stop();
 }
 
 void tst_notifications::init()
@@ -152,10 +140,7 @@ void tst_notifications::stopMock()
 {
     if (m_mock.state() == QProcess::NotRunning)
         return;
-    m_mock.terminate();
-    if (!m_mock.waitForFinished(5000))
-        m_mock.kill();
-    m_mock.waitForFinished(5000);
+    endProcess(m_mock);
     for (int waited = 0; waited < 5000 && serviceOnBus(); waited += 50)
         QTest::qWait(50);
 }

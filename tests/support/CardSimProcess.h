@@ -1,12 +1,10 @@
 #pragma once
 
+#include "TestProcess.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
-
-#include <csignal>
-
-#include <sys/prctl.h>
 
 // Runs tools/cardsim for a test: a simulated card on two pseudo-terminals, steered through its standard
 // input. The simulator ends with the object.
@@ -29,8 +27,7 @@ public:
             args << QStringLiteral("--fault") << fault;
         m_process.setProgram(QStringLiteral(CARDSIM_PATH));
         m_process.setArguments(args);
-        // The simulator dies with the test process, also when a test is killed before its destructors run.
-        m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        dieWithTest(m_process);
         m_process.start();
         if (!m_process.waitForStarted(5000) || !m_process.waitForReadyRead(5000)) {
             if (error)
@@ -79,15 +76,7 @@ public:
         return counted;
     }
 
-    void stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(3000))
-            m_process.kill();
-        m_process.waitForFinished(3000);
-    }
+    void stop() { endProcess(m_process, 3000); }
 
     QString controlPort() const { return m_control; }
     QString modemPort() const { return m_modem; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CardSimProcess.h"
+#include "TestProcess.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -22,15 +23,11 @@
 
 #include <cstring>
 #include <memory>
-
 #include <thread>
-
-#include <csignal>
 
 #include <fcntl.h>
 #include <linux/netlink.h>
 #include <sched.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -99,20 +96,6 @@ public:
     {
         QFile log(logPath());
         return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
-    }
-
-    // The port names ModemManager knows the card by ("<name>-at", "<name>-ppp").
-    QString portName() const { return m_name; }
-
-    // Sets DBUS_SYSTEM_BUS_ADDRESS of this process to the rig's bus. QDBusConnection::systemBus() reads it once,
-    // so a test that wants the system bus to be the rig's calls this before its first use.
-    void exportBusAddress() const { qputenv("DBUS_SYSTEM_BUS_ADDRESS", m_address.toUtf8()); }
-
-    // NetworkManager's stand-in (python3-dbusmock's template) on the rig's bus.
-    bool startNetworkManagerMock(QString* error)
-    {
-        return startMock(m_networkManager, QStringLiteral("networkmanager"),
-                         QStringLiteral("org.freedesktop.NetworkManager"), error);
     }
 
     // Waits until the modem's State is at least `state` (ModemState); false, with the log's tail, when it did not
@@ -456,12 +439,6 @@ private:
         return announce(QStringLiteral("at"), ++sequence, error) && announce(QStringLiteral("ppp"), ++sequence, error);
     }
 
-    // What the rig starts dies with the test process, also when a test is killed before its destructors run.
-    static void dieWithTest(QProcess& process)
-    {
-        process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    }
-
     // Links a rig of an earlier test process left behind when that process was killed: its pid is gone.
     static void removeStaleLinks()
     {
@@ -474,26 +451,14 @@ private:
         }
     }
 
-    static void end(QProcess& process)
-    {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        process.terminate();
-        if (!process.waitForFinished(5000)) {
-            process.kill();
-            process.waitForFinished(3000);
-        }
-    }
-
     void stop()
     {
-        end(m_modemManager);
-        end(m_networkManager);
-        end(m_polkit);
+        endProcess(m_modemManager);
+        endProcess(m_polkit);
         m_sim.stop();
         if (!m_name.isEmpty())
             QDBusConnection::disconnectFromBus(m_name);
-        end(m_bus);
+        endProcess(m_bus);
         for (const QString& link : std::as_const(m_links))
             QFile::remove(link);
         m_links.clear();
@@ -507,7 +472,6 @@ private:
     QStringList m_links;
     QProcess m_bus;
     QProcess m_polkit;
-    QProcess m_networkManager;
     QProcess m_modemManager;
     CardSimProcess m_sim;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestProcess.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -33,6 +35,7 @@ public:
                                QStringLiteral("--template"), QStringLiteral("networkmanager")};
         m_mock.setProcessEnvironment(environment());
         m_mock.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        dieWithTest(m_mock);
         m_mock.start(python(), args);
         if (!m_mock.waitForStarted(5000))
             return false;
@@ -47,15 +50,7 @@ public:
         return false;
     }
 
-    void stop()
-    {
-        if (m_mock.state() == QProcess::NotRunning)
-            return;
-        m_mock.terminate();
-        if (!m_mock.waitForFinished(5000))
-            m_mock.kill();
-        m_mock.waitForFinished(5000);
-    }
+    void stop() { endProcess(m_mock); }
 
     // A modem device as NetworkManager shows one ModemManager manages: its Udi is the modem's object path, and
     // `ipInterface` is the interface its link comes up on. Answers the device's path.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestProcess.h"
+
 #include <QDBusConnection>
 #include <QProcess>
 #include <QString>
@@ -16,6 +18,7 @@ public:
 
     [[nodiscard]] bool start()
     {
+        dieWithTest(m_daemon);
         m_daemon.start(QStringLiteral("dbus-daemon"),
                        {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
         if (!m_daemon.waitForStarted(5000))
@@ -34,15 +37,7 @@ public:
     // A connection of this process to the bus, under `name` (one per name, as QDBusConnection keeps them).
     QDBusConnection connect(const QString& name) const { return QDBusConnection::connectToBus(m_address, name); }
 
-    void stop()
-    {
-        if (m_daemon.state() == QProcess::NotRunning)
-            return;
-        m_daemon.terminate();
-        if (!m_daemon.waitForFinished(5000))
-            m_daemon.kill();
-        m_daemon.waitForFinished(5000);
-    }
+    void stop() { endProcess(m_daemon); }
 
 private:
     QProcess m_daemon;
