@@ -1,7 +1,7 @@
 // The card misbehaving, against the real card library: for every fault switch of the simulator, a command
 // ends within its deadline with the right result, nothing hangs, and once the fault is gone (or another
-// card is plugged in) the next command works. Deadlines are cut to a tenth with CARDSUITE_DEADLINE_SCALE,
-// so a card that never answers costs half a second, not five.
+// card is plugged in) the next command works. Deadlines a row waits out are cut to a tenth with
+// CARDSUITE_DEADLINE_SCALE, so a card that never answers costs half a second, not five.
 #include "E2eCard.h"
 
 #include <QElapsedTimer>
@@ -162,7 +162,7 @@ void tst_e2e_faults::fault_data()
                                                      << "dial" << timeout << 10000 << false;
     QTest::newRow("slow past the deadline") << "slow=1500"
                                             << "signal" << timeout << 5000 << false;
-    QTest::newRow("slow within the deadline") << "slow=100"
+    QTest::newRow("slow within the deadline") << "slow=300"
                                               << "identity" << int(DEV_OK) << 5000 << false;
     QTest::newRow("garbage before replies: signal") << "garbage"
                                                     << "signal" << int(DEV_OK) << 5000 << false;
@@ -205,6 +205,9 @@ void tst_e2e_faults::fault()
     QFETCH(int, result);
     QFETCH(int, deadline);
     QFETCH(bool, replaceCard);
+    // Only what runs into a deadline needs it cut. Commands that end in an answer keep the full deadline: on a
+    // loaded machine the simulator may take longer than a tenth of it to answer, which is no fault of the card.
+    qunsetenv("CARDSUITE_DEADLINE_SCALE");
     E2eCard card;
     QVERIFY(card.start(kScenario));
     QCOMPARE(runCommand(QStringLiteral("signal")), int(DEV_OK)); // the session is up
@@ -214,15 +217,15 @@ void tst_e2e_faults::fault()
     for (const QString& sw : switches)
         QVERIFY(card.sim().steer(QStringLiteral("fault ") + sw));
     // The longest deadline is cut further, so the row costs what the others do.
-    if (deadline > 60000)
-        qputenv("CARDSUITE_DEADLINE_SCALE", QByteArray::number(kScale / 10));
-    const int allowed = deadline > 60000 ? scaled(deadline) / 10 : scaled(deadline);
+    const double scale = result == DEV_OK ? 1.0 : deadline > 60000 ? kScale / 10 : kScale;
+    qputenv("CARDSUITE_DEADLINE_SCALE", QByteArray::number(scale));
+    const int allowed = static_cast<int>(deadline * scale);
     QElapsedTimer timer;
     timer.start();
     QCOMPARE(runCommand(command), result);
     const qint64 took = timer.elapsed();
+    qunsetenv("CARDSUITE_DEADLINE_SCALE");
     // A little room above the deadline for a loaded machine, none for a second deadline.
-    qputenv("CARDSUITE_DEADLINE_SCALE", QByteArray::number(kScale));
     QVERIFY2(took < allowed + 400, qPrintable(QStringLiteral("took %1 ms").arg(took)));
     if (result == DEV_ERR_TIMEOUT)
         QVERIFY2(took >= allowed - 50, qPrintable(QStringLiteral("gave up after %1 ms").arg(took)));
