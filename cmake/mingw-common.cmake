@@ -10,3 +10,8 @@ set(CMAKE_FIND_ROOT_PATH /usr/${CARDSUITE_MINGW_ARCH}-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+# The Windows toolkit of scripts/windows-program (Qt, SQLite, curl and libcrypto built for Windows) is a root
+# too, so headers and libraries are found there.
+if(DEFINED ENV{CARDSUITE_WINDOWS_TOOLKIT})
+    list(APPEND CMAKE_FIND_ROOT_PATH $ENV{CARDSUITE_WINDOWS_TOOLKIT})
+endif()

@@ -1,5 +1,4 @@
-// The USB hubs, device tree and registry of Windows behind the walk of UsbHubWalk.cpp, and the library's
-// export.
+// The USB hubs, device tree and registry of Windows behind the walk of UsbHubWalk.cpp.
 #include "UsbHubWalk.h"
 
 // windows.h first: the other system headers build on its types.
@@ -189,8 +188,7 @@ private:
 
 } // namespace
 
-int DETECT_CALL DeviceDetect(DetectResult* result)
+std::unique_ptr<UsbHostApi> systemUsbHostApi()
 {
-    UsbHostApiWin api;
-    return detectCardComPorts(api, result);
+    return std::make_unique<UsbHostApiWin>();
 }

@@ -6,6 +6,7 @@
 #include "detect.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,9 @@ std::vector<UsbHubDevice> scanUsbHubs(UsbHostApi& api);
 // The COM number a Ports or Modem node's friendly name gives ("... (COM7)" -> 7), else the number of the
 // port of that friendly name under the registry's USB enumeration; 0 when neither tells.
 int comPortNumber(UsbHostApi& api, const std::u16string& friendlyName);
+
+// This machine's hubs, device tree and registry (Windows only: UsbHostApiWin.cpp).
+std::unique_ptr<UsbHostApi> systemUsbHostApi();
 
 // DeviceDetect over the given system: both fields 0 first, then the card's ports by their friendly names.
 int detectCardComPorts(UsbHostApi& api, DetectResult* result);
