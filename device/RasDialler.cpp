@@ -210,7 +210,7 @@ int RasDialler::connect(const DialRequest& request)
         return DEV_OK; // the link the caller wants is there
     if (m_cancel)
         return DEV_ERR_CANCELLED;
-    stopWatcher(); // the watcher of a link that dropped
+    hangUp(); // what is left of a link that is no longer up, and the watcher of one that dropped
     QString device;
     int rc = findDevice(request.modemPort, &device);
     if (rc == DEV_OK)
