@@ -1,9 +1,9 @@
 #include "ApnDatabase.h"
 #include "AtReplies.h"
 #include "CardSession.h"
+#include "CardTerms.h"
 #include "Dialler.h"
 #include "Log.h"
-#include "PppDialler.h"
 
 // An automatic APN comes from the provider database for the SIM's operator (its IMSI, else the registered
 // network): the one the user chose when it is still listed, else the first, with the user name and password
@@ -59,7 +59,7 @@ int CardSession::dial(const ConnectionProfile& connection, const QString& number
 {
     if (const int rc = start())
         return rc;
-    PppDialler::clearCancel();
+    clearDialCancel();
     if (!isDialString(number))
         return DEV_ERR_BAD_ARGUMENT;
     int rc = DEV_OK;
@@ -69,7 +69,7 @@ int CardSession::dial(const ConnectionProfile& connection, const QString& number
     if (*lock != SimLock::Ready)
         return simLockResult(*lock);
     const ConnectionProfile profile = resolvedProfile(connection);
-    if (!PppDialler::validApn(profile.apn))
+    if (!isValidApn(profile.apn))
         return DEV_ERR_BAD_ARGUMENT;
     // Context 1 is set when the profile names its APN or an IP type other than IPv4; otherwise the card's
     // stored context stays. An empty APN asks the network for the subscription's own (3GPP TS 27.007).
@@ -82,7 +82,7 @@ int CardSession::dial(const ConnectionProfile& connection, const QString& number
         if (const int set = at(context).result())
             return set;
     }
-    if (PppDialler::cancelRequested())
+    if (dialCancelRequested())
         return DEV_ERR_CANCELLED;
     return dialler().connect({m_options.modemPort, number, profile});
 }

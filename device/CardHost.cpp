@@ -2,16 +2,16 @@
 
 #include "CardSession.h"
 #include "Log.h"
-#include "ModemManagerInhibitor.h"
 #include "PortTransport.h"
 
+#ifndef Q_OS_WIN
+#include "ModemManagerInhibitor.h"
+
 #include <QFileInfo>
+#endif
 
 #include <chrono>
 #include <utility>
-
-#include <poll.h>
-#include <unistd.h>
 
 CardHost::CardHost(PortSource ports, Listeners listeners) : m_ports(std::move(ports)), m_listeners(std::move(listeners))
 {
@@ -45,7 +45,9 @@ void CardHost::release()
     stopWatch();
     m_session.reset();
     m_transport.reset();
+#ifndef Q_OS_WIN
     m_modemManager.reset();
+#endif
 }
 
 // The bits go to the C side; the card's going goes to the typed side too (the session cannot tell it: the
@@ -60,6 +62,14 @@ void CardHost::tell(int what)
         m_listeners.event({CardEvent::Kind::CardGone, CardStorage::Other, -1, 99, {}});
 }
 
+#ifdef Q_OS_WIN
+// Windows has no ModemManager: nothing else on the machine talks AT to the card on its own, and the port's
+// exclusive open keeps out any program that tries.
+int CardHost::keepModemManagerOff(const QString&)
+{
+    return DEV_OK;
+}
+#else
 // ModemManager, where it runs, would talk to the card at the same time: it is asked to let go first.
 int CardHost::keepModemManagerOff(const QString& controlPort)
 {
@@ -74,6 +84,7 @@ int CardHost::keepModemManagerOff(const QString& controlPort)
     m_modemManager.reset();
     return DEV_ERR_MODEMMANAGER;
 }
+#endif
 
 int CardHost::open()
 {
@@ -101,16 +112,13 @@ int CardHost::open()
     return DEV_OK;
 }
 
-// Between commands a thread sleeps in poll(2) on the control port, so that what the card announces
-// (a new message, a registration) is taken in when it comes, with no timer asking. While a command runs
-// it reads the announcements itself; the watch only waits for it to end.
+// Between commands a thread sleeps on the control port (Transport::waitForBytes), so that what the card
+// announces (a new message, a registration) is taken in when it comes, with no timer asking. While a command
+// runs it reads the announcements itself; the watch only waits for it to end.
 void CardHost::startWatch()
 {
-    const int fd = m_transport->descriptor();
-    if (fd < 0 || ::pipe(m_wakePipe) != 0)
-        return;
     m_stopWatch = false;
-    m_watch = std::thread([this, fd] { watch(fd); });
+    m_watch = std::thread([this, transport = m_transport.get()] { watch(*transport); });
 }
 
 // Called with m_mutex held; the watch never blocks on the mutex, so it ends within one try.
@@ -119,21 +127,20 @@ void CardHost::stopWatch()
     if (!m_watch.joinable())
         return;
     m_stopWatch = true;
-    const char wake = 1;
-    [[maybe_unused]] const ssize_t written = ::write(m_wakePipe[1], &wake, 1);
+    m_transport->wake();
     m_watch.join();
-    ::close(m_wakePipe[0]);
-    ::close(m_wakePipe[1]);
 }
 
-void CardHost::watch(int fd)
+void CardHost::watch(Transport& transport)
 {
     using namespace std::chrono_literals;
     while (!m_stopWatch) {
-        pollfd fds[2] = {{fd, POLLIN, 0}, {m_wakePipe[0], POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0 || (fds[1].revents & POLLIN))
+        const Transport::Readiness ready = transport.waitForBytes();
+        if (ready == Transport::Readiness::Woken)
             continue;
-        if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+        if (ready == Transport::Readiness::Unsupported)
+            return; // a transcript: the commands take in what it announces
+        if (ready == Transport::Readiness::Gone) {
             tell(DEV_ANNOUNCED_GONE);
             return; // the port is gone: the next command finds out and opens the card anew
         }

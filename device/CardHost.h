@@ -4,6 +4,7 @@
 #include "CardPorts.h"
 
 #include <QString>
+#include <QtGlobal>
 
 #include <atomic>
 #include <functional>
@@ -52,7 +53,7 @@ private:
     int open();
     void startWatch();
     void stopWatch();
-    void watch(int fd);
+    void watch(Transport& transport);
     void tell(int what);
     void logOpening(const QString& port, int rc);
 
@@ -62,9 +63,10 @@ private:
     std::thread m_watch;
     std::atomic_bool m_stopWatch{false};
     bool m_goneBetweenCommands = false; // guarded by m_mutex
-    int m_wakePipe[2] = {-1, -1};
     std::unique_ptr<Transport> m_transport;
     std::unique_ptr<CardSession> m_session;
+#ifndef Q_OS_WIN
     std::unique_ptr<ModemManagerInhibitor> m_modemManager;
+#endif
     QString m_lastOpening;
 };

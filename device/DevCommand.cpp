@@ -6,7 +6,6 @@
 #include "CardPorts.h"
 #include "DevRecords.h"
 #include "Dialler.h"
-#include "PppDialler.h"
 
 #include <atomic>
 
@@ -98,7 +97,7 @@ void DevSetPortDiscovery(DevPortDiscovery discovery)
 
 void DevCancel(int endLink)
 {
-    PppDialler::cancel(endLink != 0);
+    cancelDial(endLink != 0);
     AtChannel::cancelLongCommands();
 }
 

@@ -1,7 +1,5 @@
 #include "Dialler.h"
 
-#include "PppCardDialler.h"
-
 #include <QMap>
 
 #include <atomic>
@@ -20,10 +18,7 @@ int g_nextToken = 1;
 Dialler& dialler()
 {
     Dialler* d = g_installed.load();
-    if (d)
-        return *d;
-    static PppCardDialler ppp;
-    return ppp;
+    return d ? *d : platformDialler();
 }
 
 void setDialler(Dialler* d)

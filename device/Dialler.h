@@ -27,10 +27,21 @@ public:
     virtual bool isUp() = 0;
 };
 
-// The process-wide dialler: pppd on the modem port (PppCardDialler) unless another one is installed.
+// The process-wide dialler: the platform's own (platformDialler()) unless another one is installed.
 Dialler& dialler();
+// The dialler of the platform being built: pppd on the modem port on Linux (PppCardDialler), the system's
+// RAS over the card's modem device on Windows (RasDialler). Created on first use.
+Dialler& platformDialler();
 // Installs `d` (not owned); null goes back to pppd.
 void setDialler(Dialler* d);
+
+// Abandons a dial in progress, from any thread: the platform's dialler ends the call it started and its
+// connect() answers DEV_ERR_CANCELLED; with `endLink` a standing link is ended too (the program is leaving
+// and cannot wait for the thread that owns the dialler). The request holds until clearDialCancel(), which a
+// new dial calls first, so that a dial that has not reached the dialler yet stops before it.
+void cancelDial(bool endLink);
+void clearDialCancel();
+bool dialCancelRequested();
 
 // Called when a link went down without a hang-up (pppd ended: the network dropped the call, NO CARRIER,
 // the card was pulled out), on the thread that owns the dialler. Empty: nobody listens.

@@ -4,7 +4,6 @@
 
 #include <QFile>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -22,13 +21,51 @@ namespace {
 
 constexpr int kConnectTimeoutMs = 5000;
 
-// A file descriptor read with poll(2); both the tty and the socket are non-blocking.
+// A file descriptor read with poll(2); both the tty and the socket are non-blocking. A pipe of its own wakes
+// a thread that sleeps in waitForBytes().
 class FdTransport final : public Transport
 {
 public:
-    FdTransport(int fd, bool socket) : m_fd(fd), m_socket(socket) {}
-    int descriptor() const override { return m_fd; }
-    ~FdTransport() override { ::close(m_fd); }
+    FdTransport(int fd, bool socket) : m_fd(fd), m_socket(socket)
+    {
+        if (::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0)
+            m_wake[0] = m_wake[1] = -1;
+    }
+    ~FdTransport() override
+    {
+        ::close(m_fd);
+        if (m_wake[0] >= 0) {
+            ::close(m_wake[0]);
+            ::close(m_wake[1]);
+        }
+    }
+
+    Readiness waitForBytes() override
+    {
+        if (m_wake[0] < 0)
+            return Readiness::Unsupported;
+        pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+        while (::poll(fds, 2, -1) < 0) {
+            if (errno != EINTR)
+                return Readiness::Unsupported;
+        }
+        if (fds[1].revents & POLLIN) {
+            char drained[16];
+            while (::read(m_wake[0], drained, sizeof drained) > 0) {
+            }
+            return Readiness::Woken;
+        }
+        // A tty whose USB device vanished hangs up; a socket's peer closing is POLLIN, and read() tells it.
+        if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))
+            return Readiness::Gone;
+        return Readiness::Bytes;
+    }
+
+    void wake() override
+    {
+        const char wake = 1;
+        [[maybe_unused]] const ssize_t written = ::write(m_wake[1], &wake, 1);
+    }
 
     bool write(const QByteArray& bytes) override
     {
@@ -70,6 +107,7 @@ public:
 private:
     int m_fd;
     bool m_socket;
+    int m_wake[2] = {-1, -1};
 };
 
 int openErrorResult(int error)
@@ -174,30 +212,6 @@ std::unique_ptr<Transport> openTcp(const QString& port, int* result)
 }
 
 } // namespace
-
-bool parseTcpPortName(const QString& port, TcpPortName* name)
-{
-    if (!port.startsWith(QLatin1String("tcp:")))
-        return false;
-    const qsizetype colon = port.lastIndexOf(QLatin1Char(':'));
-    if (colon <= 4)
-        return false;
-    QString host = port.mid(4, colon - 4);
-    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
-        host = host.mid(1, host.size() - 2);
-    const QString digits = port.mid(colon + 1);
-    bool ok = !digits.isEmpty() && digits.size() <= 5 &&
-              std::all_of(digits.begin(), digits.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-    const uint number = ok ? digits.toUInt(&ok, 10) : 0;
-    const bool hostOk = !host.isEmpty() && std::none_of(host.begin(), host.end(), [](QChar c) {
-        return c.unicode() <= 0x20 || c == u'[' || c == u']' || c == u'/';
-    });
-    if (!ok || number == 0 || number > 65535 || !hostOk)
-        return false;
-    name->host = host;
-    name->port = quint16(number);
-    return true;
-}
 
 std::unique_ptr<Transport> openPortTransport(const QString& port, int* result)
 {

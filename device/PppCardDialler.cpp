@@ -82,3 +82,24 @@ int PppCardDialler::hangUp()
 {
     return resultOf(ppp().hangUp());
 }
+
+Dialler& platformDialler()
+{
+    static PppCardDialler ppp;
+    return ppp;
+}
+
+void cancelDial(bool endLink)
+{
+    PppDialler::cancel(endLink);
+}
+
+void clearDialCancel()
+{
+    PppDialler::clearCancel();
+}
+
+bool dialCancelRequested()
+{
+    return PppDialler::cancelRequested();
+}

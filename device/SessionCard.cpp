@@ -4,7 +4,6 @@
 #include "CardHost.h"
 #include "CardSession.h"
 #include "Dialler.h"
-#include "PppDialler.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -306,7 +305,7 @@ bool SessionCard::isLinkUp()
 
 void SessionCard::cancel(bool endLink)
 {
-    PppDialler::cancel(endLink);
+    cancelDial(endLink);
     AtChannel::cancelLongCommands();
 }
 

@@ -1,8 +1,12 @@
 #include "PortTransport.h"
 #include "devcommand.h"
 
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <chrono>
+#include <thread>
 
 #include <fcntl.h>
 #include <pty.h>
@@ -15,6 +19,7 @@ class tst_porttransport : public QObject
 private slots:
     void initTestCase();
     void bytesBothWaysAndExclusive();
+    void watchWakesForBytesAndWakeCalls();
     void missingPorts_data();
     void missingPorts();
     void tcpPortNames_data();
@@ -61,6 +66,41 @@ void tst_porttransport::bytesBothWaysAndExclusive()
     ::close(master); // the card is unplugged
     port->read(1000, &gone);
     QVERIFY(gone);
+}
+
+// The watch between commands sleeps until bytes come (leaving them to read()), a wake call from another
+// thread, or the card's going.
+void tst_porttransport::watchWakesForBytesAndWakeCalls()
+{
+    int master = -1;
+    int slave = -1;
+    char name[128] = {};
+    QCOMPARE(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+    ::close(slave);
+    int rc = -99;
+    std::unique_ptr<Transport> port = openPortTransport(QString::fromLatin1(name), &rc);
+    QCOMPARE(rc, int(DEV_OK));
+
+    port->wake(); // a wake before the wait is not lost
+    QCOMPARE(port->waitForBytes(), Transport::Readiness::Woken);
+    std::thread waker([&port] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        port->wake();
+    });
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(port->waitForBytes(), Transport::Readiness::Woken);
+    waker.join();
+    QVERIFY(timer.elapsed() >= 100);
+
+    QCOMPARE(::write(master, "+CMTI: \"SM\",3\r\n", 15), ssize_t(15));
+    QCOMPARE(port->waitForBytes(), Transport::Readiness::Bytes);
+    QCOMPARE(port->waitForBytes(), Transport::Readiness::Bytes); // still there: the watch takes nothing
+    bool gone = false;
+    QCOMPARE(port->read(1000, &gone), QByteArray("+CMTI: \"SM\",3\r\n"));
+
+    ::close(master); // the card is unplugged
+    QCOMPARE(port->waitForBytes(), Transport::Readiness::Gone);
 }
 
 void tst_porttransport::missingPorts_data()
