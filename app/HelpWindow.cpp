@@ -1,7 +1,9 @@
 #include "HelpWindow.h"
 
-#include "CardRoads.h"
 #include "LangTable.h"
+#ifndef Q_OS_WIN
+#include "CardRoads.h"
+#endif
 
 #include <QDir>
 #include <QEvent>
@@ -65,7 +67,11 @@ void HelpWindow::changeEvent(QEvent* event)
 void HelpWindow::retranslate()
 {
     setWindowTitle(langText(Lang::HelpTitle));
+#ifdef Q_OS_WIN
+    const QString road = langText(Lang::CardRoadDirect); // the only road on Windows (there is no ModemManager)
+#else
     const QString road = programRoadText();
+#endif
     m_text->setText(
         langText(Lang::HelpText).arg(readmeAddress()) +
         (road.isEmpty() ? QString() : QStringLiteral("\n\n%1: %2").arg(langText(Lang::CardAccessTitle), road)));
