@@ -7,26 +7,31 @@
 #include <initguid.h>
 
 #include <dbt.h>
+#include <ntddmodm.h>
 #include <winioctl.h>
 
 Q_LOGGING_CATEGORY(lcDevice, "cardsuite.device", QtInfoMsg)
 
-// WM_DEVICECHANGE tells of the ports a data card brings. A window registered for the COM port interface
-// (GUID_DEVINTERFACE_COMPORT) hears of ports of the "Ports" class; DBT_DEVTYP_PORT and DBT_DEVNODES_CHANGED
-// are broadcast to every top-level window, which covers the card's ports of the "Modem" class as well. The
-// ports that exist are those under HKLM\HARDWARE\DEVICEMAP\SERIALCOMM (the drivers list each COM name
-// there while the port is present): each notification is answered by comparing that list with the last one,
-// so a port told of twice is reported once.
+// WM_DEVICECHANGE tells of the ports a data card brings, on a message-only window registered for the two
+// interfaces a card's ports come with: the COM port interface (GUID_DEVINTERFACE_COMPORT, the "Ports" class:
+// the diagnostics and application ports) and the modem interface (GUID_DEVINTERFACE_MODEM, the "Modem" class:
+// the port that dials). An interface note carries the device's path, not its COM name; the ports that exist
+// are those under HKLM\HARDWARE\DEVICEMAP\SERIALCOMM (the drivers list each COM name there while the port
+// is present), so each note is answered by comparing that list with the last one, and a port told of twice
+// is reported once. A note of the port itself (DBT_DEVTYP_PORT, which the system broadcasts to top-level
+// windows and some drivers send) names it directly.
 struct DeviceMonitor::Private {
     DeviceMonitor* owner = nullptr;
     HWND window = nullptr;
-    HDEVNOTIFY registration = nullptr;
+    HDEVNOTIFY registrations[2] = {};
     QSet<QString> ports;
 
     ~Private()
     {
-        if (registration)
-            UnregisterDeviceNotification(registration);
+        for (HDEVNOTIFY registration : registrations) {
+            if (registration)
+                UnregisterDeviceNotification(registration);
+        }
         if (window)
             DestroyWindow(window);
     }
@@ -140,23 +145,25 @@ DeviceMonitor::DeviceMonitor(QObject* parent) : QObject(parent), d(std::make_uni
         qCDebug(lcDevice) << "no device notifications: the window class cannot be registered";
         return;
     }
-    // A top-level window that is never shown: a message-only window would not get the broadcasts. Qt's event
-    // loop dispatches the messages of every window of the thread.
-    d->window = CreateWindowExW(WS_EX_TOOLWINDOW, kWindowClass, L"cardsuite devices", WS_POPUP, 0, 0, 0, 0, nullptr,
-                                nullptr, GetModuleHandleW(nullptr), nullptr);
+    // Qt's event loop dispatches the messages of every window of the thread, message-only ones among them.
+    d->window = CreateWindowExW(0, kWindowClass, L"cardsuite devices", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
     if (!d->window) {
-        qCDebug(lcDevice) << "no device notifications: no window to receive them";
+        qCDebug(lcDevice) << "no device notifications: no window to receive them, error" << GetLastError();
         return;
     }
     SetWindowLongPtrW(d->window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(d.get()));
     SetWindowLongPtrW(d->window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Private::windowProc));
-    DEV_BROADCAST_DEVICEINTERFACE_W filter{};
-    filter.dbcc_size = sizeof(filter);
-    filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
-    filter.dbcc_classguid = GUID_DEVINTERFACE_COMPORT;
-    d->registration = RegisterDeviceNotificationW(d->window, &filter, DEVICE_NOTIFY_WINDOW_HANDLE);
-    if (!d->registration)
-        qCDebug(lcDevice) << "COM port interface notifications refused; the broadcasts remain";
+    const GUID interfaces[2] = {GUID_DEVINTERFACE_COMPORT, GUID_DEVINTERFACE_MODEM};
+    for (int i = 0; i < 2; ++i) {
+        DEV_BROADCAST_DEVICEINTERFACE_W filter{};
+        filter.dbcc_size = sizeof(filter);
+        filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+        filter.dbcc_classguid = interfaces[i];
+        d->registrations[i] = RegisterDeviceNotificationW(d->window, &filter, DEVICE_NOTIFY_WINDOW_HANDLE);
+    }
+    if (!d->registrations[0] && !d->registrations[1])
+        qCDebug(lcDevice) << "device interface notifications refused, error" << GetLastError();
 }
 
 DeviceMonitor::~DeviceMonitor() = default;

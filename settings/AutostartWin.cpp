@@ -33,10 +33,12 @@ QString Autostart::entryPath()
         .arg(QString::fromWCharArray(kRunKey), QString::fromWCharArray(kValueName));
 }
 
+// Any value of that name starts something at logon, whatever its type: it counts as the entry, as any file
+// of the entry's name does on Linux.
 bool Autostart::isEnabled()
 {
-    return RegGetValueW(HKEY_CURRENT_USER, kRunKey, kValueName, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ, nullptr, nullptr,
-                        nullptr) == ERROR_SUCCESS;
+    DWORD bytes = 0; // asked for the size only: whether the value is there
+    return RegGetValueW(HKEY_CURRENT_USER, kRunKey, kValueName, RRF_RT_ANY, nullptr, nullptr, &bytes) == ERROR_SUCCESS;
 }
 
 bool Autostart::setEnabled(bool enabled, const QString& program, QString* error)

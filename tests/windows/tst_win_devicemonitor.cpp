@@ -10,7 +10,7 @@
 
 #include <vector>
 
-// The device monitor on Windows hears WM_DEVICECHANGE on a hidden window of its own and reports the COM
+// The device monitor on Windows hears WM_DEVICECHANGE on a message-only window of its own and reports the COM
 // ports that come and go by name ("COM5"). The notes are sent to that window here as the system sends them.
 class tst_win_devicemonitor : public QObject
 {
@@ -27,7 +27,7 @@ using Changes = QList<QStringList>; // {action, node} per report
 
 HWND monitorWindow()
 {
-    return FindWindowW(L"cardsuite.DeviceMonitor", nullptr);
+    return FindWindowExW(HWND_MESSAGE, nullptr, L"cardsuite.DeviceMonitor", nullptr);
 }
 
 // A DBT_DEVTYP_PORT note: the header followed by the port's name.
