@@ -5,6 +5,7 @@
 #include "CardRoads.h"
 #endif
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
@@ -41,7 +42,13 @@ HelpWindow::HelpWindow(QWidget* parent)
 
 QString HelpWindow::readmeAddress()
 {
+#ifdef Q_OS_WIN
+    // The installer puts the README beside the program.
+    const QString installed =
+        QDir::toNativeSeparators(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("README.md")));
+#else
     const QString installed = QStringLiteral("/usr/share/doc/cardsuite/README.md");
+#endif
     if (QFileInfo::exists(installed))
         return installed;
 #ifdef CARDSUITE_SOURCE_README
