@@ -141,6 +141,10 @@ void SingleInstance::awaitPeer()
     case ERROR_PIPE_CONNECTED: // the peer came between the pipe's making and this call: no event for that
         SetEvent(m_pipe->overlapped.hEvent);
         return;
+    case ERROR_NO_DATA: // a peer came and went before this call: what it said is lost, the pipe is free again
+        DisconnectNamedPipe(m_pipe->handle);
+        awaitPeer();
+        return;
     default: // the pipe is broken for good: a second start then only ends
         m_pipe->waiting = Pipe::Waiting::Nothing;
         m_notifier->setEnabled(false);
