@@ -1,6 +1,7 @@
 // links: cardsuite_app
 #include "SingleInstance.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -36,6 +37,18 @@ bool sayOnPipe(const QString& pipe, const QByteArray& bytes)
     const bool ok = bytes.isEmpty() || WriteFile(handle, bytes.constData(), DWORD(bytes.size()), &written, nullptr);
     CloseHandle(handle);
     return ok;
+}
+
+// The pipe serves one peer at a time: a client finds it busy until the event loop has let the last one go.
+bool sayWhenFree(const QString& pipe, const QByteArray& bytes)
+{
+    const QDeadlineTimer deadline(5000);
+    while (!sayOnPipe(pipe, bytes)) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
 }
 
 } // namespace
@@ -110,9 +123,9 @@ void tst_win_singleinstance::strayPeersDoNotRaise()
     SingleInstance first(dir.path());
     QVERIFY(first.claim());
     QSignalSpy raised(&first, &SingleInstance::raiseRequested);
-    QVERIFY(sayOnPipe(SingleInstance::socketPathFor(dir.path()), said));
+    QVERIFY(sayWhenFree(SingleInstance::socketPathFor(dir.path()), said));
     // A real second start after the stray peer is still heard, and only it.
-    QTRY_VERIFY_WITH_TIMEOUT(sayOnPipe(SingleInstance::socketPathFor(dir.path()), "raise\n"), 5000);
+    QVERIFY(sayWhenFree(SingleInstance::socketPathFor(dir.path()), "raise\n"));
     QTRY_COMPARE_WITH_TIMEOUT(raised.count(), 1, 5000);
     QTest::qWait(100);
     QCOMPARE(raised.count(), 1);
