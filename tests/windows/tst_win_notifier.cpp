@@ -12,11 +12,19 @@ class tst_win_notifier : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void noBalloonWithoutTheIcon();
     void clickOpensTheNewestTarget_data();
     void clickOpensTheNewestTarget();
     void parentsTrayIconIsUsed();
 };
+
+void tst_win_notifier::initTestCase()
+{
+    // The Windows platform plugin shows balloons; another one (minimal, offscreen) offers none to check.
+    if (!QSystemTrayIcon::supportsMessages())
+        QSKIP("this platform plugin shows no tray messages");
+}
 
 void tst_win_notifier::noBalloonWithoutTheIcon()
 {
