@@ -27,6 +27,9 @@
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #endif
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -56,6 +59,20 @@ constexpr const char* Usage =
     "Files live in $CARDSUITE_HOME when set, else in ~/.local/share/cardsuite.\n"
 #endif
     "A second start on the same folder brings the running window to the front.\n";
+
+#ifdef Q_OS_WIN
+// The program is a Windows GUI program, which gets no console of its own: what it says about its options goes
+// to the console it was started from. Output already redirected to a file or a pipe keeps its handles.
+void reachStartingConsole()
+{
+    if (GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) != FILE_TYPE_UNKNOWN)
+        return;
+    if (AttachConsole(ATTACH_PARENT_PROCESS)) {
+        (void)!std::freopen("CONOUT$", "w", stdout);
+        (void)!std::freopen("CONOUT$", "w", stderr);
+    }
+}
+#endif
 
 // Answered before any window system is touched, so that both work from a terminal without a display.
 // Returns -1 when the program is to start.
@@ -93,6 +110,10 @@ bool acceptRemainingArguments(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
+#ifdef Q_OS_WIN
+    if (argc > 1)
+        reachStartingConsole();
+#endif
     if (const int answered = answerInformationalOptions(argc, argv); answered >= 0)
         return answered;
     tuneAllocator();
