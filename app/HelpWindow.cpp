@@ -1,8 +1,11 @@
 #include "HelpWindow.h"
 
-#include "CardRoads.h"
 #include "LangTable.h"
+#ifndef Q_OS_WIN
+#include "CardRoads.h"
+#endif
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
@@ -39,7 +42,13 @@ HelpWindow::HelpWindow(QWidget* parent)
 
 QString HelpWindow::readmeAddress()
 {
+#ifdef Q_OS_WIN
+    // The installer puts the README beside the program.
+    const QString installed =
+        QDir::toNativeSeparators(QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("README.md")));
+#else
     const QString installed = QStringLiteral("/usr/share/doc/cardsuite/README.md");
+#endif
     if (QFileInfo::exists(installed))
         return installed;
 #ifdef CARDSUITE_SOURCE_README
@@ -65,7 +74,11 @@ void HelpWindow::changeEvent(QEvent* event)
 void HelpWindow::retranslate()
 {
     setWindowTitle(langText(Lang::HelpTitle));
+#ifdef Q_OS_WIN
+    const QString road = langText(Lang::CardRoadDirect); // the only road on Windows (there is no ModemManager)
+#else
     const QString road = programRoadText();
+#endif
     m_text->setText(
         langText(Lang::HelpText).arg(readmeAddress()) +
         (road.isEmpty() ? QString() : QStringLiteral("\n\n%1: %2").arg(langText(Lang::CardAccessTitle), road)));

@@ -4,6 +4,7 @@
 #include <QString>
 
 class QSocketNotifier;
+class QWinEventNotifier;
 
 // One running program per data folder: two would both show a tray icon and each overwrite the other's
 // traffic totals. The first start holds a lock named after the folder and listens on a Unix socket of the
@@ -16,6 +17,9 @@ class QSocketNotifier;
 //
 // A plain socket and not Qt Network: that module and the Kerberos and proxy libraries it brings would be
 // loaded at every start for a single line from a second copy.
+//
+// On Windows the lock is a named mutex in the session's namespace (Local\ and the key) and the socket a named
+// pipe of the key, which the first instance serves with overlapped calls watched by the event loop.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -39,12 +43,26 @@ signals:
 
 private:
     bool listen();
+    void askRunningInstance();
+#ifdef Q_OS_WIN
+    struct Pipe;
+    void pipeSignalled();
+    void awaitPeer();
+    void awaitBytes();
+    void endPeer();
+
+    QString m_key;
+    QString m_socketPath;
+    void* m_lock = nullptr; // the mutex's handle
+    Pipe* m_pipe = nullptr;
+    QWinEventNotifier* m_notifier = nullptr;
+#else
     void acceptPeers();
     void readPeer(int peer, QSocketNotifier* notifier);
-    void askRunningInstance();
 
     QString m_key;
     QString m_socketPath;
     int m_lock = -1;
     int m_server = -1;
+#endif
 };

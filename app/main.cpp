@@ -2,16 +2,18 @@
 #include "AppSettings.h"
 #include "CardPresence.h"
 #include "DataDir.h"
-#include "FontWarmUp.h"
 #include "Log.h"
 #include "ProcessState.h"
 #include "ProgramLife.h"
-#include "CardRoads.h"
 #include "SessionCard.h"
 #include "SingleInstance.h"
 #include "StartupProbe.h"
 #include "Termination.h"
 #include "d_mainWindow.h"
+#ifdef Q_OS_LINUX
+#include "CardRoads.h"
+#include "FontWarmUp.h"
+#endif
 
 #include <QApplication>
 #include <QDir>
@@ -22,7 +24,12 @@
 #include <cstdlib>
 #include <string_view>
 
+#ifdef Q_OS_UNIX
 #include <sys/stat.h>
+#endif
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -46,8 +53,26 @@ constexpr const char* Usage =
     "\n"
     "Qt's own options (-platform, -style, -display, ...) are accepted too.\n"
     "\n"
+#ifdef Q_OS_WIN
+    "Files live in %CARDSUITE_HOME% when set, else in %APPDATA%\\cardsuite.\n"
+#else
     "Files live in $CARDSUITE_HOME when set, else in ~/.local/share/cardsuite.\n"
+#endif
     "A second start on the same folder brings the running window to the front.\n";
+
+#ifdef Q_OS_WIN
+// The program is a Windows GUI program, which gets no console of its own: what it says about its options goes
+// to the console it was started from. Output already redirected to a file or a pipe keeps its handles.
+void reachStartingConsole()
+{
+    if (GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) != FILE_TYPE_UNKNOWN)
+        return;
+    if (AttachConsole(ATTACH_PARENT_PROCESS)) {
+        (void)!std::freopen("CONOUT$", "w", stdout);
+        (void)!std::freopen("CONOUT$", "w", stderr);
+    }
+}
+#endif
 
 // Answered before any window system is touched, so that both work from a terminal without a display.
 // Returns -1 when the program is to start.
@@ -85,23 +110,33 @@ bool acceptRemainingArguments(int argc, char* argv[])
 
 int main(int argc, char* argv[])
 {
+#ifdef Q_OS_WIN
+    if (argc > 1)
+        reachStartingConsole();
+#endif
     if (const int answered = answerInformationalOptions(argc, argv); answered >= 0)
         return answered;
     tuneAllocator();
     QCoreApplication::addLibraryPath(QStringLiteral("./plugins"));
+#ifdef Q_OS_LINUX
     FontWarmUp fonts;
     QApplication app(argc, argv);
     fonts.afterApplication();
     // Every way out of main: Qt's font list must be complete before the application goes.
     const auto fontsReady = qScopeGuard([&fonts] { fonts.finish(); });
+#else
+    QApplication app(argc, argv);
+#endif
     if (!acceptRemainingArguments(argc, argv))
         return 2;
     QCoreApplication::setApplicationVersion(QStringLiteral(CARDSUITE_VERSION));
     quitOnTerminationSignals(app);
 
+#ifdef Q_OS_UNIX
     // Everything the program creates (the database and its journal, the log, exports, pppd's folder) is the
     // user's alone.
     ::umask(077);
+#endif
     QString error;
     if (!enterDataDirectory(&error)) {
         QMessageBox::critical(nullptr, QStringLiteral("LinkDesk"), error);
@@ -113,10 +148,15 @@ int main(int argc, char* argv[])
     setLogFailureHandler(reportLogFailure);
     checkDataFolder();
     SessionCard::setPortSource(programCardPorts);
+#ifdef Q_OS_LINUX
     // The card the windows use: the direct road or ModemManager's, as the settings choose.
     CardRoads roads(Card::instance(), parseCardAccess(namedCardAccess()));
     Card::install(&roads);
     const auto uninstall = qScopeGuard([] { Card::install(nullptr); });
+#else
+    // Windows has no ModemManager: the direct road is the only one, and the card the windows use is the
+    // session's own.
+#endif
 
     auto window = std::make_unique<d_mainWindow>();
     QObject::connect(&instance, &SingleInstance::raiseRequested, window.get(), &d_mainWindow::bringToFront);

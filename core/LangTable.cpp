@@ -353,6 +353,8 @@ constexpr Entry kTable[] = {
     {{"%1 on the server is too large.", "服務器上的 %1 太大。", "服务器上的 %1 太大。"}},
     // UpdateUnverified
     {{"The server could not prove who it is: its certificate is not trusted, or, for an sftp:// server, its host key is not the one in ~/.ssh/known_hosts (connect once with ssh to add it). Nothing was downloaded.", "無法確認服務器的身份：其證書不受信任，或者（sftp:// 服務器）其主機密鑰與 ~/.ssh/known_hosts 中的不符（先用 ssh 連接一次即可加入）。未下載任何文件。", "无法确认服务器的身份：其证书不受信任，或者（sftp:// 服务器）其主机密钥与 ~/.ssh/known_hosts 中的不符（先用 ssh 连接一次即可加入）。未下载任何文件。"}},
+    // UpdateSftpUnavailable
+    {{"This version of the program cannot fetch updates over sftp://. Enter an https://, ftps:// or ftp:// address.", "此版本的程序無法通過 sftp:// 獲取更新。請輸入 https://、ftps:// 或 ftp:// 地址。", "此版本的程序无法通过 sftp:// 获取更新。请输入 https://、ftps:// 或 ftp:// 地址。"}},
     // UpdateNoVersion
     {{"The server's version.ini names no version.", "服務器的 version.ini 中沒有版本號。", "服务器的 version.ini 中没有版本号。"}},
     // UpdateBadRelease

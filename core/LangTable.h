@@ -243,6 +243,7 @@ enum class Lang : int {
     UpdateTimedOut,
     UpdateTooLarge, // %1 the file
     UpdateUnverified,
+    UpdateSftpUnavailable,
     UpdateNoVersion,
     UpdateBadRelease,
     UpdateChecksumMismatch, // %1 the file

@@ -1,5 +1,7 @@
 #include "CurlLibrary.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QLibrary>
 
 #include <optional>
@@ -16,10 +18,24 @@ template <typename Function> bool resolve(QLibrary& library, const char* name, F
     return *function != nullptr;
 }
 
+#ifdef Q_OS_WIN
+// Windows has no system libcurl: the program ships its own beside the executable, and loads that one by its
+// full path rather than whatever a search of the working folder and PATH would find first.
+QString libraryFile()
+{
+    const QString file = QStringLiteral("libcurl.dll");
+    return QCoreApplication::instance() ? QDir(QCoreApplication::applicationDirPath()).filePath(file) : file;
+}
+#endif
+
 std::optional<CurlLibrary> load()
 {
     // The library stays loaded for the life of the process: handles and threads may still use it at exit.
+#ifdef Q_OS_WIN
+    static QLibrary library(libraryFile());
+#else
     static QLibrary library(QStringLiteral("curl"), 4);
+#endif
     if (!library.load()) {
         g_loadError = library.errorString();
         return std::nullopt;

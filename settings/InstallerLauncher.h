@@ -15,13 +15,16 @@ public:
 
 // The system's installer: a Debian package goes to `pkexec apt-get install` (apt checks its dependencies,
 // pkexec asks for the administrator's password), or to the desktop's software installer (xdg-open) where
-// pkexec is missing; any other file is run as it is (setup.exe on Windows).
+// pkexec is missing; any other file is run as it is. On Windows the shell starts the installer (setup.exe),
+// asking for the administrator's consent when its manifest requires it.
 class SystemInstallerLauncher : public InstallerLauncher
 {
 public:
     bool start(const QString& installer, QString* error) override;
 
+#ifndef Q_OS_WIN
     // The program and its arguments for an installer, given which helper programs exist; empty when none
     // can install it.
     static QStringList command(const QString& installer, bool hasPkexec, bool hasXdgOpen);
+#endif
 };

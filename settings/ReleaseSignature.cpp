@@ -1,5 +1,6 @@
 #include "ReleaseSignature.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLibrary>
@@ -37,9 +38,23 @@ template <typename Function> bool resolve(QLibrary& library, const char* name, F
     return *function != nullptr;
 }
 
+#ifdef Q_OS_WIN
+// OpenSSL 3's libcrypto for 64-bit Windows, shipped beside the executable and loaded from there by its full
+// path, never from the working folder or PATH.
+QString libraryFile()
+{
+    const QString file = QStringLiteral("libcrypto-3-x64.dll");
+    return QCoreApplication::instance() ? QDir(QCoreApplication::applicationDirPath()).filePath(file) : file;
+}
+#endif
+
 std::optional<Crypto> load()
 {
+#ifdef Q_OS_WIN
+    static QLibrary library(libraryFile());
+#else
     static QLibrary library(QStringLiteral("crypto"), 3);
+#endif
     if (!library.load()) {
         g_loadError = library.errorString();
         return std::nullopt;

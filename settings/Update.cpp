@@ -295,6 +295,8 @@ void Update::showFailure()
         return say(Lang::UpdateNotice, langText(Lang::CreateFileFailed) + u'\n' + downloaded(file) + u'\n' + detail);
     case UpdateTransfer::BadAddress:
         return say(Lang::UpdateNotice, langText(Lang::UpdateBadAddress).arg(m_url->text()));
+    case UpdateTransfer::Unsupported:
+        return say(Lang::UpdateNotice, detail);
     case UpdateTransfer::Unreachable:
         reason = langText(Lang::UpdateUnreachable);
         break;

@@ -1,6 +1,7 @@
 #include "UpdateTransfer.h"
 
 #include "CurlLibrary.h"
+#include "LangTable.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,17 @@ namespace {
 
 const QStringList kSchemes = {QStringLiteral("ftp"), QStringLiteral("ftps"), QStringLiteral("sftp"),
                               QStringLiteral("https")};
+
+#ifdef Q_OS_WIN
+// libcurl for Windows is built with Schannel and without libssh2: there is no sftp. An unknown name in
+// CURLOPT_PROTOCOLS_STR makes libcurl refuse the whole list (and keep allowing every protocol it has), so the
+// list names only what the build offers.
+constexpr char kProtocols[] = "ftp,ftps,https";
+constexpr bool kHasSftp = false;
+#else
+constexpr char kProtocols[] = "ftp,ftps,sftp,https";
+constexpr bool kHasSftp = true;
+#endif
 
 int defaultPort(const QString& scheme, int ftpPort)
 {
@@ -251,6 +263,8 @@ void UpdateTransfer::startNext()
         m_address = parseUpdateAddress(command.first, command.port, &why);
         if (!m_address)
             return fail(command.id, BadAddress, why);
+        if (!kHasSftp && m_address->scheme == QLatin1String("sftp"))
+            return fail(command.id, Unsupported, langText(Lang::UpdateSftpUnavailable));
         return finishCommand(command.id);
     }
     case Command::Login:
@@ -297,7 +311,11 @@ void UpdateTransfer::startGet(const Command& command)
         anonymous ? QByteArray("cardsuite@") : (own ? m_address->password : m_password).toUtf8();
     const QByteArray caFile = m_limits.caFile.toLocal8Bit();
     lib->easySetopt(curl, CURLOPT_URL, url.constData());
-    lib->easySetopt(curl, CURLOPT_PROTOCOLS_STR, "ftp,ftps,sftp,https");
+    // Without its protocol list the handle would follow any scheme libcurl knows (file:// among them).
+    if (const CURLcode code = lib->easySetopt(curl, CURLOPT_PROTOCOLS_STR, kProtocols); code != CURLE_OK) {
+        job->file.remove();
+        return fail(command.id, TransferFailed, QString::fromUtf8(lib->easyStrerror(code)));
+    }
     lib->easySetopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     lib->easySetopt(curl, CURLOPT_MAXREDIRS, 5L);
     lib->easySetopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
@@ -305,8 +323,16 @@ void UpdateTransfer::startGet(const Command& command)
         lib->easySetopt(curl, CURLOPT_USERNAME, user.constData());
         lib->easySetopt(curl, CURLOPT_PASSWORD, password.constData());
     }
+    // Schannel (Windows) checks against the system's certificate store when no file is given, and against the
+    // file alone when one is (libcurl 7.60 and later), as OpenSSL does elsewhere. The path goes in the
+    // system's code page, as libcurl built without Unicode file names opens it.
     if (!caFile.isEmpty())
         lib->easySetopt(curl, CURLOPT_CAINFO, caFile.constData());
+#ifdef Q_OS_WIN
+    // Schannel refuses a certificate whose revocation list cannot be fetched (no distribution point in a
+    // private authority's certificates, an offline list server); a revoked certificate is still refused.
+    lib->easySetopt(curl, CURLOPT_SSL_OPTIONS, long(CURLSSLOPT_REVOKE_BEST_EFFORT));
+#endif
     if (m_address->scheme == QLatin1String("sftp")) {
         // Without a known_hosts file libcurl takes any host key, and the installer the updater hands to the
         // package manager could come from whoever answers in the server's place. With one, a host that is

@@ -71,6 +71,7 @@ public:
         TooLarge,      // the file is larger than the caller allows
         Cancelled,     // abort() was called
         Unverified,    // the https/ftps certificate is not trusted, or the sftp host key is not known
+        Unsupported,   // this build has no transfer of the address's kind (sftp without libssh2, on Windows)
         TransferFailed // anything else (an unreadable CA file, protocol); errorString() has libcurl's words
     };
     Q_ENUM(Error)

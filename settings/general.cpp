@@ -2,8 +2,10 @@
 
 #include "AppSettings.h"
 #include "Autostart.h"
+#ifndef Q_OS_WIN
 #include "CardRoads.h"
 #include "CardThread.h"
+#endif
 #include "ConnectionFlag.h"
 #include "LangTable.h"
 #include "MessageBox.h"
@@ -59,6 +61,10 @@ general::general(QWidget* parent)
     m_access->setGeometry(180, 24, 320, 26);
     m_accessInUse->setGeometry(20, 56, 480, 24);
     m_accessInUse->setTextFormat(Qt::PlainText);
+#ifdef Q_OS_WIN
+    // Windows has one road to the card, the direct one (there is no ModemManager): nothing to choose.
+    m_accessGB->hide();
+#endif
     m_save->setGeometry(435, 345, 95, 30);
     for (int i = 0; i < LangCount; ++i)
         m_lang->addItem(QString());
@@ -87,21 +93,26 @@ void general::retranslate()
         const QString own = langText(names[i], i);
         m_lang->setItemText(i, name == own ? own : QStringLiteral("%1 (%2)").arg(name, own));
     }
+#ifndef Q_OS_WIN
     m_accessGB->setTitle(langText(Lang::CardAccessTitle));
     m_accessLab->setText(langText(Lang::CardAccessLabel));
     m_access->setItemText(static_cast<int>(CardAccess::Automatic), langText(Lang::CardAccessAutomatic));
     m_access->setItemText(static_cast<int>(CardAccess::ModemManager), langText(Lang::CardAccessModemManager));
     m_access->setItemText(static_cast<int>(CardAccess::Direct), langText(Lang::CardAccessDirect));
     showRoad();
+#endif
     m_save->setText(langText(Lang::Save));
 }
 
 void general::showEvent(QShowEvent* event)
 {
+#ifndef Q_OS_WIN
     showRoad(); // the road may have been chosen since the page was made
+#endif
     SettingsPageWidget::showEvent(event);
 }
 
+#ifndef Q_OS_WIN
 // The road the program's card takes now; a card object that is not the program's (a test's) has none to show.
 void general::showRoad()
 {
@@ -133,6 +144,7 @@ void general::saveCardAccess()
             showRoad();
         });
 }
+#endif
 
 void general::load(AppSettings& settings)
 {
@@ -142,7 +154,9 @@ void general::load(AppSettings& settings)
     m_minStart->setChecked(settings.MinStart != 0);
     m_path->setText(userDataFile(settings));
     m_lang->setCurrentIndex(settings.LangID >= 0 && settings.LangID < LangCount ? settings.LangID : LangSimplified);
+#ifndef Q_OS_WIN
     m_access->setCurrentIndex(static_cast<int>(parseCardAccess(namedCardAccess())));
+#endif
 }
 
 void general::on_browseBtn_clicked()
@@ -163,6 +177,7 @@ void general::on_GenealSaveBtn_clicked()
         MessageBox::information(this, QStringLiteral("LinkDesk"), langText(Lang::UserDataFileBad).arg(path));
         return;
     }
+#ifndef Q_OS_WIN
     // A road cannot change under a standing link: said before anything is saved, so nothing half-saved follows.
     const auto stored = parseCardAccess(namedCardAccess());
     if (m_access->currentIndex() != static_cast<int>(stored) && connectionFlag().load()) {
@@ -170,6 +185,7 @@ void general::on_GenealSaveBtn_clicked()
         MessageBox::information(this, QStringLiteral("LinkDesk"), langText(Lang::CardAccessWhileConnected));
         return;
     }
+#endif
     const bool autostart = m_windowStart->isChecked();
     QString error;
     if (autostart != Autostart::isEnabled() && !Autostart::setEnabled(autostart, m_program, &error)) {
@@ -181,7 +197,9 @@ void general::on_GenealSaveBtn_clicked()
     m_settings->MinStart = m_minStart->isChecked() ? 2 : 0;
     m_settings->userDFPath = path;
     m_settings->LangID = m_lang->currentIndex();
+#ifndef Q_OS_WIN
     saveCardAccess();
+#endif
     MessageBox::information(this, QStringLiteral("LinkDesk"), langText(Lang::SaveOK, m_settings->LangID));
     emit writeINI();
     if (m_settings->LangID != previousLang)

@@ -31,10 +31,12 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+#ifndef Q_OS_WIN
     // The card access chosen in the box: written to AppSetting.ini and used from the next look at the card,
     // unless a link stands (then the box goes back and the user is told).
     void saveCardAccess();
     void showRoad();
+#endif
 
     AppSettings* m_settings = nullptr;
     QString m_program;
