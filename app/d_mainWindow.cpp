@@ -17,7 +17,9 @@
 #include "MessageBox.h"
 #include "Picture.h"
 #include "PinPrompt.h"
+#ifdef Q_OS_LINUX
 #include "PppDialler.h"
+#endif
 #include "ProcessState.h"
 #include "SmsCodes.h"
 #include "SmsReceiver.h"
@@ -669,9 +671,11 @@ void d_mainWindow::startServices()
     if (!m_tray->isVisible() && QSystemTrayIcon::isSystemTrayAvailable())
         m_tray->setVisible(true);
     showUnread(unreadMessages());
+#ifdef Q_OS_LINUX
     // What a run killed outright left behind (its pppd, its folder): a walk of /proc the first paint need not
-    // wait for.
+    // wait for. On Windows no process of ours runs beside the program: RAS holds the dial-up connection.
     PppDialler::cleanUpAfterDeadRuns();
+#endif
     trafficMonitor();
     m_presence->start();
     m_updateCheck->startIfDue(*m_settings, QDate::currentDate());

@@ -1,5 +1,7 @@
 #include "ApnDatabase.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QXmlStreamReader>
@@ -114,7 +116,12 @@ QString ApnDatabase::defaultPath()
     const QByteArray overridden = qgetenv("CARDSUITE_APN_DATABASE");
     if (!overridden.isEmpty())
         return QString::fromLocal8Bit(overridden);
+#ifdef Q_OS_WIN
+    // Windows has no shared copy: the installer puts the database beside the program.
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("serviceproviders.xml"));
+#else
     return QStringLiteral("/usr/share/mobile-broadband-provider-info/serviceproviders.xml");
+#endif
 }
 
 QList<ApnEntry> ApnDatabase::lookup(const QString& mccMnc, const QString& path, QString* error)
