@@ -70,7 +70,7 @@ CONTACTSYNC_EXPORT int CONTACTSYNC_CALL SyncFromOutlook(SyncRecord** records, in
 CONTACTSYNC_EXPORT int CONTACTSYNC_CALL SyncTOOutlook(void* records, void* count);
 CONTACTSYNC_EXPORT void CONTACTSYNC_CALL SyncRelease(SyncRecord* records, int32_t count);
 
-#if !defined(_WIN32)
+#if !defined(_WIN32) || defined(CONTACTSYNC_VCARD_SOURCE)
 /* The address book to read: a .vcf file or a folder of them (UTF-16, zero-terminated); null forgets it. */
 CONTACTSYNC_EXPORT void CONTACTSYNC_CALL SyncSetSource(const SyncChar* path);
 /* A flag of the caller that stops a read under way: while *flag is non-zero (written atomically by any

@@ -1,6 +1,6 @@
-// The address book on Linux: vCard files. The "application" is the file or folder the user named; its one
-// namespace is "MAPI" and its contacts folder (10) holds the cards of the file, or of every .vcf file of the
-// folder in name order.
+// The address book as vCard files, on Linux and in the Windows program. The "application" is the file or folder
+// the user named; its one namespace is "MAPI" and its contacts folder (10) holds the cards of the file, or of
+// every .vcf file of the folder in name order.
 #include "VCardContact.h"
 
 #include <QDir>

@@ -2,7 +2,8 @@
 ;   makensis -DVERSION=0.1.0 -DSTAGE=<the program's folder> -DOUTFILE=<setup.exe> cardsuite.nsi
 ; It installs the program's folder as it is, a Start menu entry and an uninstaller, and registers the
 ; uninstaller with Windows. "/S" installs without asking (the checks under Wine use it).
-Unicode true
+; A 64-bit installer for a 64-bit program (and Wine 64 runs it).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 !include "MUI2.nsh"
 !include "x64.nsh"
