@@ -152,7 +152,8 @@ void general::load(AppSettings& settings)
     // The box follows the autostart entry itself: it may have been removed by the desktop's own settings.
     m_windowStart->setChecked(Autostart::isEnabled());
     m_minStart->setChecked(settings.MinStart != 0);
-    m_path->setText(userDataFile(settings));
+    // Shown as the system writes paths ("C:\\Users\\..." on Windows), kept as Qt writes them.
+    m_path->setText(QDir::toNativeSeparators(userDataFile(settings)));
     m_lang->setCurrentIndex(settings.LangID >= 0 && settings.LangID < LangCount ? settings.LangID : LangSimplified);
 #ifndef Q_OS_WIN
     m_access->setCurrentIndex(static_cast<int>(parseCardAccess(namedCardAccess())));
@@ -164,17 +165,17 @@ void general::on_browseBtn_clicked()
     const QString file = QFileDialog::getOpenFileName(this, langText(Lang::UserDataFileChoose), QDir::homePath(),
                                                       QStringLiteral("*.db3"));
     if (!file.isEmpty())
-        m_path->setText(file);
+        m_path->setText(QDir::toNativeSeparators(file));
 }
 
 void general::on_GenealSaveBtn_clicked()
 {
     if (!m_settings)
         return;
-    const QString path = m_path->text().trimmed();
+    const QString path = QDir::fromNativeSeparators(m_path->text().trimmed());
     const QFileInfo file(path);
     if (path.isEmpty() || !file.isAbsolute() || !file.absoluteDir().exists() || file.isDir()) {
-        MessageBox::information(this, QStringLiteral("LinkDesk"), langText(Lang::UserDataFileBad).arg(path));
+        MessageBox::information(this, QStringLiteral("LinkDesk"), langText(Lang::UserDataFileBad).arg(QDir::toNativeSeparators(path)));
         return;
     }
 #ifndef Q_OS_WIN
