@@ -648,7 +648,7 @@ constexpr Entry kTable[] = {
     // SimCardMenu
     {{"The SIM card", "SIM卡", "SIM卡"}},
     // SimCardFolder
-    {{"SIM card", "SMS卡", "SMS卡"}},
+    {{"SIM card", "SIM卡", "SIM卡"}},
     // MoveToSub
     {{"Move to", "移動到", "移动到"}},
     // MoveAllToSub

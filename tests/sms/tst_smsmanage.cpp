@@ -178,7 +178,7 @@ void tst_smsmanage::actionsFollowTicksAndFolders()
     QCoreApplication::sendEvent(&window, &change);
     QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("本地"));
     QCOMPARE(tree->topLevelItem(0)->child(SmsBox::Inbox)->text(0), QStringLiteral("收件箱(1) 1 條未讀"));
-    QCOMPARE(tree->topLevelItem(1)->text(0), QStringLiteral("SMS卡"));
+    QCOMPARE(tree->topLevelItem(1)->text(0), QStringLiteral("SIM卡"));
 }
 
 void tst_smsmanage::deleteAndClearAreWrittenAtOnce()
