@@ -217,6 +217,11 @@ int resultOf(const QString& errorName)
     return named.value(errorName, DEV_ERR_CARD_ERROR);
 }
 
+bool isArrival(bool received, int modemState)
+{
+    return received && (modemState == StateUnknown || modemState == StateFailed || modemState >= StateEnabled);
+}
+
 int pathNumber(const QString& path)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));

@@ -17,7 +17,9 @@ enum Lock : uint { LockUnknown = 0, LockNone = 1, LockSimPin = 2, LockSimPin2 = 
 enum ModemState : int {
     StateFailed = -1,
     StateLocked = 2,
+    StateUnknown = 0,
     StateDisabled = 3,
+    StateEnabling = 5,
     StateEnabled = 6,
     StateRegistered = 8,
     StateConnected = 11
@@ -49,6 +51,10 @@ CardStorage storage(uint mmStorage);
 // A message's state from its PDU type and ModemManager's state; false for what is no message of the user's
 // (a status report, one still arriving or being sent).
 bool messageState(uint pduType, uint smsState, CardMessageState* state);
+// Whether a Messaging.Added signal announces a message that came in now. ModemManager says "received" also of
+// the messages it reads out of the card's storage while it switches the modem on (the modem's state is below
+// enabled then); those are old ones. An unknown state announces it, so no new message goes unsaid.
+bool isArrival(bool received, int modemState);
 // DeliveryState as the TP-ST of the status report (0..255); -1 while no report came.
 int reportStatus(uint deliveryState);
 // ModemManager's ISO 8601 time ("2026-12-13T20:30:05+08:00") as the centre's wall clock the program keeps

@@ -500,6 +500,7 @@ CardReply<CardState> ModemManagerCard::state()
                                       props.value.value(QStringLiteral("StateFailedReason")).toUInt(),
                                       !sim.isEmpty() && sim != QLatin1String("/"));
     const QMutexLocker lock(&m_mutex);
+    m_modemState = props.value.value(QStringLiteral("State")).toInt();
     reply.value.reportedRssi = std::exchange(m_reportedRssi, 99);
     reply.value.registrationReported = std::exchange(m_registrationReported, false);
     return reply;
@@ -790,8 +791,14 @@ void ModemManagerCard::queueArrival(int number)
 void ModemManagerCard::onMessageAdded(const QDBusMessage& message)
 {
     const QVariantList args = message.arguments();
-    if (args.size() < 2 || !args.at(1).toBool())
-        return; // one this program made
+    int modemState = 0;
+    {
+        const QMutexLocker lock(&m_mutex);
+        modemState = m_modemState;
+    }
+    // One this program made, or one read out of the card's storage as the modem was switched on.
+    if (args.size() < 2 || !mmmap::isArrival(args.at(1).toBool(), modemState))
+        return;
     queueArrival(mmmap::pathNumber(args.at(0).value<QDBusObjectPath>().path()));
 }
 
@@ -811,6 +818,10 @@ void ModemManagerCard::onPropertiesChanged(const QDBusMessage& message)
                 m_reportedRssi = rssi;
             }
             emit signalChanged(rssi);
+        }
+        if (has("State")) {
+            const QMutexLocker lock(&m_mutex);
+            m_modemState = changed.value(QStringLiteral("State")).toInt();
         }
         // A disabled modem has its SIM unlocked (a locked one says so): it can be switched on.
         if (has("State") && changed.value(QStringLiteral("State")).toInt() == mmmap::StateDisabled)

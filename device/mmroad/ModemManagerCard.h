@@ -103,5 +103,6 @@ private:
     int m_validity = -1;
     QString m_serviceCentre;
     bool m_enableAsked = false;
+    int m_modemState = 0; // the last State seen (MMModemState), unknown until read
     std::atomic<bool> m_ussdBusy{false};
 };

@@ -19,6 +19,8 @@ private slots:
     void messageStates();
     void reportsAndTimes();
     void ussdAndSignal();
+    void arrivals_data();
+    void arrivals();
     void errors_data();
     void errors();
     void connectionSettings_data();
@@ -145,6 +147,28 @@ void tst_mmmapping::messageStates()
     QCOMPARE(mmmap::pathNumber(QStringLiteral("/org/freedesktop/ModemManager1/SMS/17")), 17);
     QCOMPARE(mmmap::pathNumber(QStringLiteral("/org/freedesktop/ModemManager1/SMS/")), -1);
     QCOMPARE(mmmap::pathNumber(QStringLiteral("/")), -1);
+}
+
+void tst_mmmapping::arrivals_data()
+{
+    QTest::addColumn<bool>("received");
+    QTest::addColumn<int>("modemState");
+    QTest::addColumn<bool>("arrival");
+    QTest::newRow("received, registered") << true << 8 << true;
+    QTest::newRow("received, connected") << true << 11 << true;
+    QTest::newRow("received, enabled") << true << 6 << true;
+    QTest::newRow("read out of storage while enabling") << true << 5 << false;
+    QTest::newRow("read out of storage while disabled") << true << 3 << false;
+    QTest::newRow("state not known yet") << true << 0 << true;
+    QTest::newRow("made by the program") << false << 8 << false;
+}
+
+void tst_mmmapping::arrivals()
+{
+    QFETCH(bool, received);
+    QFETCH(int, modemState);
+    QFETCH(bool, arrival);
+    QCOMPARE(mmmap::isArrival(received, modemState), arrival);
 }
 
 void tst_mmmapping::reportsAndTimes()

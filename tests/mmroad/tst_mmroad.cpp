@@ -62,6 +62,9 @@ status = current
 [operator 46001]
 long = Other Net
 status = available
+[message 1]
+stat = 1
+pdu = 07919669080001F0040B919669183200F20000622130415021232ECD72999E769F41EDB7BD4C06D1DFA019BCCD02C9DFEF364806A3B940D37219947FD7417474595E0E01
 )";
 
 } // namespace
@@ -95,12 +98,21 @@ void tst_mmroad::wrongPinThenRightPin()
     QTRY_COMPARE_WITH_TIMEOUT(m_card->pinAttempts().value.pin, 2, 10000);
     QCOMPARE(m_card->state().value.sim, CardSimState::Pin);
 
+    QSignalSpy arrived(m_card.get(), &Card::messageArrived);
     QCOMPARE(m_card->enterPin(QStringLiteral("1234")), int(DEV_OK));
     QTRY_COMPARE_WITH_TIMEOUT(m_card->state().value.sim, CardSimState::Ready, 20000);
     QTRY_VERIFY(simChanged.count() > 0); // announced, not found by asking
     // The card object switches the unlocked modem on; it registers on its own.
     QTRY_VERIFY_WITH_TIMEOUT(m_card->registration().value.registered(), 40000);
     QTRY_VERIFY_WITH_TIMEOUT(m_card->readyToSend().value, 10000);
+
+    // The message ModemManager read out of the card as it switched the modem on is listed, not announced as new.
+    const CardReply<QList<CardMessage>> listed = m_card->messages();
+    QVERIFY(listed.ok());
+    QVERIFY(std::any_of(listed.value.begin(), listed.value.end(),
+                        [](const CardMessage& m) { return m.text.startsWith(QLatin1String("Meeting moved")); }));
+    QCOMPARE(arrived.count(), 0);
+    QVERIFY(m_card->arrivals().value.messages.isEmpty());
 }
 
 void tst_mmroad::showsTheCard()
