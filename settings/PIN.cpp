@@ -194,7 +194,8 @@ void PIN::showStatus(const Status& status)
     m_pinLeft = status.pin;
     m_pukLeft = status.puk;
     m_state = status.state;
-    const auto count = [](int n) { return n < 0 ? QStringLiteral("?") : QString::number(n); };
+    // A card that does not say (ModemManager knows no PIN attempts while the PIN request is off) shows "?".
+    const auto count = [](int n) { return QLatin1Char(' ') + (n < 0 ? QStringLiteral("?") : QString::number(n)); };
     m_pinTime->setText(langText(Lang::LastTimsOfPIN) + count(m_pinLeft));
     m_pukTime->setText(langText(Lang::LastTimesOfPUK) + count(m_pukLeft));
     // The card's PIN state: 1 the PIN request is off, 2 on, 3 on and the SIM waits for its PUK.

@@ -88,9 +88,9 @@ network::network(QWidget* parent)
     m_hand->setGeometry(140, 25, 120, 24);
     m_reg->setGeometry(420, 22, 95, 28);
     m_idLab->setGeometry(15, 60, 90, 24);
-    m_id->setGeometry(110, 58, 130, 26);
-    m_pinDLab->setGeometry(260, 60, 80, 24);
-    m_pindian->setGeometry(345, 58, 100, 26);
+    m_id->setGeometry(110, 58, 125, 26);
+    m_pinDLab->setGeometry(250, 60, 112, 24); // room for "Frequency band"
+    m_pindian->setGeometry(365, 58, 110, 26);
     m_regState->setGeometry(15, 96, 500, 24);
     m_serchGB->setGeometry(10, 168, 530, 215);
     m_serch->setGeometry(15, 24, 95, 28);

@@ -92,8 +92,8 @@ void tst_pin::unlockedSimWrongPinShowsAttemptsLeft()
 {
     open("pin_enabled = 0\n");
     // Shown as soon as the page opens.
-    QCOMPARE(child<QLabel>("pinTime")->text(), QStringLiteral("PIN attempts left:3"));
-    QCOMPARE(child<QLabel>("pukTime")->text(), QStringLiteral("PUK attempts left:10"));
+    QCOMPARE(child<QLabel>("pinTime")->text(), QStringLiteral("PIN attempts left: 3"));
+    QCOMPARE(child<QLabel>("pukTime")->text(), QStringLiteral("PUK attempts left: 10"));
     QCOMPARE(m_page->pinState(), 1);
     choose("PINenableRad");
     child<QLineEdit>("PINcodeTxt")->setText("0000");
@@ -101,7 +101,7 @@ void tst_pin::unlockedSimWrongPinShowsAttemptsLeft()
     use();
     QVERIFY2(lastBox().startsWith("Turn the PIN on|Failed."), qPrintable(lastBox()));
     QVERIFY(lastBox().endsWith(langText(Lang::PinAttemptsLeft, LangEnglish).arg("2", "10")));
-    QCOMPARE(child<QLabel>("pinTime")->text(), QStringLiteral("PIN attempts left:2"));
+    QCOMPARE(child<QLabel>("pinTime")->text(), QStringLiteral("PIN attempts left: 2"));
     QCOMPARE(m_settings.PinID, 1);
 
     child<QLineEdit>("PINcodeTxt")->setText("7391");
@@ -164,7 +164,7 @@ void tst_pin::pukLockedSimIsUnblocked()
     MessageBox::setNextAnswer(QMessageBox::Ok);
     use();
     QVERIFY(lastBox().startsWith("PUK|Failed."));
-    QCOMPARE(child<QLabel>("pukTime")->text(), QStringLiteral("PUK attempts left:3"));
+    QCOMPARE(child<QLabel>("pukTime")->text(), QStringLiteral("PUK attempts left: 3"));
     child<QLineEdit>("PUKcodeTxt")->setText("50617283");
     child<QLineEdit>("newPINcodeTxt")->setText("8264");
     child<QLineEdit>("confirmPINcodeTxt")->setText("8264");
