@@ -29,7 +29,7 @@ void FontWarmUp::afterApplication()
         // The main window's captions in both Chinese scripts make the CJK fallback font load here.
         QString captions;
         for (const Lang caption : {Lang::Connection, Lang::ShortMessage, Lang::PhoneBook, Lang::Setting, Lang::Help})
-            captions += langText(caption, LangSimplified) + langText(caption, LangTraditional);
+            captions += decodedLangText(caption, LangSimplified) + decodedLangText(caption, LangTraditional);
         QFontMetrics(QFont()).horizontalAdvance(captions);
     });
 }

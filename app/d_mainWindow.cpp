@@ -1,5 +1,6 @@
 #include "d_mainWindow.h"
 
+#include "Allocator.h"
 #include "AppSettings.h"
 #include "AutoUpdateCheck.h"
 #include "Card.h"
@@ -679,6 +680,8 @@ void d_mainWindow::startServices()
     trafficMonitor();
     m_presence->start();
     m_updateCheck->startIfDue(*m_settings, QDate::currentDate());
+    // The start's work is done: what it built and dropped goes back to the system.
+    releaseFreedMemory();
 }
 
 // A check the server answered starts the period again; one that could not reach it is tried at the next start.

@@ -13,3 +13,10 @@ void tuneAllocator()
     mallopt(M_ARENA_MAX, 2);
 #endif
 }
+
+void releaseFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}

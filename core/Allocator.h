@@ -13,3 +13,9 @@
 //
 // Elsewhere (another C library) nothing is done.
 void tuneAllocator();
+
+// Gives the pages the allocator holds free back to the system. The start builds and drops much more than it
+// keeps (pictures decoded, cut and scaled, the font list, the first reads of the data files); what was freed
+// stays in the allocator's heaps, counted in the program's memory, until a later request happens to reuse it.
+// Call once the start's work is done. Elsewhere (another C library) nothing is done.
+void releaseFreedMemory();

@@ -825,39 +825,57 @@ static_assert(std::size(kTable) == static_cast<std::size_t>(Lang::Count_), "one 
 
 constexpr OperatorInfo kOperator{"https://www.example.com"};
 
-// The decoded table: built once, on first use, so every later read is a plain copy of a shared QString.
-const QList<std::array<QString, LangCount>>& decodedTable()
+// One language's texts, decoded on first use and then shared: a session shows one language, and the other two
+// cost their memory only once the user switches to one.
+template <int L> const QList<QString>& decodedColumn()
 {
-    static const QList<std::array<QString, LangCount>> table = [] {
-        QList<std::array<QString, LangCount>> rows;
-        rows.reserve(static_cast<qsizetype>(std::size(kTable)));
-        for (const Entry& entry : kTable) {
-            std::array<QString, LangCount> row;
-            for (int lang = 0; lang < LangCount; ++lang)
-                row[static_cast<std::size_t>(lang)] = QString::fromUtf8(entry.text[lang]);
-            rows.append(row);
-        }
-        return rows;
+    static const QList<QString> column = [] {
+        QList<QString> texts;
+        texts.reserve(static_cast<qsizetype>(std::size(kTable)));
+        for (const Entry& entry : kTable)
+            texts.append(QString::fromUtf8(entry.text[L]));
+        return texts;
     }();
-    return table;
+    return column;
+}
+
+const QList<QString>& decodedColumn(int langId)
+{
+    switch (langId) {
+    case LangTraditional:
+        return decodedColumn<LangTraditional>();
+    case LangSimplified:
+        return decodedColumn<LangSimplified>();
+    default:
+        return decodedColumn<LangEnglish>();
+    }
 }
 
 } // namespace
 
 void initLang()
 {
-    decodedTable();
+    decodedColumn(currentLangId());
 }
 
 QString langText(Lang entry, int langId)
 {
     const auto row = static_cast<qsizetype>(entry);
-    const auto& table = decodedTable();
-    if (row < 0 || row >= table.size())
+    if (row < 0 || row >= static_cast<qsizetype>(std::size(kTable)))
         return {};
     if (langId < 0 || langId >= LangCount)
         langId = LangEnglish;
-    return table[row][static_cast<std::size_t>(langId)];
+    return decodedColumn(langId)[row];
+}
+
+QString decodedLangText(Lang entry, int langId)
+{
+    const auto row = static_cast<std::size_t>(entry);
+    if (row >= std::size(kTable))
+        return {};
+    if (langId < 0 || langId >= LangCount)
+        langId = LangEnglish;
+    return QString::fromUtf8(kTable[row].text[langId]);
 }
 
 int currentLangId()
@@ -875,10 +893,11 @@ QString retranslated(const QString& text)
 {
     if (text.isEmpty())
         return text;
-    const auto& table = decodedTable();
-    for (qsizetype row = 0; row < table.size(); ++row) {
-        for (const QString& column : table[row]) {
-            if (column == text)
+    // Compared as UTF-8 against every language's text as it stands: a language change decodes no table.
+    const QByteArray utf8 = text.toUtf8();
+    for (std::size_t row = 0; row < std::size(kTable); ++row) {
+        for (const char* column : kTable[row].text) {
+            if (QByteArrayView(column) == utf8)
                 return langText(static_cast<Lang>(row));
         }
     }

@@ -476,7 +476,7 @@ enum class Lang : int {
     CardAccessAutomatic,
     CardAccessModemManager,
     CardAccessDirect,
-    CardAccessInUse,    // %1 the road
+    CardAccessInUse, // %1 the road
     CardRoadModemManager,
     CardRoadDirect,
     CardRoadUndecided,
@@ -490,11 +490,16 @@ inline constexpr int LangTraditional = 1;
 inline constexpr int LangSimplified = 2;
 inline constexpr int LangCount = 3;
 
-// Decodes the table once. Safe to call more than once; the first read does it too.
+// Decodes the current language's texts once. Safe to call more than once; the first read does it too.
 void initLang();
 
-// The text of an entry in the column LangID; an out-of-range LangID reads the English column.
+// The text of an entry in the column LangID; an out-of-range LangID reads the English column. A language's
+// texts are decoded at its first read and kept.
 QString langText(Lang entry, int langId);
+
+// The same text decoded for this call alone, keeping nothing: for a look at a language the session does not
+// show (the font warm-up measures the Chinese captions).
+QString decodedLangText(Lang entry, int langId);
 
 // The language of the process-wide settings record (Simplified Chinese before the record exists).
 int currentLangId();

@@ -54,7 +54,8 @@ bool openLog()
     g_file.close();
     g_file.setFileName(QDir(dir).filePath(QString::fromLatin1(LogFile)));
     g_fileDir = dir;
-    return g_file.open(QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // Each line is flushed as it is written, so a write buffer (16 KiB held for the whole session) gains nothing.
+    return g_file.open(QIODevice::Append | QIODevice::Unbuffered, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 // Called with the lock held and the file open: makes room for `incoming` bytes.
@@ -66,7 +67,7 @@ void rotateIfFull(qint64 incoming)
     const QDir dir(g_fileDir);
     QFile::remove(dir.filePath(QString::fromLatin1(OldLogFile)));
     QFile::rename(dir.filePath(QString::fromLatin1(LogFile)), dir.filePath(QString::fromLatin1(OldLogFile)));
-    g_file.open(QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    g_file.open(QIODevice::Append | QIODevice::Unbuffered, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 } // namespace

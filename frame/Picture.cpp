@@ -7,8 +7,8 @@
 #include <QPalette>
 #include <QResource>
 #include <QSysInfo>
-#include <QtEndian>
 #include <QWidget>
+#include <QtEndian>
 
 #include <algorithm>
 #include <optional>
@@ -178,7 +178,19 @@ QImage keyOut(const QImage& image, QRgb key)
 
 QPixmap stripFrame(const QString& name, int x, int w, int h)
 {
-    return QPixmap::fromImage(keyOut(loadPicture(name).copy(x, 0, w, h), MagentaKey));
+    // Buttons show one frame of their strip at a time and switch frames on every hover. The frames shown so far
+    // are kept, cut and keyed, in the pixmap's own format, so a pixmap shares its pixels with the kept frame; the
+    // whole strips are not kept, and a strip is read again only for a frame not shown before.
+    static QHash<QString, QImage> frames;
+    const QString key = name + QLatin1Char('@') + QString::number(x) + QLatin1Char(',') + QString::number(w) +
+                        QLatin1Char('x') + QString::number(h);
+    auto it = frames.constFind(key);
+    if (it == frames.constEnd()) {
+        const QImage frame = keyOut(readPicture(name, QSize()).copy(x, 0, w, h), MagentaKey)
+                                 .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        it = frames.insert(key, frame);
+    }
+    return QPixmap::fromImage(*it);
 }
 
 namespace {
@@ -191,10 +203,10 @@ QString pictureIdentity(const QString& name)
     if (!resource.isValid() || !resource.data())
         return name;
     // By the pixels themselves: the same picture may be stored compressed under one name and not under another.
-    const QByteArray unpacked = resource.compressionAlgorithm() == QResource::NoCompression
-                                    ? QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()),
-                                                              resource.size())
-                                    : resource.uncompressedData();
+    const QByteArray unpacked =
+        resource.compressionAlgorithm() == QResource::NoCompression
+            ? QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), resource.size())
+            : resource.uncompressedData();
     return QStringLiteral("%1:%2").arg(unpacked.size()).arg(qHash(unpacked), 0, 16);
 }
 
