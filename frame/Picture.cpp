@@ -49,24 +49,35 @@ QByteArray builtInFormat(const QByteArray& data)
     return {};
 }
 
-// The bitmap form the build writes for its backgrounds: a BITMAPINFOHEADER, 32 bits per pixel without
-// compression, a negative height (rows top to bottom), the pixels on a four-byte boundary and the fourth byte
-// of each 0xFF. Its rows are the rows of a QImage::Format_RGB32 on a little-endian machine, so the image is
-// made over the bytes where they lie: nothing is decoded and, for a picture compiled into the program,
-// nothing is copied. `owner` holds the bytes of a picture read from a file, which the image then keeps.
-// Nothing for any other bitmap, or one whose pixels are shorter than its header says: Qt's reader takes those.
+// The bitmap forms the build writes for the pictures the start shows: 32 bits per pixel, a negative height (rows
+// top to bottom), the pixels on a four-byte boundary, and either
+//   - a BITMAPINFOHEADER without compression and the fourth byte of each pixel 0xFF (an opaque picture), or
+//   - a BITMAPV5HEADER whose bit fields are red 0x00FF0000, green 0x0000FF00, blue 0x000000FF and alpha
+//     0xFF000000 (a picture with transparent pixels, its alpha not premultiplied).
+// Their rows are the rows of a QImage::Format_RGB32 or Format_ARGB32 on a little-endian machine, so the image is
+// made over the bytes where they lie: nothing is decoded and, for a picture compiled into the program, nothing
+// is copied. `owner` holds the bytes of a picture read from a file, which the image then keeps. Nothing for any
+// other bitmap, or one whose pixels are shorter than its header says: Qt's reader takes those.
 std::optional<QImage> plainBitmap(QByteArrayView data, const QByteArray& owner)
 {
-    constexpr qsizetype HeaderEnd = 14 + 40;
-    if (QSysInfo::ByteOrder != QSysInfo::LittleEndian || data.size() < HeaderEnd || !data.startsWith("BM"))
+    constexpr qsizetype InfoHeaderEnd = 14 + 40;
+    constexpr qsizetype V5HeaderEnd = 14 + 124;
+    if (QSysInfo::ByteOrder != QSysInfo::LittleEndian || data.size() < InfoHeaderEnd || !data.startsWith("BM"))
         return std::nullopt;
     const char* at = data.data();
     const quint32 offset = qFromLittleEndian<quint32>(at + 10);
+    const quint32 headerSize = qFromLittleEndian<quint32>(at + 14);
     const qint32 width = qFromLittleEndian<qint32>(at + 18);
     const qint32 height = qFromLittleEndian<qint32>(at + 22);
-    if (qFromLittleEndian<quint32>(at + 14) != 40 || qFromLittleEndian<quint16>(at + 26) != 1 ||
-        qFromLittleEndian<quint16>(at + 28) != 32 || qFromLittleEndian<quint32>(at + 30) != 0 || width < 1 ||
-        width > 16384 || height >= 0 || height < -16384 || offset < HeaderEnd || offset % 4 != 0)
+    const quint32 compression = qFromLittleEndian<quint32>(at + 30);
+    const bool opaqueForm = headerSize == 40 && compression == 0;
+    const bool alphaForm =
+        headerSize == 124 && compression == 3 && data.size() >= V5HeaderEnd &&
+        qFromLittleEndian<quint32>(at + 54) == 0x00FF0000 && qFromLittleEndian<quint32>(at + 58) == 0x0000FF00 &&
+        qFromLittleEndian<quint32>(at + 62) == 0x000000FF && qFromLittleEndian<quint32>(at + 66) == 0xFF000000;
+    if ((!opaqueForm && !alphaForm) || qFromLittleEndian<quint16>(at + 26) != 1 ||
+        qFromLittleEndian<quint16>(at + 28) != 32 || width < 1 || width > 16384 || height >= 0 || height < -16384 ||
+        offset < 14 + headerSize || offset % 4 != 0)
         return std::nullopt;
     const int rows = -height;
     const qsizetype rowBytes = qsizetype(width) * 4;
@@ -74,13 +85,17 @@ std::optional<QImage> plainBitmap(QByteArrayView data, const QByteArray& owner)
         return std::nullopt;
     const auto* pixels = reinterpret_cast<const uchar*>(at + offset);
     const auto* words = reinterpret_cast<const quint32*>(pixels);
-    if (reinterpret_cast<quintptr>(pixels) % alignof(quint32) != 0 ||
+    if (reinterpret_cast<quintptr>(pixels) % alignof(quint32) != 0)
+        return std::nullopt;
+    // A plain bitmap's fourth byte is no alpha to Qt's reader: only all 0xFF makes it the same picture.
+    if (opaqueForm &&
         !std::all_of(words, words + qsizetype(width) * rows, [](quint32 word) { return word >> 24 == 0xFF; }))
         return std::nullopt;
+    const QImage::Format format = alphaForm ? QImage::Format_ARGB32 : QImage::Format_RGB32;
     if (owner.isNull())
-        return QImage(pixels, width, rows, rowBytes, QImage::Format_RGB32);
+        return QImage(pixels, width, rows, rowBytes, format);
     return QImage(
-        pixels, width, rows, rowBytes, QImage::Format_RGB32, [](void* kept) { delete static_cast<QByteArray*>(kept); },
+        pixels, width, rows, rowBytes, format, [](void* kept) { delete static_cast<QByteArray*>(kept); },
         new QByteArray(owner));
 }
 

@@ -43,6 +43,8 @@ private slots:
     void bitmapsReadAsQtReadsThem();
     void builtInBackgroundsAreShownWhereTheyLie_data();
     void builtInBackgroundsAreShownWhereTheyLie();
+    void startPicturesAreReadWhereTheyLie_data();
+    void startPicturesAreReadWhereTheyLie();
 
     void buttonFramesFollowTheMouse_data();
     void buttonFramesFollowTheMouse();
@@ -276,6 +278,37 @@ QByteArray bitmap(const QImage& picture, bool topDown = true, quint32 offset = 5
     return bytes;
 }
 
+// The build's form of a picture with transparent pixels: a version 5 header whose bit fields give the fourth byte
+// as alpha, pixels at 140; `alphaMask` 0 makes the fourth byte mean nothing.
+QByteArray alphaBitmap(const QImage& picture, quint32 alphaMask = 0xFF000000)
+{
+    constexpr quint32 Offset = 140;
+    const int w = picture.width();
+    const int h = picture.height();
+    QByteArray bytes(Offset + w * h * 4, '\0');
+    char* at = bytes.data();
+    at[0] = 'B';
+    at[1] = 'M';
+    qToLittleEndian<quint32>(quint32(bytes.size()), at + 2);
+    qToLittleEndian<quint32>(Offset, at + 10);
+    qToLittleEndian<quint32>(124, at + 14);
+    qToLittleEndian<qint32>(w, at + 18);
+    qToLittleEndian<qint32>(-h, at + 22);
+    qToLittleEndian<quint16>(1, at + 26);
+    qToLittleEndian<quint16>(32, at + 28);
+    qToLittleEndian<quint32>(3, at + 30);
+    qToLittleEndian<quint32>(quint32(w * h * 4), at + 34);
+    qToLittleEndian<quint32>(0x00FF0000, at + 54);
+    qToLittleEndian<quint32>(0x0000FF00, at + 58);
+    qToLittleEndian<quint32>(0x000000FF, at + 62);
+    qToLittleEndian<quint32>(alphaMask, at + 66);
+    qToLittleEndian<quint32>(0x73524742, at + 70);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            qToLittleEndian<quint32>(picture.pixel(x, y), at + Offset + (y * w + x) * 4);
+    return bytes;
+}
+
 } // namespace
 
 void tst_frame::bitmapsReadAsQtReadsThem_data()
@@ -295,6 +328,15 @@ void tst_frame::bitmapsReadAsQtReadsThem_data()
     QTest::newRow("a fourth byte of 0") << bitmap(picture, true, 56, 0) << true;
     QTest::newRow("pixels cut short") << bitmap(picture).chopped(4) << false;
     QTest::newRow("no pixels at all") << bitmap(picture).left(56) << false;
+
+    // The same picture, partly transparent, as the build writes a button strip.
+    QImage translucent = picture.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < translucent.height(); ++y)
+        for (int x = 0; x < translucent.width(); ++x)
+            translucent.setPixel(x, y, (translucent.pixel(x, y) & 0x00FFFFFF) | (quint32(x * 40 + y) << 24));
+    QTest::newRow("with alpha") << alphaBitmap(translucent) << true;
+    QTest::newRow("with alpha, cut short") << alphaBitmap(translucent).chopped(4) << false;
+    QTest::newRow("bit fields without alpha") << alphaBitmap(translucent, 0) << true;
 }
 
 // The backgrounds' bitmaps are read by the program itself; whatever the form, the result is Qt's own reading.
@@ -310,8 +352,10 @@ void tst_frame::bitmapsReadAsQtReadsThem()
     const QImage expected = QImage::fromData(data, "BMP");
     QVERIFY(!expected.isNull());
     QCOMPARE(read.size(), expected.size());
-    if (whole)
-        QCOMPARE(read.convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32));
+    if (whole) {
+        QCOMPARE(read.hasAlphaChannel(), expected.hasAlphaChannel());
+        QCOMPARE(read.convertToFormat(QImage::Format_ARGB32), expected.convertToFormat(QImage::Format_ARGB32));
+    }
 }
 
 void tst_frame::builtInBackgroundsAreShownWhereTheyLie_data()
@@ -342,6 +386,32 @@ void tst_frame::builtInBackgroundsAreShownWhereTheyLie()
     QVERIFY(image.constBits() > first && image.constBits() < end);
     const QImage pixels = backgroundPixmap(name, NormalWindowSize).toImage();
     QVERIFY(pixels.constBits() > first && pixels.constBits() < end);
+}
+
+void tst_frame::startPicturesAreReadWhereTheyLie_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char* name :
+         {":connectBtnImg", ":messageBtnImg", ":phoneBtnImg", ":settingBtnImg", ":helpBtnImg", ":exitBtnImg",
+          ":minBtnImg", ":maxBtnImg", ":closeBtnImg", ":signalStatic", ":disconnect", ":logo"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+// The pictures the main window shows at start are the program's own bytes, transparent pixels and all: nothing is
+// decoded or copied to read them, and they are what Qt reads from the same resource.
+void tst_frame::startPicturesAreReadWhereTheyLie()
+{
+    QFETCH(QString, name);
+    const QResource resource(name);
+    QVERIFY(resource.isValid());
+    QCOMPARE(resource.compressionAlgorithm(), QResource::NoCompression);
+    const QImage image = loadPicture(name);
+    const auto* first = reinterpret_cast<const uchar*>(resource.data());
+    QVERIFY(image.constBits() > first && image.constBits() < first + resource.size());
+    const QImage qt(name);
+    QVERIFY(!qt.isNull());
+    QCOMPARE(image.hasAlphaChannel(), qt.hasAlphaChannel());
+    QCOMPARE(image.convertToFormat(QImage::Format_ARGB32), qt.convertToFormat(QImage::Format_ARGB32));
 }
 
 // One picture under two names, shown by several views, is one pixmap; another picture or size is another.

@@ -3,10 +3,11 @@
 //
 //   svgrender INPUT.svg OUTPUT.png|OUTPUT.bmp [WIDTH [HEIGHT]]
 //
-// Without a size the picture is drawn at the size it gives itself. BMP is for large opaque pictures kept
-// uncompressed in the program: a top-down 32-bit bitmap whose pixels start at offset 56, so its rows are
-// the rows of a QImage::Format_RGB32 as they stand and the program shows them without decoding them. Any
-// BMP reader, Qt's included, reads it as well. A picture with transparent pixels is refused for it.
+// Without a size the picture is drawn at the size it gives itself. BMP is for pictures kept uncompressed in the
+// program, which shows them without decoding them: a top-down 32-bit bitmap whose rows are the rows of a QImage
+// as they stand. An opaque picture gets the plain header and its pixels at offset 56 (QImage::Format_RGB32); one
+// with transparent pixels gets the version 5 header, whose bit fields name the fourth byte of each pixel as its
+// alpha, and its pixels at offset 140 (QImage::Format_ARGB32). Any BMP reader, Qt's included, reads both.
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -35,33 +36,43 @@ bool opaque(const QImage& image)
     return true;
 }
 
-// BITMAPFILEHEADER (14 bytes) and BITMAPINFOHEADER (40 bytes), then two bytes of padding so that the
-// pixels start on a four-byte boundary; a negative height marks the rows as stored top to bottom.
-QByteArray topDownBitmap(const QImage& picture)
+// BITMAPFILEHEADER (14 bytes), then BITMAPINFOHEADER (40 bytes) and two bytes of padding for an opaque picture,
+// or BITMAPV5HEADER (124 bytes) and two bytes of padding for one with alpha: the pixels start on a four-byte
+// boundary either way. A negative height marks the rows as stored top to bottom.
+QByteArray topDownBitmap(const QImage& picture, bool withAlpha)
 {
-    constexpr int PixelOffset = 56;
-    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    const int headerSize = withAlpha ? 124 : 40;
+    const int pixelOffset = 14 + headerSize + 2;
+    const QImage image = picture.convertToFormat(withAlpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     const qsizetype rowBytes = qsizetype(image.width()) * 4;
-    QByteArray bytes(PixelOffset + rowBytes * image.height(), '\0');
+    QByteArray bytes(pixelOffset + rowBytes * image.height(), '\0');
     char* at = bytes.data();
     at[0] = 'B';
     at[1] = 'M';
     qToLittleEndian<quint32>(quint32(bytes.size()), at + 2);
-    qToLittleEndian<quint32>(PixelOffset, at + 10);
-    qToLittleEndian<quint32>(40, at + 14);
+    qToLittleEndian<quint32>(quint32(pixelOffset), at + 10);
+    qToLittleEndian<quint32>(quint32(headerSize), at + 14);
     qToLittleEndian<qint32>(image.width(), at + 18);
     qToLittleEndian<qint32>(-image.height(), at + 22);
-    qToLittleEndian<quint16>(1, at + 26);  // planes
-    qToLittleEndian<quint16>(32, at + 28); // bits per pixel
-    qToLittleEndian<quint32>(0, at + 30);  // BI_RGB: no compression
+    qToLittleEndian<quint16>(1, at + 26);                 // planes
+    qToLittleEndian<quint16>(32, at + 28);                // bits per pixel
+    qToLittleEndian<quint32>(withAlpha ? 3 : 0, at + 30); // BI_BITFIELDS, or BI_RGB: no compression
     qToLittleEndian<quint32>(quint32(rowBytes * image.height()), at + 34);
     qToLittleEndian<qint32>(2835, at + 38); // 72 dpi
     qToLittleEndian<qint32>(2835, at + 42);
+    if (withAlpha) {
+        qToLittleEndian<quint32>(0x00FF0000, at + 54); // red, green, blue and alpha masks
+        qToLittleEndian<quint32>(0x0000FF00, at + 58);
+        qToLittleEndian<quint32>(0x000000FF, at + 62);
+        qToLittleEndian<quint32>(0xFF000000, at + 66);
+        qToLittleEndian<quint32>(0x73524742, at + 70); // LCS_sRGB
+        qToLittleEndian<quint32>(4, at + 122);         // LCS_GM_IMAGES
+    }
     for (int y = 0; y < image.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        char* row = at + PixelOffset + rowBytes * y;
+        char* row = at + pixelOffset + rowBytes * y;
         for (int x = 0; x < image.width(); ++x)
-            qToLittleEndian<quint32>(line[x], row + 4 * x); // blue, green, red, 0xFF
+            qToLittleEndian<quint32>(line[x], row + 4 * x); // blue, green, red, alpha (0xFF when opaque)
     }
     return bytes;
 }
@@ -101,10 +112,8 @@ int main(int argc, char* argv[])
     svg.render(&painter, QRectF(0, 0, width, height));
     painter.end();
 
-    if (bmp && !opaque(image))
-        return fail("has transparent pixels, which the opaque bitmap cannot hold:", args.at(1));
     QSaveFile out(output);
-    const bool written = bmp ? out.open(QIODevice::WriteOnly) && out.write(topDownBitmap(image)) > 0
+    const bool written = bmp ? out.open(QIODevice::WriteOnly) && out.write(topDownBitmap(image, !opaque(image))) > 0
                              : out.open(QIODevice::WriteOnly) && image.save(&out, "PNG");
     if (!written || !out.commit())
         return fail("cannot write", output);
