@@ -3,7 +3,10 @@
 // 3 s later, idle, once the work that follows the first paint is done. Memory is given as the resident set
 // and its anonymous part (RssAnon: the heap and the stacks). Each program runs alternately; the medians and
 // their ratios are printed. Run it under the display to be measured (xvfb-run bench/bench_startup, or
-// QT_QPA_PLATFORM=offscreen).
+// QT_QPA_PLATFORM=offscreen). Without a session bus (a bare xvfb-run) it starts one of its own for both
+// programs, as every desktop session has one: Qt's accessibility bridge connects to it when the first label is
+// given its text, and with no bus at all D-Bus would launch one through dbus-launch at every start, a cost no
+// desktop user pays.
 #include "AppSettings.h"
 #include "d_setINI.h"
 
@@ -12,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -84,6 +88,23 @@ int main(int argc, char* argv[])
         writeDefaultProfile(home.filePath(QStringLiteral("Profile.ini")));
     }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcess sessionBus;
+    const char* busNote = "the desktop's";
+    if (!env.contains(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"))) {
+        sessionBus.start(QStringLiteral("dbus-daemon"),
+                         {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+        const QByteArray address = sessionBus.waitForReadyRead(5000) ? sessionBus.readLine().trimmed() : QByteArray();
+        if (address.isEmpty()) {
+            std::fprintf(stderr, "bench_startup: no session bus and dbus-daemon did not start one\n");
+            return 1;
+        }
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QString::fromUtf8(address));
+        busNote = "a private one";
+    }
+    const auto stopBus = qScopeGuard([&sessionBus] {
+        sessionBus.terminate();
+        sessionBus.waitForFinished(3000);
+    });
     env.insert(QStringLiteral("CARDSUITE_HOME"), home.path());
     env.insert(QStringLiteral("CARDSUITE_STARTUP_PROBE"), QStringLiteral("1"));
 
@@ -111,8 +132,8 @@ int main(int argc, char* argv[])
         suite.add(suiteRun);
         empty.add(emptyRun);
     }
-    std::printf("platform: %s, %d rounds, medians\n",
-                qPrintable(qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("default"))), rounds);
+    std::printf("platform: %s, session bus: %s, %d rounds, medians\n",
+                qPrintable(qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("default"))), busNote, rounds);
     const double sMs = median(suite.ms), eMs = median(empty.ms);
     std::printf("first paint: cardsuite %.1f ms, empty window %.1f ms, ratio %.2f (goal <= 1.2 on a quiet machine)\n",
                 sMs, eMs, sMs / eMs);
