@@ -44,14 +44,14 @@ bool readReport(QProcess& process, const QByteArray& what, double* kb, double* a
     return fields.value(0) == what;
 }
 
-bool runOnce(const QString& program, const QProcessEnvironment& env, Sample* sample)
+bool runOnce(const QString& program, const QProcessEnvironment& env, Sample* sample, const QStringList& args = {})
 {
     QProcess process;
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QElapsedTimer timer;
     timer.start();
-    process.start(program, {});
+    process.start(program, args);
     if (!process.waitForStarted(10000))
         return false;
     while (!process.canReadLine()) {
@@ -119,11 +119,12 @@ int main(int argc, char* argv[])
             idleKb << s.idleKb;
             idleAnonKb << s.idleAnonKb;
         }
-    } suite, empty;
+    } suite, empty, text;
     for (int i = 0; i < rounds + 1; ++i) {
-        Sample suiteRun, emptyRun;
+        Sample suiteRun, emptyRun, textRun;
         if (!runOnce(QStringLiteral(CARDSUITE_BINARY), env, &suiteRun) ||
-            !runOnce(QStringLiteral(EMPTY_WINDOW_BINARY), env, &emptyRun)) {
+            !runOnce(QStringLiteral(EMPTY_WINDOW_BINARY), env, &emptyRun) ||
+            !runOnce(QStringLiteral(EMPTY_WINDOW_BINARY), env, &textRun, {QStringLiteral("--text")})) {
             std::fprintf(stderr, "bench_startup: a program did not report its first paint and its idle memory\n");
             return 1;
         }
@@ -131,12 +132,17 @@ int main(int argc, char* argv[])
             continue; // the first round warms the disk cache for both
         suite.add(suiteRun);
         empty.add(emptyRun);
+        text.add(textRun);
     }
     std::printf("platform: %s, session bus: %s, %d rounds, medians\n",
                 qPrintable(qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("default"))), busNote, rounds);
     const double sMs = median(suite.ms), eMs = median(empty.ms);
     std::printf("first paint: cardsuite %.1f ms, empty window %.1f ms, ratio %.2f (goal <= 1.2 on a quiet machine)\n",
                 sMs, eMs, sMs / eMs);
+    const double tMs = median(text.ms);
+    std::printf("  for scale: the empty window with one line of text %.1f ms, ratio %.2f to the empty one; cardsuite "
+                "%.2f to it\n",
+                tMs, tMs / eMs, sMs / tMs);
     const auto memoryLine = [](const char* what, const QList<double>& s, const QList<double>& e, const char* goal) {
         std::printf("%-40s cardsuite %5.1f MiB, empty window %5.1f MiB, ratio %.2f%s\n", what, median(s) / 1024,
                     median(e) / 1024, median(s) / median(e), goal);
