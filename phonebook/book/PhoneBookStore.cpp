@@ -23,13 +23,14 @@ const char* const kCreateContacts = "create table if not exists contacts(id inte
                                     "office text, home text, email text, note text)";
 const char* const kCreateMemberships = "create table if not exists contactsgroup(id integer primary key, "
                                        "contacts_id integer, groups_id integer)";
-// The joins, the lookups by id and by name, and the prefix search (LIKE ignores ASCII case, so its
-// indexes do too).
+// The joins and the lookups by id and by name. The case-blind indexes of name and mobile number served a
+// LIKE prefix search; the search matches anywhere now and reads every row, so they only slowed each insert
+// (an import of thousands of contacts most) and files that have them lose them.
 const char* const kIndexes[] = {
+    "drop index if exists contacts_by_name_nocase",
+    "drop index if exists contacts_by_mobile_nocase",
     "create index if not exists contacts_by_id on contacts(id)",
     "create index if not exists contacts_by_name on contacts(name)",
-    "create index if not exists contacts_by_name_nocase on contacts(name collate nocase)",
-    "create index if not exists contacts_by_mobile_nocase on contacts(mobile collate nocase)",
     "create index if not exists contactsgroup_by_contact on contactsgroup(contacts_id)",
     "create index if not exists contactsgroup_by_group on contactsgroup(groups_id)",
     "create index if not exists groups_by_name on \"groups\"(groupword)",

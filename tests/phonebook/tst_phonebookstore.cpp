@@ -25,6 +25,7 @@ private slots:
     void searchInsideSqliteFindsWhatTheMatcherFinds_data();
     void searchInsideSqliteFindsWhatTheMatcherFinds();
     void importSkipsEmptyRecordsAndCountsTheRest();
+    void onlyTheIndexesInUseAreKept();
     void untypedDatabaseMadeBySqlite3IsReadAndWritten();
     void shortTablesAndUnopenableFilesAreRefused();
 
@@ -354,6 +355,26 @@ void tst_phonebookstore::importSkipsEmptyRecordsAndCountsTheRest()
 
 // A file another program made: columns without declared types, ids written as quoted text, other names
 // for the two columns no statement names.
+// The case-blind indexes of the former prefix search slowed every insert of an import: a file that has them
+// from an earlier version loses them when opened, and keeps the indexes of the joins and lookups.
+void tst_phonebookstore::onlyTheIndexesInUseAreKept()
+{
+    {
+        PhoneBookStore store(dbPath());
+        QVERIFY(store.open());
+    }
+    QVERIFY(sqlite3(QStringLiteral("create index contacts_by_name_nocase on contacts(name collate nocase);"
+                                   "create index contacts_by_mobile_nocase on contacts(mobile collate nocase);"))
+                .isEmpty());
+    PhoneBookStore store(dbPath());
+    QVERIFY(store.open());
+    QCOMPARE(sqlite3(QStringLiteral("select name from sqlite_master where type = 'index' order by name;")),
+             QStringLiteral("contacts_by_id\ncontacts_by_name\ncontactsgroup_by_contact\ncontactsgroup_by_group\n"
+                            "groups_by_name\n"));
+    QVERIFY(store.addContact({0, QStringLiteral("Ann"), QStringLiteral("1"), {}, {}, {}, {}}, std::nullopt));
+    QCOMPARE(store.search(QStringLiteral("an")).size(), 1);
+}
+
 void tst_phonebookstore::untypedDatabaseMadeBySqlite3IsReadAndWritten()
 {
     const QString made =
