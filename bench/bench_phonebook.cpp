@@ -2,6 +2,7 @@
 // and CSV export, beside the yardstick of the sqlite3 command line inserting the same rows in one
 // transaction. Run offscreen: QT_QPA_PLATFORM=offscreen build/bench/bench_phonebook
 #include "ContactCsv.h"
+#include "Allocator.h"
 #include "ContactImport.h"
 #include "PhoneBookStore.h"
 #include "d_phone.h"
@@ -79,6 +80,8 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 
 int main(int argc, char** argv)
 {
+    // As the program sets it (app/main.cpp): the figures are those of the allocator the program runs on.
+    tuneAllocator();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -5,6 +5,7 @@
 //   2. An import of a 48 MB address book stopped 200 ms after it began: the time from the stop until the
 //      import returned (goal: under 100 ms).
 // Run: build/bench/bench_vcard
+#include "Allocator.h"
 #include "ContactImport.h"
 #include "VCardReader.h"
 
@@ -54,6 +55,8 @@ QByteArray foldedWithoutColon(qsizetype size)
 
 int main()
 {
+    // As the program sets it (app/main.cpp): the figures are those of the allocator the program runs on.
+    tuneAllocator();
     QTextStream out(stdout);
     const QByteArray ordinary = ordinaryCards(Size);
     const QByteArray folded = foldedWithoutColon(Size);

@@ -188,7 +188,10 @@ bool fillRecord(const SyncContactItem& item, const SyncFieldMap& map, SyncRecord
             clearRecord(record);
             return false;
         }
-        const std::optional<SyncText> text = variantText(*value);
+        // A string (nearly every field) is copied once, into the record, not first into a text of its own.
+        const bool isString = value->type == SyncVariant::Type::String;
+        const std::optional<SyncText> converted = isString ? std::nullopt : variantText(*value);
+        const std::optional<SyncText>& text = isString ? value->text : converted;
         if (!text)
             continue;
         record.slot[i].text = copyText(*text);

@@ -76,6 +76,24 @@ QString typeName(QByteArrayView type)
     return QString::fromLatin1(type.toByteArray().toUpper());
 }
 
+// A property's first type goes into a list shared by every property of that one type (TEL;TYPE=CELL and the
+// like): a list allocated per property is one more block for each card to make and, at the end, to free.
+void appendType(QStringList& types, const QString& type)
+{
+    static const QStringList single[] = {
+        {QStringLiteral("CELL")},     {QStringLiteral("HOME")}, {QStringLiteral("WORK")}, {QStringLiteral("VOICE")},
+        {QStringLiteral("INTERNET")}, {QStringLiteral("PREF")}, {QStringLiteral("FAX")},  {QStringLiteral("OTHER")}};
+    if (types.isEmpty()) {
+        for (const QStringList& list : single) {
+            if (list.first() == type) {
+                types = list;
+                return;
+            }
+        }
+    }
+    types.append(type);
+}
+
 bool isQuotedPrintable(QByteArrayView head)
 {
     // Nearly every line's head has no '-', which the word needs: one fast scan answers those.
@@ -307,12 +325,31 @@ QString decodeCharset(QByteArrayView bytes, const QByteArray& charset)
     return text;
 }
 
+// A value with ';' but no escapes (N, ADR, ORG): each component is a piece of the text, made in one go.
+QStringList splitComponents(const QString& text)
+{
+    QStringList components;
+    components.reserve(text.count(QLatin1Char(';')) + 1);
+    for (qsizetype start = 0;;) {
+        const qsizetype semicolon = text.indexOf(QLatin1Char(';'), start);
+        const qsizetype end = semicolon < 0 ? text.size() : semicolon;
+        components.append(end > start ? text.sliced(start, end - start) : QString());
+        if (semicolon < 0)
+            return components;
+        start = semicolon + 1;
+    }
+}
+
 // Splits at unescaped ';' and resolves the escapes of each component.
 QStringList unescapeComponents(const QString& text, bool newlineEscapes)
 {
     // Most values are one component without escapes: taken as they are.
-    if (!text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('\\')))
+    const bool semicolon = text.contains(QLatin1Char(';'));
+    const bool escapes = text.contains(QLatin1Char('\\'));
+    if (!semicolon && !escapes)
         return {text};
+    if (!escapes)
+        return splitComponents(text);
     QStringList components;
     QString part;
     part.reserve(text.size());
@@ -358,7 +395,7 @@ VCardProperty decodeProperty(const RawLine& raw, bool newlineEscapes)
                 qsizetype comma = value.indexOf(',', start);
                 if (comma < 0)
                     comma = value.size();
-                p.types.append(typeName(value.sliced(start, comma - start).trimmed()));
+                appendType(p.types, typeName(value.sliced(start, comma - start).trimmed()));
                 start = comma + 1;
             }
         }

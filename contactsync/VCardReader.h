@@ -21,6 +21,9 @@ struct VCardProperty {
     bool hasType(const char* type) const { return types.contains(QLatin1String(type)); }
 };
 
+// A card's properties and a file's cards grow their lists by moving memory, not element by element.
+Q_DECLARE_TYPEINFO(VCardProperty, Q_RELOCATABLE_TYPE);
+
 struct VCard {
     QByteArray version; // "2.1", "3.0", "4.0" or empty
     QList<VCardProperty> properties;
@@ -29,6 +32,8 @@ struct VCard {
     QList<const VCardProperty*> all(const char* name) const;
     const VCardProperty* first(const char* name) const;
 };
+
+Q_DECLARE_TYPEINFO(VCard, Q_RELOCATABLE_TYPE);
 
 // Reads every card of a vCard stream (versions 2.1, 3.0 and 4.0):
 //

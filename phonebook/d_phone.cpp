@@ -41,6 +41,15 @@ const QIcon& userIcon()
     return icon;
 }
 
+// The open and closed marks of the top nodes, made once for the same reason: an icon made from a file name
+// looks the file's type up again for each refresh.
+const QIcon& nodeIcon(bool expanded)
+{
+    static const QIcon extend(QStringLiteral(":extend"));
+    static const QIcon shink(QStringLiteral(":shink"));
+    return expanded ? extend : shink;
+}
+
 const char* const kHeaderStyle = "QHeaderView::section {background-color:qlineargradient(spread:pad,"
                                  "x1:0, y1:1, x2:1, y2:0, stop:0 rgba(0, 0, 0, 0),"
                                  " stop:1 rgba(0, 0, 0, 0));padding-left: 4px;border: 0px solid #6c6c6c;}";
@@ -265,7 +274,6 @@ bool d_phone::isSimNode(const QTreeWidgetItem* item)
 void d_phone::refresh()
 {
     m_tree->clear();
-    m_table->clear();
     if (!openStore()) {
         prepareTable(0);
         return;
@@ -284,7 +292,7 @@ void d_phone::refresh()
             current = child;
     }
     local->setText(0, QStringLiteral("%1(%2)").arg(langText(Lang::Local)).arg(m_store.contactCount()));
-    local->setIcon(0, QIcon(m_localExpanded ? QStringLiteral(":extend") : QStringLiteral(":shink")));
+    local->setIcon(0, nodeIcon(m_localExpanded));
     local->setBackground(0, QColor(100, 100, 100));
     local->setForeground(0, Qt::white);
     m_tree->addTopLevelItem(local);
@@ -292,7 +300,7 @@ void d_phone::refresh()
     if (m_simShown) {
         auto* sim = new QTreeWidgetItem(m_tree);
         sim->setText(0, QStringLiteral("SIM(%1)").arg(m_sim.entries.size()));
-        sim->setIcon(0, QIcon(m_simExpanded ? QStringLiteral(":extend") : QStringLiteral(":shink")));
+        sim->setIcon(0, nodeIcon(m_simExpanded));
         if (m_node == Node::Sim)
             current = sim;
     }
@@ -310,42 +318,70 @@ void d_phone::showNode()
         fillSimTable();
         break;
     case Node::Group:
-        fillTable(openStore() ? m_store.groupContacts(m_nodeGroup) : QList<Contact>{});
+        fillTable(openStore() ? m_store.groupContactList(m_nodeGroup) : QList<Contact>{});
         break;
     case Node::Local:
-        fillTable(openStore() ? m_store.contacts() : QList<Contact>{});
+        fillTable(openStore() ? m_store.contactList() : QList<Contact>{});
         break;
     }
 }
 
-void d_phone::prepareTable(int rows)
+// With `keepItems` the cells of the rows that stay keep their items for fillTable to set again: deleting and
+// making anew three items per contact costs more than the rest of a refresh of thousands of contacts.
+void d_phone::prepareTable(int rows, bool keepItems)
 {
-    m_table->clear();
+    if (keepItems)
+        m_table->selectionModel()->clear();
+    else
+        m_table->clear();
     m_table->clearSpans();
     m_table->setColumnCount(3);
     m_table->setHorizontalHeaderLabels({QString(), langText(Lang::Name), langText(Lang::Number)});
     m_table->setColumnWidth(0, 20);
     m_table->setColumnWidth(1, 150);
     m_table->setRowCount(rows + 1); // one empty row after the last entry
+    for (int column = 0; column < m_table->columnCount(); ++column)
+        delete m_table->takeItem(rows, column);
     m_shownRows = rows;
 }
 
 void d_phone::fillTable(const QList<Contact>& contacts)
 {
     QSignalBlocker block(m_table);
+    // A contact row's items hold nothing but what setContactRow sets; the SIM's may hold a notice.
+    const bool keepItems = !m_tableShowsSim;
     m_tableShowsSim = false;
     m_table->setUpdatesEnabled(false);
-    prepareTable(static_cast<int>(contacts.size()));
-    for (int row = 0; row < contacts.size(); ++row) {
-        auto* check = new QTableWidgetItem;
-        check->setCheckState(Qt::Unchecked);
-        m_table->setItem(row, 0, check);
-        auto* name = new QTableWidgetItem(contacts[row].name);
-        name->setData(IdRole, contacts[row].id);
-        m_table->setItem(row, 1, name);
-        m_table->setItem(row, 2, new QTableWidgetItem(contacts[row].mobile));
+    prepareTable(static_cast<int>(contacts.size()), keepItems);
+    {
+        // A change signal for each of the thousands of cells set below would only have the view look at a
+        // cell that the repaint after setUpdatesEnabled(true) paints anyway.
+        QSignalBlocker quiet(m_table->model());
+        for (int row = 0; row < contacts.size(); ++row)
+            setContactRow(row, contacts[row]);
     }
     m_table->setUpdatesEnabled(true);
+}
+
+// The cell's item, made when the cell has none.
+QTableWidgetItem* d_phone::cell(int row, int column)
+{
+    QTableWidgetItem* item = m_table->item(row, column);
+    if (!item) {
+        item = new QTableWidgetItem;
+        m_table->setItem(row, column, item);
+    }
+    return item;
+}
+
+// An item that already shows the same text, number and tick is left as it is.
+void d_phone::setContactRow(int row, const Contact& contact)
+{
+    cell(row, 0)->setCheckState(Qt::Unchecked);
+    QTableWidgetItem* name = cell(row, 1);
+    name->setText(contact.name);
+    name->setData(IdRole, contact.id);
+    cell(row, 2)->setText(contact.mobile);
 }
 
 void d_phone::fillSimTable()

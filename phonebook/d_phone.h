@@ -19,6 +19,7 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QTableWidget;
+class QTableWidgetItem;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -101,8 +102,10 @@ private:
     bool confirmDelete(const QList<int>& rows);
     void saveToSim();
     void fillTable(const QList<Contact>& contacts);
+    void setContactRow(int row, const Contact& contact);
+    QTableWidgetItem* cell(int row, int column);
     void fillSimTable();
-    void prepareTable(int rows);
+    void prepareTable(int rows, bool keepItems = false);
     void setPanelMode(PanelMode mode);
     void setBrowseEnabled(bool enabled);
     void updateButtons();

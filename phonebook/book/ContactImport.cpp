@@ -4,6 +4,7 @@
 #include "contactsync.h"
 
 #include <atomic>
+#include <string_view>
 
 const std::array<ImportField, 6> ImportFields{{{Lang::FieldName, SYNC_FIELD_FULL_NAME},
                                                {Lang::FieldMobile, SYNC_FIELD_MOBILE},
@@ -41,6 +42,17 @@ std::array<int, 6> importFieldCodes(const QStringList& mapped)
 
 namespace {
 
+// QString::fromUtf16() reads a leading byte-order mark as one and drops it, and its scan for one costs as much
+// as the copy; a text that does not start with one is taken as the code units it is.
+QString recordText(const SyncChar* text)
+{
+    const auto* units = reinterpret_cast<const char16_t*>(text);
+    const std::u16string_view view(units);
+    if (!view.empty() && (view.front() == 0xFEFF || view.front() == 0xFFFE))
+        return QString::fromUtf16(units, static_cast<qsizetype>(view.size()));
+    return QString(reinterpret_cast<const QChar*>(units), static_cast<qsizetype>(view.size()));
+}
+
 QList<ImportRecord> takeRecords(SyncRecord* records, int32_t count)
 {
     QList<ImportRecord> list;
@@ -49,7 +61,7 @@ QList<ImportRecord> takeRecords(SyncRecord* records, int32_t count)
         ImportRecord record;
         for (std::size_t i = 0; i < record.size(); ++i) {
             if (const SyncChar* text = records[k].slot[i].text)
-                record[i] = QString::fromUtf16(reinterpret_cast<const char16_t*>(text));
+                record[i] = recordText(text);
         }
         list.append(record);
     }

@@ -2,35 +2,44 @@
 
 namespace {
 
-QString folded(const QString& text)
+// `text` without white space and case-folded, written into `out` (whose room is reused).
+void foldInto(QStringView text, QString& out)
+{
+    out.resize(0);
+    for (const QChar c : text) {
+        if (!c.isSpace())
+            out.append(c);
+    }
+    // Folded in place: the buffer is not shared, so no new one is made unless a character folds into two.
+    out = std::move(out).toCaseFolded();
+}
+
+QString folded(QStringView text)
 {
     QString out;
     out.reserve(text.size());
-    for (const QChar c : text) {
-        if (!c.isSpace())
-            out += c;
-    }
-    return out.toCaseFolded();
+    foldInto(text, out);
+    return out;
 }
 
-// The form of a number: its digits, and how it begins. "+44 7700" and "0044 7700" are international
-// (digits "447700"); "07700" is national with the trunk prefix 0 (digits "7700").
+// How a number begins. "+44 7700" and "0044 7700" are international (digits "447700"); "07700" is national
+// with the trunk prefix 0 (digits "7700").
 struct NumberForm {
-    QString digits;
     bool international = false;
     bool trunk = false;
 };
 
-NumberForm numberForm(const QString& text)
+// The form of `text`, with its digits (without the "00" or trunk "0" the form takes off) written into
+// `digits`.
+NumberForm numberForm(QStringView text, QString& digits)
 {
     NumberForm form;
-    QString digits;
+    digits.resize(0);
     for (const QChar c : text) {
         if (c.isDigit())
-            digits += c;
+            digits.append(c);
     }
-    const QString trimmed = text.trimmed();
-    if (trimmed.startsWith(QLatin1Char('+'))) {
+    if (text.trimmed().startsWith(QLatin1Char('+'))) {
         form.international = true;
     } else if (digits.startsWith(QLatin1String("00"))) {
         form.international = true;
@@ -39,7 +48,6 @@ NumberForm numberForm(const QString& text)
         form.trunk = true;
         digits.remove(0, 1);
     }
-    form.digits = digits;
     return form;
 }
 
@@ -59,14 +67,20 @@ bool readsAsNumber(const QString& text)
 // Country codes have one to three digits (ITU-T E.164).
 constexpr int MaxCountryCode = 3;
 
+// `text` without its first `count` characters; empty when it has no more.
+QStringView after(QStringView text, int count)
+{
+    return count < text.size() ? text.sliced(count) : QStringView();
+}
+
 // Whether `typed` begins `stored` once a country code of one to three digits is taken off one of them:
 // "7700" (typed 07700) against "447700900123" (stored +44...), or "4477" (typed +4477) against "7700900123"
 // (stored 07700...) or "861391234" (typed +86 139 1234) against "13912345678" (stored without a trunk 0).
-bool sameAfterCountryCode(const QString& typed, const QString& stored, bool codeOnStored)
+bool sameAfterCountryCode(QStringView typed, QStringView stored, bool codeOnStored)
 {
     for (int cc = 1; cc <= MaxCountryCode; ++cc) {
-        const QString a = codeOnStored ? stored.mid(cc) : stored;
-        const QString b = codeOnStored ? typed : typed.mid(cc);
+        const QStringView a = codeOnStored ? after(stored, cc) : stored;
+        const QStringView b = codeOnStored ? typed : after(typed, cc);
         if (!b.isEmpty() && a.startsWith(b))
             return true;
     }
@@ -79,8 +93,7 @@ ContactSearch::ContactSearch(const QString& text) : m_name(folded(text))
 {
     if (!readsAsNumber(text))
         return;
-    const NumberForm form = numberForm(text);
-    m_digits = form.digits;
+    const NumberForm form = numberForm(text, m_digits);
     m_international = form.international;
     m_trunk = form.trunk;
     if (m_digits.isEmpty()) {
@@ -91,31 +104,36 @@ ContactSearch::ContactSearch(const QString& text) : m_name(folded(text))
                 m_digits += c;
         }
     }
+    m_typed = m_trunk ? QLatin1Char('0') + m_digits : m_digits;
 }
 
-bool ContactSearch::matches(const QString& name, const QString& number) const
+bool ContactSearch::matches(QStringView name, QStringView number) const
 {
-    if (m_name.isEmpty())
-        return true;
-    return folded(name).contains(m_name) || matchesNumber(number);
+    return findsEveryone() || matchesName(name) || matchesNumber(number);
 }
 
-bool ContactSearch::matchesNumber(const QString& number) const
+bool ContactSearch::matchesName(QStringView name) const
+{
+    foldInto(name, m_foldedName);
+    return m_foldedName.contains(m_name);
+}
+
+bool ContactSearch::matchesNumber(QStringView number) const
 {
     if (m_digits.isEmpty())
         return false;
-    const NumberForm form = numberForm(number);
-    QString all = form.digits;
-    if (form.trunk)
-        all.prepend(QLatin1Char('0'));
+    const NumberForm form = numberForm(number, m_numberDigits);
     // The digits as typed, anywhere in the number ("4477" inside "+447700...", "0770" inside "07700...").
-    const QString typed = m_trunk ? QLatin1Char('0') + m_digits : m_digits;
-    if (all.contains(typed) || (m_international && form.digits.contains(m_digits)))
+    m_numberAll.resize(0);
+    if (form.trunk)
+        m_numberAll.append(QLatin1Char('0'));
+    m_numberAll.append(m_numberDigits);
+    if (m_numberAll.contains(m_typed) || (m_international && m_numberDigits.contains(m_digits)))
         return true;
     // Typed nationally, stored with the country code, or the other way round.
     if (m_trunk && form.international)
-        return sameAfterCountryCode(m_digits, form.digits, true);
+        return sameAfterCountryCode(m_digits, m_numberDigits, true);
     if (m_international && !form.international)
-        return sameAfterCountryCode(m_digits, form.digits, false);
+        return sameAfterCountryCode(m_digits, m_numberDigits, false);
     return false;
 }

@@ -23,17 +23,172 @@ const char* const kCreateContacts = "create table if not exists contacts(id inte
                                     "office text, home text, email text, note text)";
 const char* const kCreateMemberships = "create table if not exists contactsgroup(id integer primary key, "
                                        "contacts_id integer, groups_id integer)";
-// The joins, the lookups by id and by name, and the prefix search (LIKE ignores ASCII case, so its
-// indexes do too).
+// The joins and the lookups by id and by name. The case-blind indexes of name and mobile number served a
+// LIKE prefix search; the search matches anywhere now and reads every row, so they only slowed each insert
+// (an import of thousands of contacts most) and files that have them lose them.
 const char* const kIndexes[] = {
+    "drop index if exists contacts_by_name_nocase",
+    "drop index if exists contacts_by_mobile_nocase",
     "create index if not exists contacts_by_id on contacts(id)",
     "create index if not exists contacts_by_name on contacts(name)",
-    "create index if not exists contacts_by_name_nocase on contacts(name collate nocase)",
-    "create index if not exists contacts_by_mobile_nocase on contacts(mobile collate nocase)",
     "create index if not exists contactsgroup_by_contact on contactsgroup(contacts_id)",
     "create index if not exists contactsgroup_by_group on contactsgroup(groups_id)",
     "create index if not exists groups_by_name on \"groups\"(groupword)",
 };
+
+// The search's SQL function: name(name, mobile) answers whether the search under way finds the contact.
+const char* const kMatcherName = "cardsuite_search_matches";
+
+// SQLite's conversions of a value that is not text, done as Qt's driver and QVariant do them: an integer as
+// a qint64, a real as a double and a blob as bytes, each then given as text. Files made elsewhere may hold
+// any storage class in any column.
+QString nonTextString(int type, qint64 integer, double real, QByteArrayView blob)
+{
+    switch (type) {
+    case SQLITE_INTEGER:
+        return QVariant(static_cast<qlonglong>(integer)).toString();
+    case SQLITE_FLOAT:
+        return QVariant(real).toString();
+    case SQLITE_BLOB:
+        return QString::fromUtf8(blob);
+    default:
+        return QString();
+    }
+}
+
+QByteArrayView blobOf(const void* data, int size)
+{
+    return QByteArrayView(static_cast<const char*>(data), size);
+}
+
+// Whether `bytes` is UTF-8 that SQLite and Qt read alike: no overlong forms, surrogates or code points past
+// U+10FFFF, and not U+FFFE or U+FFFF, which SQLite reads as U+FFFD. Anything else is left to SQLite's reading.
+bool isPlainUtf8(const unsigned char* bytes, qsizetype size)
+{
+    for (qsizetype i = 0; i < size;) {
+        const unsigned char lead = bytes[i];
+        const int length = lead < 0x80                   ? 1
+                           : lead >= 0xC2 && lead < 0xE0 ? 2
+                           : lead >= 0xE0 && lead < 0xF0 ? 3
+                           : lead >= 0xF0 && lead < 0xF5 ? 4
+                                                         : 0;
+        if (length == 0 || i + length > size)
+            return false;
+        char32_t code = length == 1 ? lead : lead & (0x7F >> length);
+        for (int k = 1; k < length; ++k) {
+            if ((bytes[i + k] & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (bytes[i + k] & 0x3F);
+        }
+        constexpr char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) || code == 0xFFFE ||
+            code == 0xFFFF)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+// An argument of the search's SQL function as text, without a copy for the text SQLite holds (nearly every
+// name and number); another storage class is converted into `converted`.
+QStringView valueText(sqlite3_value* value, QString& converted)
+{
+    const int type = sqlite3_value_type(value);
+    if (type == SQLITE_TEXT) {
+        const auto* data = static_cast<const char16_t*>(sqlite3_value_text16(value));
+        return data ? QStringView(data, sqlite3_value_bytes16(value) / 2) : QStringView();
+    }
+    if (type == SQLITE_BLOB)
+        converted = nonTextString(type, 0, 0, blobOf(sqlite3_value_blob(value), sqlite3_value_bytes(value)));
+    else
+        converted = nonTextString(type, sqlite3_value_int64(value), sqlite3_value_double(value), {});
+    return converted;
+}
+
+// A column of the current row as QVariant::toString() gives what Qt's driver reads (a null string for NULL).
+QString columnString(sqlite3_stmt* statement, int column)
+{
+    const int type = sqlite3_column_type(statement, column);
+    if (type == SQLITE_TEXT) {
+        // Plain UTF-8 (the file's own encoding, as this program makes it) is decoded from the stored bytes
+        // without SQLite's UTF-16 copy; a text that begins with a byte-order mark goes SQLite's way too, as
+        // the driver keeps the mark.
+        const auto* bytes = sqlite3_column_text(statement, column);
+        const int size = sqlite3_column_bytes(statement, column);
+        if (bytes && isPlainUtf8(bytes, size) &&
+            !(size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF))
+            return QString::fromUtf8(reinterpret_cast<const char*>(bytes), size);
+        const auto* text = static_cast<const char16_t*>(sqlite3_column_text16(statement, column));
+        return text ? QString(reinterpret_cast<const QChar*>(text), sqlite3_column_bytes16(statement, column) / 2)
+                    : QString();
+    }
+    if (type == SQLITE_BLOB)
+        return nonTextString(type, 0, 0,
+                             blobOf(sqlite3_column_blob(statement, column), sqlite3_column_bytes(statement, column)));
+    return nonTextString(type, sqlite3_column_int64(statement, column), sqlite3_column_double(statement, column), {});
+}
+
+// A column as QVariant::toLongLong() gives what Qt's driver reads: an id another program wrote as text reads
+// as its number.
+qint64 columnId(sqlite3_stmt* statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        return sqlite3_column_int64(statement, column);
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(statement, column)).toLongLong();
+    case SQLITE_NULL:
+        return 0;
+    default:
+        return QVariant(columnString(statement, column)).toLongLong();
+    }
+}
+
+// A statement on the connection's own handle, finalized when it goes.
+class Statement
+{
+public:
+    Statement(sqlite3* handle, const QString& text)
+    {
+        const QByteArray utf8 = text.toUtf8();
+        if (sqlite3_prepare_v2(handle, utf8.constData(), static_cast<int>(utf8.size()), &m_statement, nullptr) !=
+            SQLITE_OK) {
+            sqlite3_finalize(m_statement);
+            m_statement = nullptr;
+        }
+    }
+    ~Statement() { sqlite3_finalize(m_statement); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    sqlite3_stmt* get() const { return m_statement; }
+
+private:
+    sqlite3_stmt* m_statement = nullptr;
+};
+
+// The contact of the current row: the id, then up to six texts in field order.
+Contact rowContact(sqlite3_stmt* statement, int columns)
+{
+    Contact c;
+    c.id = columnId(statement, 0);
+    QString* const fields[] = {&c.name, &c.mobile, &c.office, &c.home, &c.email, &c.note};
+    for (int i = 1; i < columns && i <= 6; ++i)
+        *fields[i - 1] = columnString(statement, i);
+    return c;
+}
+
+// The function's user data is the store's slot for the search under way.
+void matchContact(sqlite3_context* context, int, sqlite3_value** args)
+{
+    const ContactSearch* search = *static_cast<const ContactSearch* const*>(sqlite3_user_data(context));
+    if (!search) {
+        sqlite3_result_error(context, "no phone-book search under way", -1);
+        return;
+    }
+    QString name;
+    QString number;
+    sqlite3_result_int(context, search->matches(valueText(args[0], name), valueText(args[1], number)) ? 1 : 0);
+}
 
 // Bound as text, never as NULL: an empty field reads back as the empty text it was.
 QVariant text(const QString& value)
@@ -145,9 +300,18 @@ bool PhoneBookStore::open()
         db.close();
         return false;
     }
+    m_matcherInstalled = installMatcher();
     m_open = true;
     m_error.clear();
     return true;
+}
+
+// Without the function (another driver, or SQLite refused it) search() tests every contact itself.
+bool PhoneBookStore::installMatcher()
+{
+    sqlite3* handle = sqliteHandle(database());
+    return handle && sqlite3_create_function_v2(handle, kMatcherName, 2, SQLITE_UTF16, &m_search, matchContact, nullptr,
+                                                nullptr, nullptr) == SQLITE_OK;
 }
 
 bool PhoneBookStore::createMissingTables()
@@ -213,6 +377,36 @@ QList<Contact> PhoneBookStore::readContacts(QSqlQuery& query)
     return list;
 }
 
+// Straight through SQLite: Qt's layer makes a QVariant of every value, which costs more than SQLite's own
+// work when a list of thousands of contacts is read. Another driver goes through Qt.
+QList<Contact> PhoneBookStore::readRows(const QString& statement, std::optional<qint64> bound)
+{
+    sqlite3* handle = sqliteHandle(database());
+    if (!handle) {
+        QSqlQuery query(database());
+        query.setForwardOnly(true);
+        query.prepare(statement);
+        if (bound)
+            query.addBindValue(*bound);
+        return readContacts(query);
+    }
+    QList<Contact> list;
+    const Statement query(handle, statement);
+    if (!query.get() || (bound && sqlite3_bind_int64(query.get(), 1, *bound) != SQLITE_OK)) {
+        m_error = QString::fromUtf8(sqlite3_errmsg(handle));
+        return list;
+    }
+    const int columns = sqlite3_column_count(query.get());
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(query.get())) == SQLITE_ROW)
+        list.append(rowContact(query.get(), columns));
+    if (step == SQLITE_DONE)
+        m_error.clear();
+    else
+        m_error = QString::fromUtf8(sqlite3_errmsg(handle));
+    return list;
+}
+
 // Ids written by another program may be texts; cast() compares them as numbers. An integer column keeps
 // the plain max(), which its index answers without reading the table.
 QString PhoneBookStore::nextContactId() const
@@ -258,32 +452,36 @@ int PhoneBookStore::contactCount()
 
 QList<Contact> PhoneBookStore::contacts()
 {
-    QSqlQuery query(database());
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral("select * from contacts"));
-    return readContacts(query);
+    return readRows(QStringLiteral("select * from contacts"));
 }
 
 QList<Contact> PhoneBookStore::groupContacts(qint64 groupId)
 {
-    QSqlQuery query(database());
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral("select contacts.* from contacts, contactsgroup "
-                                 "where contacts.id = cast(contactsgroup.contacts_id as integer) "
-                                 "and contactsgroup.groups_id = cast(? as integer)"));
-    query.addBindValue(groupId);
-    return readContacts(query);
+    return readRows(QStringLiteral("select contacts.* from contacts, contactsgroup "
+                                   "where contacts.id = cast(contactsgroup.contacts_id as integer) "
+                                   "and contactsgroup.groups_id = cast(? as integer)"),
+                    groupId);
+}
+
+QList<Contact> PhoneBookStore::contactList()
+{
+    return readRows(QStringLiteral("select id, name, mobile from contacts"));
+}
+
+QList<Contact> PhoneBookStore::groupContactList(qint64 groupId)
+{
+    return readRows(QStringLiteral("select contacts.id, contacts.name, contacts.mobile from contacts, contactsgroup "
+                                   "where contacts.id = cast(contactsgroup.contacts_id as integer) "
+                                   "and contactsgroup.groups_id = cast(? as integer)"),
+                    groupId);
 }
 
 // A membership of a group that no longer exists counts as none.
 QList<Contact> PhoneBookStore::ungroupedContacts()
 {
-    QSqlQuery query(database());
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral("select * from contacts where cast(id as integer) not in (select "
-                                 "cast(contactsgroup.contacts_id as integer) from contactsgroup, \"groups\" where "
-                                 "cast(contactsgroup.groups_id as integer) = cast(\"groups\".id as integer))"));
-    return readContacts(query);
+    return readRows(QStringLiteral("select * from contacts where cast(id as integer) not in (select "
+                                   "cast(contactsgroup.contacts_id as integer) from contactsgroup, \"groups\" where "
+                                   "cast(contactsgroup.groups_id as integer) = cast(\"groups\".id as integer))"));
 }
 
 std::optional<qint64> PhoneBookStore::groupIdByName(const QString& name)
@@ -375,11 +573,21 @@ bool PhoneBookStore::groupExists(const QString& name)
 
 QList<Contact> PhoneBookStore::search(const QString& text)
 {
-    // Matching anywhere, with numbers compared by their digits, is no LIKE pattern: every contact is read
-    // and tested here (10,000 contacts take a few milliseconds).
-    const ContactSearch search(text);
-    QList<Contact> found = contacts();
-    found.removeIf([&search](const Contact& c) { return !search.matches(c.name, c.mobile); });
+    ContactSearch search(text);
+    if (search.findsEveryone())
+        return contacts();
+    if (!m_matcherInstalled) {
+        // Matching anywhere, with numbers compared by their digits, is no LIKE pattern: without the SQL
+        // function every contact is read and tested here.
+        QList<Contact> found = contacts();
+        found.removeIf([&search](const Contact& c) { return !search.matches(c.name, c.mobile); });
+        return found;
+    }
+    // SQLite tests each contact where it reads the row; only the matching rows are read through Qt.
+    m_search = &search;
+    QList<Contact> found =
+        readRows(QStringLiteral("select * from contacts where %1(name, mobile)").arg(sql(kMatcherName)));
+    m_search = nullptr;
     return found;
 }
 

@@ -20,6 +20,9 @@ struct Contact {
     QString note;
 };
 
+// Lists of thousands of contacts grow by moving their memory.
+Q_DECLARE_TYPEINFO(Contact, Q_RELOCATABLE_TYPE);
+
 struct ContactGroup {
     qint64 id = 0;
     QString name;
@@ -48,6 +51,7 @@ struct ImportCounts {
 //
 // One store is one connection and belongs to the thread that made it; another thread makes its own.
 struct sqlite3;
+class ContactSearch;
 
 class PhoneBookStore
 {
@@ -80,6 +84,10 @@ public:
     QList<Contact> contacts();                    // every contact, in table order
     QList<Contact> groupContacts(qint64 groupId); // the members of a group
     QList<Contact> ungroupedContacts();           // the contacts that are in no group, in table order
+    // What a list of contacts shows, for every contact or the members of a group: the id, name and mobile
+    // number alone (the other fields stay empty), as contacts() and groupContacts() would give them.
+    QList<Contact> contactList();
+    QList<Contact> groupContactList(qint64 groupId);
     std::optional<qint64> groupIdByName(const QString& name);
     std::optional<ContactGroup> groupById(qint64 id);
     std::optional<Contact> contactByName(const QString& name); // the first of that name
@@ -122,7 +130,10 @@ private:
     bool readSchema();
     bool createMissingTables();
     void createIndexes();
+    bool installMatcher();
     QList<Contact> readContacts(class QSqlQuery& query);
+    // The contacts a statement selects (id, then the fields in order), with `bound` as its one parameter.
+    QList<Contact> readRows(const QString& statement, std::optional<qint64> bound = std::nullopt);
     QString nextContactId() const;
 
     QString m_path;
@@ -137,4 +148,8 @@ private:
     // contacts.id has integer affinity: max(id) may use its index.
     bool m_contactIdInteger = false;
     bool m_groupIdAuto = false;
+    // search() runs its matcher inside the query through an SQL function of the connection, which reads
+    // the search under way from m_search (null between searches).
+    bool m_matcherInstalled = false;
+    const ContactSearch* m_search = nullptr;
 };

@@ -42,6 +42,7 @@ private slots:
     void groupChoiceOffersEveryGroup_data();
     void groupChoiceOffersEveryGroup();
     void listShowsTheStoreAtOnce();
+    void aListingShownAgainIsAsNew();
     void deleteAsksFirst_data();
     void deleteAsksFirst();
     void namesInBoxesArePlainText();
@@ -474,6 +475,50 @@ void tst_d_phone::listShowsTheStoreAtOnce()
     m_phone->d_newG();
     QCOMPARE(tree()->topLevelItem(0)->childCount(), 2);
     QCOMPARE(tableNames(), (QStringList{"Grouped", "Alone", "New"}));
+}
+
+// The table's rows keep their items from one listing to the next: whatever the last listing left (a tick, a
+// longer list, a selection), the next one reads exactly as in a window opened on it.
+void tst_d_phone::aListingShownAgainIsAsNew()
+{
+    const QString db = m_dir->filePath(QStringLiteral("Derudiz.db3"));
+    PhoneBookStore& store = m_phone->store();
+    QVERIFY(store.createGroup(QStringLiteral("Family")));
+    QVERIFY(store.addContact({0, QStringLiteral("Ann"), QStringLiteral("+44 7700 900123"), {}, {}, {}, {}}, 1));
+    QVERIFY(store.addContact({0, QStringLiteral("Bo"), QStringLiteral("2"), {}, {}, {}, {}}, {}));
+    QVERIFY(store.addContact({0, QStringLiteral("张三"), QStringLiteral("3"), {}, {}, {}, {}}, {}));
+    const auto sameAsNew = [&](const char* step) {
+        const d_phone fresh(nullptr, db);
+        auto* expected = fresh.findChild<QTableWidget*>(QStringLiteral("centerWidget"));
+        QCOMPARE(table()->rowCount(), expected->rowCount());
+        QVERIFY(table()->selectionModel()->selectedIndexes().isEmpty());
+        for (int row = 0; row < expected->rowCount(); ++row) {
+            for (int column = 0; column < expected->columnCount(); ++column) {
+                const QTableWidgetItem* want = expected->item(row, column);
+                const QTableWidgetItem* got = table()->item(row, column);
+                QVERIFY2(!want == !got, step);
+                if (!want)
+                    continue;
+                QVERIFY2(got->flags() == want->flags(), step);
+                for (const int role : {int(Qt::DisplayRole), int(Qt::CheckStateRole), int(Qt::ToolTipRole),
+                                       Qt::UserRole + 1, Qt::UserRole + 2})
+                    QVERIFY2(got->data(role) == want->data(role), step);
+            }
+        }
+    };
+    m_phone->d_resh();
+    table()->item(1, 0)->setCheckState(Qt::Checked);
+    table()->selectRow(2);
+    clickNode(groupNode(0)); // one member: the longer list's rows go, the blank row is blank again
+    QCOMPARE(tableNames(), QStringList{QStringLiteral("Ann")});
+    QCOMPARE(table()->rowCount(), 2);
+    for (int column = 0; column < 3; ++column)
+        QVERIFY(!table()->item(1, column));
+    clickNode(tree()->topLevelItem(0));
+    sameAsNew("the whole list again, after a tick and a shorter list");
+    table()->item(0, 0)->setCheckState(Qt::Checked);
+    m_phone->d_resh();
+    sameAsNew("a refresh after a tick");
 }
 
 // Nothing is deleted before the user said Yes to a question that counts and names the ticked contacts.

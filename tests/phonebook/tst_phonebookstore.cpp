@@ -1,8 +1,13 @@
 #include "PhoneBookStore.h"
 
+#include "ContactSearch.h"
+
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVariant>
 
 class tst_phonebookstore : public QObject
 {
@@ -16,7 +21,11 @@ private slots:
     void deletionsTakeTheirMembershipsAlong();
     void search_data();
     void search();
+    void storedValuesReadAsQtsDriverReadsThem();
+    void searchInsideSqliteFindsWhatTheMatcherFinds_data();
+    void searchInsideSqliteFindsWhatTheMatcherFinds();
     void importSkipsEmptyRecordsAndCountsTheRest();
+    void onlyTheIndexesInUseAreKept();
     void untypedDatabaseMadeBySqlite3IsReadAndWritten();
     void shortTablesAndUnopenableFilesAreRefused();
 
@@ -24,6 +33,9 @@ private:
     QString dbPath() const { return m_dir->filePath(QStringLiteral("Derudiz.db3")); }
     // Runs the sqlite3 command line on the test's database; its standard output.
     QString sqlite3(const QString& script);
+    // A file made elsewhere whose contacts hold every storage class SQLite has, and texts that are not
+    // plain UTF-8; the contacts as Qt's driver reads them.
+    QList<Contact> oddValues();
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -226,6 +238,98 @@ void tst_phonebookstore::search()
     QCOMPARE(found, names);
 }
 
+QList<Contact> tst_phonebookstore::oddValues()
+{
+    const QString made = sqlite3(QStringLiteral(
+        "create table groups(id, groupword);"
+        "create table contacts(id, name, mobile, office, home, email, note);"
+        "create table contactsgroup(seq, contacts_id, groups_id);"
+        "insert into contacts values(1, 'Ann', 13912345678, '', '', '', '');"
+        "insert into contacts values('2', '张三', '+86 139 1234 5678', null, null, null, null);"
+        "insert into contacts values(3.0, 'Bo', 1.5e10, 2.5, x'', x'41', 'n');"
+        "insert into contacts values(4, x'436166C3A9', '0044 7700 900123', '', '', '', '');"
+        "insert into contacts values(5, char(65279) || 'Bom', '07700 900123', '', '', '', '');"
+        "insert into contacts values(6, cast(x'41ff42' as text), cast(x'3132c0af33' as text), '', '', '', '');"
+        "insert into contacts values(7, cast(x'efbfbe41' as text), cast(x'efbbbf3132' as text), '', '', '', '');"
+        "insert into contacts values(' 8 ', 'CAFÉ ÉTÉ', '', '', '', '', '');"
+        "insert into contacts values(9, '😀 Ω', '-1', '', '', '', '');"));
+    if (!made.isEmpty())
+        qWarning("%s", qPrintable(made));
+    QList<Contact> read;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reference"));
+        db.setDatabaseName(dbPath());
+        if (!db.open())
+            return read;
+        QSqlQuery query(QStringLiteral("select * from contacts"), db);
+        while (query.next()) {
+            read.append({query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toString(),
+                         query.value(3).toString(), query.value(4).toString(), query.value(5).toString(),
+                         query.value(6).toString()});
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("reference"));
+    return read;
+}
+
+// The lists are read straight through SQLite, not through Qt's driver: every value reads as the driver and
+// QVariant would give it, whatever its storage class and whether or not its text is plain UTF-8.
+void tst_phonebookstore::storedValuesReadAsQtsDriverReadsThem()
+{
+    const QList<Contact> expected = oddValues();
+    QCOMPARE(expected.size(), 9);
+    PhoneBookStore store(dbPath());
+    QVERIFY(store.open());
+    const QList<Contact> all = store.contacts();
+    const QList<Contact> listed = store.contactList();
+    QCOMPARE(all.size(), expected.size());
+    QCOMPARE(listed.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        const Contact& e = expected[i];
+        const QString row = QString::number(i);
+        QVERIFY2(all[i].id == e.id && listed[i].id == e.id, qPrintable(row));
+        QCOMPARE(all[i].name, e.name);
+        QCOMPARE(all[i].mobile, e.mobile);
+        QCOMPARE(all[i].office, e.office);
+        QCOMPARE(all[i].home, e.home);
+        QCOMPARE(all[i].email, e.email);
+        QCOMPARE(all[i].note, e.note);
+        QCOMPARE(listed[i].name, e.name);
+        QCOMPARE(listed[i].mobile, e.mobile);
+        QVERIFY2(listed[i].office.isEmpty() && listed[i].note.isEmpty(), qPrintable(row));
+    }
+}
+
+void tst_phonebookstore::searchInsideSqliteFindsWhatTheMatcherFinds_data()
+{
+    QTest::addColumn<QString>("text");
+    for (const char* text :
+         {"139", "+86 139 1234", "07700", "+44 7700", "1.5", "15000000000", "0", "00", "张", "café", "É", "bom",
+          "a",   "ff",           "12",    "😀",        "ω",   "-1",          "3", "8",  "(",  "+"})
+        QTest::newRow(text) << QString::fromUtf8(text);
+}
+
+// The search runs its matcher as an SQL function over the values SQLite holds: it finds the contacts that
+// the matcher finds among the contacts as Qt's driver reads them, in table order.
+void tst_phonebookstore::searchInsideSqliteFindsWhatTheMatcherFinds()
+{
+    QFETCH(QString, text);
+    const QList<Contact> all = oddValues();
+    QCOMPARE(all.size(), 9);
+    const ContactSearch search(text);
+    QList<qint64> expected;
+    for (const Contact& c : all) {
+        if (search.matches(c.name, c.mobile))
+            expected.append(c.id);
+    }
+    PhoneBookStore store(dbPath());
+    QVERIFY(store.open());
+    QList<qint64> found;
+    for (const Contact& c : store.search(text))
+        found.append(c.id);
+    QCOMPARE(found, expected);
+}
+
 void tst_phonebookstore::importSkipsEmptyRecordsAndCountsTheRest()
 {
     PhoneBookStore store(dbPath());
@@ -251,6 +355,26 @@ void tst_phonebookstore::importSkipsEmptyRecordsAndCountsTheRest()
 
 // A file another program made: columns without declared types, ids written as quoted text, other names
 // for the two columns no statement names.
+// The case-blind indexes of the former prefix search slowed every insert of an import: a file that has them
+// from an earlier version loses them when opened, and keeps the indexes of the joins and lookups.
+void tst_phonebookstore::onlyTheIndexesInUseAreKept()
+{
+    {
+        PhoneBookStore store(dbPath());
+        QVERIFY(store.open());
+    }
+    QVERIFY(sqlite3(QStringLiteral("create index contacts_by_name_nocase on contacts(name collate nocase);"
+                                   "create index contacts_by_mobile_nocase on contacts(mobile collate nocase);"))
+                .isEmpty());
+    PhoneBookStore store(dbPath());
+    QVERIFY(store.open());
+    QCOMPARE(sqlite3(QStringLiteral("select name from sqlite_master where type = 'index' order by name;")),
+             QStringLiteral("contacts_by_id\ncontacts_by_name\ncontactsgroup_by_contact\ncontactsgroup_by_group\n"
+                            "groups_by_name\n"));
+    QVERIFY(store.addContact({0, QStringLiteral("Ann"), QStringLiteral("1"), {}, {}, {}, {}}, std::nullopt));
+    QCOMPARE(store.search(QStringLiteral("an")).size(), 1);
+}
+
 void tst_phonebookstore::untypedDatabaseMadeBySqlite3IsReadAndWritten()
 {
     const QString made =
