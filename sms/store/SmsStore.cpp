@@ -86,6 +86,12 @@ bool SmsStore::ensureTable()
         return false;
     }
     m_stateColumn = quoted(columns.at(1));
+    QStringList listed{QStringLiteral("rowid")};
+    for (int i = 1; i < 5; ++i)
+        listed << quoted(columns.at(i));
+    // After upgrade() both exist, whatever the table had before.
+    listed << QStringLiteral("box") << QStringLiteral("reported");
+    m_listColumns = listed.join(QLatin1Char(','));
     return upgrade(columns);
 }
 
@@ -147,9 +153,10 @@ QList<SmsRecord> SmsStore::all()
     return select(QString(), {});
 }
 
+// Only the columns the list shows: every column SQLite hands out costs it a decode per row.
 std::unique_ptr<SmsReading> SmsStore::reading()
 {
-    return prepare(QString(), {});
+    return prepare(m_listColumns, 1, QString(), {});
 }
 
 std::optional<SmsRecord> SmsStore::byId(qint64 id)
@@ -160,9 +167,10 @@ std::optional<SmsRecord> SmsStore::byId(qint64 id)
 
 // Straight through SQLite: a QVariant for each value and a QSqlQuery step for each row cost more than
 // SQLite's own work, and a mailbox may hold a hundred thousand messages.
-std::unique_ptr<SmsReading> SmsStore::prepare(const QString& where, const QVariantList& values)
+std::unique_ptr<SmsReading> SmsStore::prepare(const QString& columns, int firstColumn, const QString& where,
+                                              const QVariantList& values)
 {
-    const QByteArray statement = QStringLiteral("select rowid, * from sms%1 order by rowid").arg(where).toUtf8();
+    const QByteArray statement = QStringLiteral("select %1 from sms%2 order by rowid").arg(columns, where).toUtf8();
     sqlite3* handle = PhoneBookStore::sqliteHandle(m_book.database());
     sqlite3_stmt* query = nullptr;
     if (!handle || sqlite3_prepare_v2(handle, statement.constData(), -1, &query, nullptr) != SQLITE_OK) {
@@ -172,16 +180,18 @@ std::unique_ptr<SmsReading> SmsStore::prepare(const QString& where, const QVaria
     }
     for (int i = 0; i < values.size(); ++i)
         sqlite3_bind_int64(query, i + 1, values[i].toLongLong());
-    return std::unique_ptr<SmsReading>(new SmsReading(this, query));
+    return std::unique_ptr<SmsReading>(new SmsReading(this, query, firstColumn));
 }
 
 QList<SmsRecord> SmsStore::select(const QString& where, const QVariantList& values)
 {
-    const std::unique_ptr<SmsReading> reading = prepare(where, values);
+    // After the rowid, "*" repeats the table's first column, its own id: the state is the third.
+    const std::unique_ptr<SmsReading> reading = prepare(QStringLiteral("rowid, *"), 2, where, values);
     return reading ? reading->next(std::numeric_limits<qsizetype>::max()) : QList<SmsRecord>();
 }
 
-SmsReading::SmsReading(SmsStore* store, sqlite3_stmt* query) : m_store(store), m_query(query)
+SmsReading::SmsReading(SmsStore* store, sqlite3_stmt* query, int firstColumn)
+    : m_store(store), m_query(query), m_state(firstColumn)
 {
     // rowid first, then the table's own columns by position; the later ones by name.
     for (int column = 0; column < sqlite3_column_count(query); ++column) {
@@ -210,22 +220,14 @@ QList<SmsRecord> SmsReading::next(qsizetype count)
     if (m_done)
         return records;
     records.reserve(std::min<qsizetype>(count, 4096));
-    // SQLite keeps the texts in UTF-8: read as such, they are decoded once, by Qt.
-    auto text = [this](int column) {
-        const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(m_query, column));
-        if (!chars)
-            return QString();
-        const int bytes = sqlite3_column_bytes(m_query, column);
-        return QString::fromUtf8(chars, bytes);
-    };
     int rc = SQLITE_ROW;
     while (records.size() < count && (rc = sqlite3_step(m_query)) == SQLITE_ROW) {
         SmsRecord r;
         r.id = sqlite3_column_int64(m_query, 0);
-        r.state = sqlite3_column_int(m_query, 2);
-        r.number = text(3);
-        r.content = text(4);
-        r.time = text(5);
+        r.state = sqlite3_column_int(m_query, m_state);
+        r.number = text(m_state + 1);
+        r.content = text(m_state + 2);
+        r.time = text(m_state + 3);
         r.box = m_box < 0 || sqlite3_column_type(m_query, m_box) == SQLITE_NULL ? SmsBox::None
                                                                                 : sqlite3_column_int(m_query, m_box);
         r.reported = m_reported >= 0 && sqlite3_column_int(m_query, m_reported) != 0;
@@ -246,6 +248,16 @@ QList<SmsRecord> SmsReading::next(qsizetype count)
         m_store->m_error.clear();
     }
     return records;
+}
+
+// SQLite keeps the texts in UTF-8: read as such, they are decoded once, by Qt. A null value stays a null
+// string; sqlite3_column_bytes() is asked after sqlite3_column_text(), as SQLite wants it.
+QString SmsReading::text(int column) const
+{
+    const auto* chars = reinterpret_cast<const char*>(sqlite3_column_text(m_query, column));
+    if (!chars)
+        return QString();
+    return QString::fromUtf8(chars, sqlite3_column_bytes(m_query, column));
 }
 
 int SmsStore::unreadCount()

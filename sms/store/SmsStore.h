@@ -55,10 +55,14 @@ public:
 
 private:
     friend class SmsStore;
-    SmsReading(SmsStore* store, sqlite3_stmt* query);
+    // `query` gives the rowid first, the state at `firstColumn`, then number, content and time; the
+    // later columns are found by name.
+    SmsReading(SmsStore* store, sqlite3_stmt* query, int firstColumn);
+    QString text(int column) const;
 
     SmsStore* m_store;
     sqlite3_stmt* m_query;
+    int m_state;
     int m_box = -1;
     int m_reported = -1;
     int m_reference = -1;
@@ -99,7 +103,9 @@ public:
 
     QList<SmsRecord> all();
     // A read of every message, handed over in parts (see SmsReading); nothing, with the reason in
-    // lastError(), when the statement cannot be made.
+    // lastError(), when the statement cannot be made. Its records carry what the message list shows (id,
+    // state, number, content, time, box, report mark); the delivery of sent messages is left out
+    // (reference -1, delivery NotAsked, no delivery time): byId() reads it for the one message asked about.
     std::unique_ptr<SmsReading> reading();
     std::optional<SmsRecord> byId(qint64 id);
     int unreadCount();
@@ -124,7 +130,9 @@ public:
 
 private:
     friend class SmsReading;
-    std::unique_ptr<SmsReading> prepare(const QString& where, const QVariantList& values);
+    // `columns` give the rowid first and the state at `firstColumn`, the number, content and time after it.
+    std::unique_ptr<SmsReading> prepare(const QString& columns, int firstColumn, const QString& where,
+                                        const QVariantList& values);
     bool ensureTable();
     QList<SmsRecord> select(const QString& where, const QVariantList& values);
     bool upgrade(const QStringList& columns);
@@ -139,4 +147,5 @@ private:
     bool m_open = false;
     bool m_upgraded = false;
     QString m_stateColumn;
+    QString m_listColumns; // what reading() selects: rowid, the second to fifth column by position, box, reported
 };

@@ -99,6 +99,8 @@ class tst_smsmodel : public QObject
 private slots:
     void init();
     void legacyTableIsReadByStateAndUpgraded();
+    void otherProgramsTablesLoadByPositionAndName_data();
+    void otherProgramsTablesLoadByPositionAndName();
     void cardStatesGiveTheirBoxes_data();
     void cardStatesGiveTheirBoxes();
     void mailboxRoundTripIsByteExact();
@@ -164,6 +166,58 @@ void tst_smsmodel::legacyTableIsReadByStateAndUpgraded()
     QCOMPARE(records.size(), 5);
     QCOMPARE(records.at(3).box, SmsBox::Draft);
     QCOMPARE(records.at(4).box, SmsBox::None);
+}
+
+void tst_smsmodel::otherProgramsTablesLoadByPositionAndName_data()
+{
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<QList<int>>("boxes");
+    QTest::addColumn<QList<bool>>("reported");
+    QTest::newRow("later columns in another order, after one of the other program's own")
+        << QStringList{QStringLiteral("create table sms(id integer primary key, st, num, body, at, note, "
+                                      "delivered text, reported integer, box integer, delivery, reference)"),
+                       QStringLiteral("insert into sms values(7, 3, '10086', 'sent', 't1', 'x', '2026-12-13', "
+                                      "1, 1, 1, 42)"),
+                       QStringLiteral("insert into sms values(9, '1', 10010, '', 't2', 'y', null, 0, null, -1, -1)")}
+        << QList<int>{SmsBox::Send, SmsBox::None} << QList<bool>{true, false};
+    QTest::newRow("quoted names, a rowid of its own and no later columns")
+        << QStringList{QStringLiteral("create table sms(\"k\"\"ey\", \"the state\", \"box\"\"no\", \"te xt\", "
+                                      "\"when\")"),
+                       QStringLiteral("insert into sms(rowid, \"k\"\"ey\", \"the state\", \"box\"\"no\", "
+                                      "\"te xt\", \"when\") values(7, 'a', 3, '10086', 'sent', 't1')"),
+                       QStringLiteral("insert into sms(rowid, \"k\"\"ey\", \"the state\", \"box\"\"no\", "
+                                      "\"te xt\", \"when\") values(9, 'b', '1', 10010, '', 't2')")}
+        << QList<int>{SmsBox::Send, SmsBox::Inbox} << QList<bool>{false, false};
+}
+
+// The list reads the columns it shows: the first five by position, box and report mark by name, wherever the
+// table has them; the ids, texts (a number stored as an integer as well), states and boxes match what the
+// whole records of the store say.
+void tst_smsmodel::otherProgramsTablesLoadByPositionAndName()
+{
+    QFETCH(QStringList, statements);
+    const QString db = path("Derudiz.db3");
+    sql(db, statements);
+    SmsStore store(db);
+    QVERIFY2(store.open(), qPrintable(store.lastError()));
+    StandardTableModel model;
+    QAbstractItemModelTester tester(&model);
+    QVERIFY(model.loadDB(store));
+    QCOMPARE(column(model, 1), QStringList({"10086", "10010"}));
+    QCOMPARE(column(model, 2), QStringList({"sent", ""}));
+    QCOMPARE(column(model, 3), QStringList({"t1", "t2"}));
+    QCOMPARE(column(model, 4), QStringList({"3", "1"}));
+    const QList<SmsRecord> records = store.all();
+    QCOMPARE(records.size(), 2);
+    for (int row = 0; row < 2; ++row) {
+        const SmsRecord listed = model.record(row);
+        QCOMPARE(listed.id, records.at(row).id);
+        QCOMPARE(listed.box, records.at(row).box);
+        QCOMPARE(listed.reported, records.at(row).reported);
+    }
+    QCOMPARE(QList<qint64>({records.at(0).id, records.at(1).id}), QList<qint64>({7, 9}));
+    QTEST(QList<int>({model.record(0).box, model.record(1).box}), "boxes");
+    QTEST(QList<bool>({model.record(0).reported, model.record(1).reported}), "reported");
 }
 
 void tst_smsmodel::cardStatesGiveTheirBoxes_data()
