@@ -140,6 +140,11 @@ void PinPrompt::finished(const Outcome& outcome)
         accept();
         return;
     }
+    // The request above the fields keeps the count up to date, so the dialog never shows two different ones. A
+    // PIN that used the last attempt leaves the PUK's count, which the error line gives.
+    if (outcome.result == DEV_CME_INCORRECT_PASSWORD && outcome.attemptsLeft >= 0)
+        m_text->setText(langText(m_kind == Kind::Pin ? Lang::PinPromptText : Lang::PukPromptText)
+                            .arg(attemptsText(outcome.attemptsLeft)));
     const bool wrong = outcome.result == DEV_CME_INCORRECT_PASSWORD || outcome.result == DEV_CME_SIM_PUK_REQUIRED;
     m_error->setText(wrong ? langText(Lang::PinPromptWrong).arg(attemptsText(outcome.attemptsLeft))
                            : langText(Lang::PinPromptFailed).arg(devResultText(outcome.result, currentLangId())));

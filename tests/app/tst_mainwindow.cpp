@@ -967,6 +967,8 @@ void tst_mainwindow::lockedSimAsksForItsCode()
     QTRY_VERIFY(prompt->findChild<QLabel*>(QStringLiteral("pinPromptError"))->isVisible());
     QCOMPARE(prompt->findChild<QLabel*>(QStringLiteral("pinPromptError"))->text(),
              QStringLiteral("The code was not accepted. Attempts left: 2"));
+    QCOMPARE(prompt->findChild<QLabel*>(QStringLiteral("pinPromptText"))->text(),
+             QStringLiteral("The SIM card asks for its PIN. Attempts left: 2"));
     QVERIFY(code->text().isEmpty());
     QTest::qWait(300);
     {
