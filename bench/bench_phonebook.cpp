@@ -1,8 +1,8 @@
 // The phone book at 10,000 contacts in 50 groups: tree refresh, search, import of a 10,000-card vCard file
 // and CSV export, beside the yardstick of the sqlite3 command line inserting the same rows in one
 // transaction. Run offscreen: QT_QPA_PLATFORM=offscreen build/bench/bench_phonebook
-#include "ContactCsv.h"
 #include "Allocator.h"
+#include "ContactCsv.h"
 #include "ContactImport.h"
 #include "PhoneBookStore.h"
 #include "d_phone.h"

@@ -863,9 +863,7 @@ QString langText(Lang entry, int langId)
     const auto row = static_cast<qsizetype>(entry);
     if (row < 0 || row >= static_cast<qsizetype>(std::size(kTable)))
         return {};
-    if (langId < 0 || langId >= LangCount)
-        langId = LangEnglish;
-    return decodedColumn(langId)[row];
+    return decodedColumn(langId)[row]; // an unknown language reads the English column
 }
 
 QString decodedLangText(Lang entry, int langId)

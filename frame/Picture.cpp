@@ -159,7 +159,7 @@ QImage readPicture(const QString& name, const QSize& size)
 QImage loadPicture(const QString& name, const QSize& size)
 {
     constexpr qsizetype kLargestCachedBytes = 256 * 1024;
-    // Buttons load their strip on every hover; drawing a vector picture once per size is enough.
+    // A picture asked for again (an icon, the same picture in several windows) is drawn or decoded once per size.
     static QHash<QString, QImage> cache;
     const QString key =
         name + QLatin1Char('@') + QString::number(size.width()) + QLatin1Char('x') + QString::number(size.height());

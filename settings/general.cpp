@@ -175,7 +175,8 @@ void general::on_GenealSaveBtn_clicked()
     const QString path = QDir::fromNativeSeparators(m_path->text().trimmed());
     const QFileInfo file(path);
     if (path.isEmpty() || !file.isAbsolute() || !file.absoluteDir().exists() || file.isDir()) {
-        MessageBox::information(this, QStringLiteral("LinkDesk"), langText(Lang::UserDataFileBad).arg(QDir::toNativeSeparators(path)));
+        MessageBox::information(this, QStringLiteral("LinkDesk"),
+                                langText(Lang::UserDataFileBad).arg(QDir::toNativeSeparators(path)));
         return;
     }
 #ifndef Q_OS_WIN

@@ -177,6 +177,16 @@ Contact rowContact(sqlite3_stmt* statement, int columns)
     return c;
 }
 
+// The members of one group, the group's id bound as the one value, with the columns asked for. Ids written by
+// another program may be texts: cast() compares them as numbers.
+QString groupMembers(const char* columns)
+{
+    return QStringLiteral("select %1 from contacts, contactsgroup "
+                          "where contacts.id = cast(contactsgroup.contacts_id as integer) "
+                          "and contactsgroup.groups_id = cast(? as integer)")
+        .arg(QLatin1String(columns));
+}
+
 // The function's user data is the store's slot for the search under way.
 void matchContact(sqlite3_context* context, int, sqlite3_value** args)
 {
@@ -457,10 +467,7 @@ QList<Contact> PhoneBookStore::contacts()
 
 QList<Contact> PhoneBookStore::groupContacts(qint64 groupId)
 {
-    return readRows(QStringLiteral("select contacts.* from contacts, contactsgroup "
-                                   "where contacts.id = cast(contactsgroup.contacts_id as integer) "
-                                   "and contactsgroup.groups_id = cast(? as integer)"),
-                    groupId);
+    return readRows(groupMembers("contacts.*"), groupId);
 }
 
 QList<Contact> PhoneBookStore::contactList()
@@ -470,10 +477,7 @@ QList<Contact> PhoneBookStore::contactList()
 
 QList<Contact> PhoneBookStore::groupContactList(qint64 groupId)
 {
-    return readRows(QStringLiteral("select contacts.id, contacts.name, contacts.mobile from contacts, contactsgroup "
-                                   "where contacts.id = cast(contactsgroup.contacts_id as integer) "
-                                   "and contactsgroup.groups_id = cast(? as integer)"),
-                    groupId);
+    return readRows(groupMembers("contacts.id, contacts.name, contacts.mobile"), groupId);
 }
 
 // A membership of a group that no longer exists counts as none.
@@ -583,7 +587,7 @@ QList<Contact> PhoneBookStore::search(const QString& text)
         found.removeIf([&search](const Contact& c) { return !search.matches(c.name, c.mobile); });
         return found;
     }
-    // SQLite tests each contact where it reads the row; only the matching rows are read through Qt.
+    // SQLite tests each contact as it steps through the table; only the matching rows become contacts.
     m_search = &search;
     QList<Contact> found =
         readRows(QStringLiteral("select * from contacts where %1(name, mobile)").arg(sql(kMatcherName)));

@@ -167,7 +167,7 @@ std::optional<SmsRecord> SmsStore::byId(qint64 id)
 
 // Straight through SQLite: a QVariant for each value and a QSqlQuery step for each row cost more than
 // SQLite's own work, and a mailbox may hold a hundred thousand messages.
-std::unique_ptr<SmsReading> SmsStore::prepare(const QString& columns, int firstColumn, const QString& where,
+std::unique_ptr<SmsReading> SmsStore::prepare(const QString& columns, int stateColumn, const QString& where,
                                               const QVariantList& values)
 {
     const QByteArray statement = QStringLiteral("select %1 from sms%2 order by rowid").arg(columns, where).toUtf8();
@@ -180,7 +180,7 @@ std::unique_ptr<SmsReading> SmsStore::prepare(const QString& columns, int firstC
     }
     for (int i = 0; i < values.size(); ++i)
         sqlite3_bind_int64(query, i + 1, values[i].toLongLong());
-    return std::unique_ptr<SmsReading>(new SmsReading(this, query, firstColumn));
+    return std::unique_ptr<SmsReading>(new SmsReading(this, query, stateColumn));
 }
 
 QList<SmsRecord> SmsStore::select(const QString& where, const QVariantList& values)
@@ -190,8 +190,8 @@ QList<SmsRecord> SmsStore::select(const QString& where, const QVariantList& valu
     return reading ? reading->next(std::numeric_limits<qsizetype>::max()) : QList<SmsRecord>();
 }
 
-SmsReading::SmsReading(SmsStore* store, sqlite3_stmt* query, int firstColumn)
-    : m_store(store), m_query(query), m_state(firstColumn)
+SmsReading::SmsReading(SmsStore* store, sqlite3_stmt* query, int stateColumn)
+    : m_store(store), m_query(query), m_state(stateColumn)
 {
     // rowid first, then the table's own columns by position; the later ones by name.
     for (int column = 0; column < sqlite3_column_count(query); ++column) {

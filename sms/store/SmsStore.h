@@ -55,9 +55,9 @@ public:
 
 private:
     friend class SmsStore;
-    // `query` gives the rowid first, the state at `firstColumn`, then number, content and time; the
+    // `query` gives the rowid first, the state at `stateColumn`, then number, content and time; the
     // later columns are found by name.
-    SmsReading(SmsStore* store, sqlite3_stmt* query, int firstColumn);
+    SmsReading(SmsStore* store, sqlite3_stmt* query, int stateColumn);
     QString text(int column) const;
 
     SmsStore* m_store;
@@ -130,8 +130,8 @@ public:
 
 private:
     friend class SmsReading;
-    // `columns` give the rowid first and the state at `firstColumn`, the number, content and time after it.
-    std::unique_ptr<SmsReading> prepare(const QString& columns, int firstColumn, const QString& where,
+    // `columns` give the rowid first and the state at `stateColumn`, the number, content and time after it.
+    std::unique_ptr<SmsReading> prepare(const QString& columns, int stateColumn, const QString& where,
                                         const QVariantList& values);
     bool ensureTable();
     QList<SmsRecord> select(const QString& where, const QVariantList& values);

@@ -247,23 +247,33 @@ void tst_frame::picturesLoadWhateverTheirSuffix()
 
 namespace {
 
-// A 32-bit BMP of `picture`: the build's form (top-down, pixels at 56, fourth byte 0xFF) unless told otherwise.
-QByteArray bitmap(const QImage& picture, bool topDown = true, quint32 offset = 56, quint8 fourth = 0xFF)
+// A 32-bit BMP of `width` x `height` pixels at `offset`, its file header and the fields every header has written:
+// `headerSize` 40 is the plain header, 124 the version 5 one.
+QByteArray bitmapFile(int width, int height, quint32 offset, quint32 headerSize, bool topDown, quint32 compression)
 {
-    const int w = picture.width();
-    const int h = picture.height();
-    QByteArray bytes(offset + w * h * 4, '\0');
+    QByteArray bytes(offset + width * height * 4, '\0');
     char* at = bytes.data();
     at[0] = 'B';
     at[1] = 'M';
     qToLittleEndian<quint32>(quint32(bytes.size()), at + 2);
     qToLittleEndian<quint32>(offset, at + 10);
-    qToLittleEndian<quint32>(40, at + 14);
-    qToLittleEndian<qint32>(w, at + 18);
-    qToLittleEndian<qint32>(topDown ? -h : h, at + 22);
+    qToLittleEndian<quint32>(headerSize, at + 14);
+    qToLittleEndian<qint32>(width, at + 18);
+    qToLittleEndian<qint32>(topDown ? -height : height, at + 22);
     qToLittleEndian<quint16>(1, at + 26);
     qToLittleEndian<quint16>(32, at + 28);
-    qToLittleEndian<quint32>(quint32(w * h * 4), at + 34);
+    qToLittleEndian<quint32>(compression, at + 30);
+    qToLittleEndian<quint32>(quint32(width * height * 4), at + 34);
+    return bytes;
+}
+
+// A 32-bit BMP of `picture`: the build's form (top-down, pixels at 56, fourth byte 0xFF) unless told otherwise.
+QByteArray bitmap(const QImage& picture, bool topDown = true, quint32 offset = 56, quint8 fourth = 0xFF)
+{
+    const int w = picture.width();
+    const int h = picture.height();
+    QByteArray bytes = bitmapFile(w, h, offset, 40, topDown, 0);
+    char* at = bytes.data();
     for (int row = 0; row < h; ++row) {
         const int y = topDown ? row : h - 1 - row;
         for (int x = 0; x < w; ++x) {
@@ -285,19 +295,8 @@ QByteArray alphaBitmap(const QImage& picture, quint32 alphaMask = 0xFF000000)
     constexpr quint32 Offset = 140;
     const int w = picture.width();
     const int h = picture.height();
-    QByteArray bytes(Offset + w * h * 4, '\0');
+    QByteArray bytes = bitmapFile(w, h, Offset, 124, true, 3);
     char* at = bytes.data();
-    at[0] = 'B';
-    at[1] = 'M';
-    qToLittleEndian<quint32>(quint32(bytes.size()), at + 2);
-    qToLittleEndian<quint32>(Offset, at + 10);
-    qToLittleEndian<quint32>(124, at + 14);
-    qToLittleEndian<qint32>(w, at + 18);
-    qToLittleEndian<qint32>(-h, at + 22);
-    qToLittleEndian<quint16>(1, at + 26);
-    qToLittleEndian<quint16>(32, at + 28);
-    qToLittleEndian<quint32>(3, at + 30);
-    qToLittleEndian<quint32>(quint32(w * h * 4), at + 34);
     qToLittleEndian<quint32>(0x00FF0000, at + 54);
     qToLittleEndian<quint32>(0x0000FF00, at + 58);
     qToLittleEndian<quint32>(0x000000FF, at + 62);
