@@ -1,9 +1,11 @@
 #include "SyncCore.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 SyncVariant SyncVariant::string(std::optional<SyncText> text)
 {
@@ -200,26 +202,29 @@ bool fillRecord(const SyncContactItem& item, const SyncFieldMap& map, SyncRecord
     return true;
 }
 
-int readItems(SyncItems& items, int total, const SyncFieldMap& map, SyncRecord* array)
+// Records are grown in a vector and handed out as an array of exactly their number.
+std::vector<SyncRecord> readItems(SyncItems& items, int expected, const SyncFieldMap& map)
 {
-    int filled = 0;
-    for (int k = 0; k < total; ++k) {
+    std::vector<SyncRecord> records;
+    records.reserve(static_cast<std::size_t>(std::max(expected, 0)));
+    for (;;) {
         const SyncContactItem* item = nullptr;
         const SyncItems::Next next = items.next(&item);
         if (next == SyncItems::Next::Failed)
             break;
         if (next == SyncItems::Next::NotContact || !item)
             continue;
-        if (!fillRecord(*item, map, array[filled]))
+        SyncRecord record{};
+        if (!fillRecord(*item, map, record))
             break;
-        ++filled;
+        records.push_back(record);
     }
-    return filled;
+    return records;
 }
 
 } // namespace
 
-void syncRead(SyncApplication* application, const SyncFieldMap& map, SyncRecord** records, int32_t* count)
+void syncRead(SyncApplication* application, const SyncFieldMap& map, SyncRecord** records, int32_t* count, int* error)
 {
     *records = nullptr;
     *count = 0;
@@ -228,17 +233,22 @@ void syncRead(SyncApplication* application, const SyncFieldMap& map, SyncRecord*
     const auto ns = application->getNamespace(u"MAPI");
     const auto folder = ns ? ns->defaultFolder(SYNC_CONTACTS_FOLDER) : nullptr;
     const auto items = folder ? folder->items() : nullptr;
-    const int total = items ? items->count() : 0;
-    if (total <= 0)
+    if (!items)
         return;
-    auto* array = new SyncRecord[static_cast<std::size_t>(total)]();
-    const int filled = readItems(*items, total, map, array);
-    if (filled == 0) {
-        delete[] array;
+    std::vector<SyncRecord> read = readItems(*items, items->count(), map);
+    if (const int failure = items->error(); failure != SYNC_OK) {
+        for (SyncRecord& record : read)
+            clearRecord(record);
+        if (error)
+            *error = failure;
         return;
     }
+    if (read.empty())
+        return;
+    auto* array = new SyncRecord[read.size()];
+    std::copy(read.begin(), read.end(), array);
     *records = array;
-    *count = filled;
+    *count = static_cast<int32_t>(read.size());
 }
 
 void syncRelease(SyncRecord* records, int32_t count)

@@ -85,11 +85,16 @@ class SyncItems
 public:
     enum class Next { Contact, NotContact, Failed };
     virtual ~SyncItems() = default;
+    // How many items the walk is expected to meet, 0 when that is not known beforehand: room is made for
+    // them, but the walk itself goes on until next() says Failed.
     virtual int count() const = 0;
     // Moves to the next item (the first on the first call). A contact is handed out through `item`, valid
     // until the next call; an item that is not a contact (a distribution list) is skipped; Failed ends the
     // walk.
     virtual Next next(const SyncContactItem** item) = 0;
+    // After Failed: SYNC_OK when the walk came to the end of the items, else the SYNC_ERR_ code of the
+    // address book failure that ended it, and the records read are not handed out.
+    virtual int error() const { return SYNC_OK; }
 };
 
 class SyncFolder
@@ -128,6 +133,8 @@ using SyncFieldMap = std::array<int32_t, SYNC_SLOTS>;
 // Reads every contact item of the application's default contacts folder into a new array, slot by slot
 // while the map's codes are positive. Items that are not contacts are left out, and a failure after the
 // folder was reached ends the walk with the records read before it, so the array holds exactly `*count`
-// records. Null and 0 when there is nothing to read.
-void syncRead(SyncApplication* application, const SyncFieldMap& map, SyncRecord** records, int32_t* count);
+// records. Null and 0 when there is nothing to read, and when the items report an error, which then goes
+// to `error`.
+void syncRead(SyncApplication* application, const SyncFieldMap& map, SyncRecord** records, int32_t* count,
+              int* error = nullptr);
 void syncRelease(SyncRecord* records, int32_t count);

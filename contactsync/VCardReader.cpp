@@ -427,15 +427,35 @@ QByteArray asUtf8(const QByteArray& bytes)
 
 } // namespace
 
-QList<VCard> parseVCards(const QByteArray& input, const std::function<bool()>& cancelled)
-{
-    QList<VCard> cards;
+struct VCardStream::State {
+    State(const QByteArray& input, std::function<bool()> cancelledBy)
+        : bytes(asUtf8(input)), cancelled(std::move(cancelledBy)), lines(bytes, cancelled)
+    {
+    }
+    const QByteArray bytes;
+    const std::function<bool()> cancelled;
+    LogicalLines lines;
     int depth = 0; // inside nested cards (2.1 AGENT) nothing is taken
     VCard card;
-    const QByteArray bytes = asUtf8(input);
-    LogicalLines lines(bytes, cancelled);
+};
+
+VCardStream::VCardStream(const QByteArray& bytes, std::function<bool()> cancelled)
+    : m_state(std::make_unique<State>(bytes, std::move(cancelled)))
+{
+}
+
+VCardStream::~VCardStream() = default;
+
+bool VCardStream::stopped() const
+{
+    return m_state->lines.stopped();
+}
+
+bool VCardStream::next(VCard* out)
+{
+    State& s = *m_state;
     QByteArrayView line;
-    while (lines.next(&line)) {
+    while (s.lines.next(&line)) {
         const auto raw = splitLine(line);
         if (!raw)
             continue; // blank lines, 2.1 base64 continuation lines, noise between cards
@@ -443,23 +463,39 @@ QList<VCard> parseVCards(const QByteArray& input, const std::function<bool()>& c
         const bool end = !begin && sameWord(raw->name, "END");
         const bool vcard = (begin || end) && sameWord(raw->value.trimmed(), "VCARD");
         if (begin && vcard) {
-            if (depth++ == 0)
-                card = VCard();
+            if (s.depth++ == 0)
+                s.card = VCard();
             continue;
         }
         if (end && vcard) {
-            if (depth > 0 && --depth == 0)
-                cards.append(std::move(card));
+            if (s.depth > 0 && --s.depth == 0) {
+                *out = std::move(s.card);
+                return true;
+            }
             continue;
         }
-        if (depth != 1)
+        if (s.depth != 1)
             continue;
         if (sameWord(raw->name, "VERSION"))
-            card.version = raw->value.trimmed().toByteArray();
+            s.card.version = raw->value.trimmed().toByteArray();
         else if (!isSkipped(raw->name))
-            card.properties.append(decodeProperty(*raw, card.version != "2.1"));
+            s.card.properties.append(decodeProperty(*raw, s.card.version != "2.1"));
     }
-    if (depth > 0 && !lines.stopped())
+    // A card left open at the end counts, unless the reading was stopped.
+    if (s.depth > 0 && !s.lines.stopped()) {
+        s.depth = 0;
+        *out = std::move(s.card);
+        return true;
+    }
+    return false;
+}
+
+QList<VCard> parseVCards(const QByteArray& input, const std::function<bool()>& cancelled)
+{
+    QList<VCard> cards;
+    VCardStream stream(input, cancelled);
+    VCard card;
+    while (stream.next(&card))
         cards.append(std::move(card));
     return cards;
 }

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // One property line of a vCard, decoded: its value bytes have been through quoted-printable and the
@@ -50,6 +51,25 @@ Q_DECLARE_TYPEINFO(VCard, Q_RELOCATABLE_TYPE);
 // `cancelled` is asked every few thousand lines; when it answers true the reading stops with the cards
 // read so far.
 QList<VCard> parseVCards(const QByteArray& bytes, const std::function<bool()>& cancelled = {});
+
+// The same reading one card at a time, so a large address book need not be held as cards all at once.
+class VCardStream
+{
+public:
+    explicit VCardStream(const QByteArray& bytes, std::function<bool()> cancelled = {});
+    ~VCardStream();
+    VCardStream(const VCardStream&) = delete;
+    VCardStream& operator=(const VCardStream&) = delete;
+
+    // The next card; false at the end of the input and once `cancelled` said so.
+    bool next(VCard* card);
+    // Whether the reading ended because `cancelled` said so.
+    bool stopped() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
 
 // The date of a BDAY or ANNIVERSARY value: 1980-05-01, 19800501, 1980-05-01T10:00:00Z, or --0501 (4.0, no
 // year given: the year reads as 1900).

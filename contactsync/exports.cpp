@@ -30,7 +30,7 @@ int CONTACTSYNC_CALL SyncFromOutlook(SyncRecord** records, int32_t* count)
     {
         // The address book's objects are all released before the array is handed out.
         const auto application = createSyncApplication(&error);
-        syncRead(application.get(), g_map, &array, &n);
+        syncRead(application.get(), g_map, &array, &n, &error);
     }
     if (syncCancelled()) {
         // What was read before the stop is no address book: nothing is handed out.

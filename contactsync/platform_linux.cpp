@@ -9,6 +9,8 @@
 #include <QMutex>
 
 #include <atomic>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -23,91 +25,107 @@ constexpr qint64 ReadChunk = 4 * 1024 * 1024;
 // stays below this.
 constexpr qint64 MaxFileBytes = 256LL * 1024 * 1024;
 
-class VCardItems : public SyncItems
-{
-public:
-    // The list is shared with the folder that made it: reading it through a const reference copies each
-    // card's implicitly shared parts, where moving out of it would first copy every card of the list.
-    explicit VCardItems(const QList<VCard>& cards)
-    {
-        m_items.reserve(static_cast<std::size_t>(cards.size()));
-        for (const VCard& card : cards)
-            m_items.emplace_back(card);
-    }
-    int count() const override { return static_cast<int>(m_items.size()); }
-    Next next(const SyncContactItem** item) override
-    {
-        if (m_next >= m_items.size() || syncCancelled())
-            return Next::Failed;
-        *item = &m_items[m_next++];
-        return Next::Contact;
-    }
-
-private:
-    std::vector<VCardContactItem> m_items;
-    std::size_t m_next = 0;
-};
-
-class VCardFolder : public SyncFolder
-{
-public:
-    explicit VCardFolder(QList<VCard> cards) : m_cards(std::move(cards)) {}
-    std::unique_ptr<SyncItems> items() override { return std::make_unique<VCardItems>(m_cards); }
-
-private:
-    QList<VCard> m_cards;
-};
-
-class VCardNamespace : public SyncNamespace
-{
-public:
-    explicit VCardNamespace(QList<VCard> cards) : m_cards(std::move(cards)) {}
-    std::unique_ptr<SyncFolder> defaultFolder(int kind) override
-    {
-        return kind == SYNC_CONTACTS_FOLDER ? std::make_unique<VCardFolder>(m_cards) : nullptr;
-    }
-
-private:
-    QList<VCard> m_cards;
-};
-
-class VCardApplication : public SyncApplication
-{
-public:
-    explicit VCardApplication(QList<VCard> cards) : m_cards(std::move(cards)) {}
-    std::unique_ptr<SyncNamespace> getNamespace(const SyncText& type) override
-    {
-        return type == u"MAPI" ? std::make_unique<VCardNamespace>(m_cards) : nullptr;
-    }
-
-private:
-    QList<VCard> m_cards;
-};
-
-int readFile(const QString& path, QList<VCard>* cards)
+int readFile(const QString& path, QByteArray* bytes)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return SYNC_ERR_UNREADABLE;
     if (file.size() > MaxFileBytes)
         return SYNC_ERR_TOO_LARGE;
-    QByteArray bytes;
-    bytes.reserve(file.size());
+    bytes->clear();
+    bytes->reserve(file.size());
     while (!file.atEnd() && !syncCancelled()) {
         const QByteArray part = file.read(ReadChunk);
         if (part.isEmpty() && file.error() != QFileDevice::NoError)
             return SYNC_ERR_UNREADABLE;
         if (part.isEmpty())
             break;
-        if (bytes.size() + part.size() > MaxFileBytes)
+        if (bytes->size() + part.size() > MaxFileBytes)
             return SYNC_ERR_TOO_LARGE; // grew while being read
-        bytes.append(part);
+        bytes->append(part);
     }
-    if (file.error() != QFileDevice::NoError)
-        return SYNC_ERR_UNREADABLE;
-    cards->append(parseVCards(bytes, syncCancelled));
-    return SYNC_OK;
+    return file.error() == QFileDevice::NoError ? SYNC_OK : SYNC_ERR_UNREADABLE;
 }
+
+// The cards of the files in turn, each read when the walk comes to it: only one file's bytes and one card are
+// held at a time, however large the address book.
+class VCardItems : public SyncItems
+{
+public:
+    explicit VCardItems(QStringList files) : m_files(std::move(files)) {}
+    // Not known before the files are read: the walk ends at the last card.
+    int count() const override { return 0; }
+    Next next(const SyncContactItem** item) override
+    {
+        m_current.reset();
+        VCard card;
+        while (m_error == SYNC_OK && !syncCancelled()) {
+            if (m_stream && m_stream->next(&card)) {
+                ++m_cards;
+                *item = &m_current.emplace(std::move(card));
+                return Next::Contact;
+            }
+            if (m_stream && m_stream->stopped())
+                break;
+            m_stream.reset();
+            if (m_nextFile >= m_files.size()) {
+                if (m_cards == 0)
+                    m_error = SYNC_ERR_NOT_VCARD;
+                break;
+            }
+            QByteArray bytes;
+            m_error = readFile(m_files[m_nextFile++], &bytes);
+            if (m_error == SYNC_OK)
+                m_stream = std::make_unique<VCardStream>(bytes, syncCancelled);
+        }
+        return Next::Failed;
+    }
+    int error() const override { return m_error; }
+
+private:
+    const QStringList m_files;
+    qsizetype m_nextFile = 0;
+    std::unique_ptr<VCardStream> m_stream;
+    std::optional<VCardContactItem> m_current;
+    int m_cards = 0;
+    int m_error = SYNC_OK;
+};
+
+class VCardFolder : public SyncFolder
+{
+public:
+    explicit VCardFolder(QStringList files) : m_files(std::move(files)) {}
+    std::unique_ptr<SyncItems> items() override { return std::make_unique<VCardItems>(m_files); }
+
+private:
+    QStringList m_files;
+};
+
+class VCardNamespace : public SyncNamespace
+{
+public:
+    explicit VCardNamespace(QStringList files) : m_files(std::move(files)) {}
+    std::unique_ptr<SyncFolder> defaultFolder(int kind) override
+    {
+        return kind == SYNC_CONTACTS_FOLDER ? std::make_unique<VCardFolder>(m_files) : nullptr;
+    }
+
+private:
+    QStringList m_files;
+};
+
+class VCardApplication : public SyncApplication
+{
+public:
+    explicit VCardApplication(QStringList files) : m_files(std::move(files)) {}
+    std::unique_ptr<SyncNamespace> getNamespace(const SyncText& type) override
+    {
+        return type == u"MAPI" ? std::make_unique<VCardNamespace>(m_files) : nullptr;
+    }
+
+private:
+    QStringList m_files;
+};
 
 QStringList sourceFiles(const QString& source, int* error)
 {
@@ -167,18 +185,9 @@ std::unique_ptr<SyncApplication> createSyncApplication(int* error)
     const QStringList files = sourceFiles(source, error);
     if (*error != SYNC_OK)
         return nullptr;
-    QList<VCard> cards;
-    for (const QString& file : files) {
-        if ((*error = readFile(file, &cards)) != SYNC_OK)
-            return nullptr;
-        if (syncCancelled()) {
-            *error = SYNC_ERR_CANCELLED;
-            return nullptr;
-        }
-    }
-    if (cards.isEmpty()) {
+    if (files.isEmpty()) {
         *error = SYNC_ERR_NOT_VCARD;
         return nullptr;
     }
-    return std::make_unique<VCardApplication>(std::move(cards));
+    return std::make_unique<VCardApplication>(files);
 }

@@ -43,29 +43,37 @@ std::array<int, 6> importFieldCodes(const QStringList& mapped)
 namespace {
 
 // QString::fromUtf16() reads a leading byte-order mark as one and drops it, and its scan for one costs as much
-// as the copy; a text that does not start with one is taken as the code units it is.
+// as the copy; a text that does not start with one is read where the library put it, without a copy.
 QString recordText(const SyncChar* text)
 {
     const auto* units = reinterpret_cast<const char16_t*>(text);
     const std::u16string_view view(units);
     if (!view.empty() && (view.front() == 0xFEFF || view.front() == 0xFFFE))
         return QString::fromUtf16(units, static_cast<qsizetype>(view.size()));
-    return QString(reinterpret_cast<const QChar*>(units), static_cast<qsizetype>(view.size()));
+    return QString::fromRawData(reinterpret_cast<const QChar*>(units), static_cast<qsizetype>(view.size()));
 }
 
-QList<ImportRecord> takeRecords(SyncRecord* records, int32_t count)
+// The library's records, released when the texts read from them are no longer used.
+struct SyncRecords {
+    SyncRecord* records = nullptr;
+    int32_t count = 0;
+    SyncRecords() = default;
+    SyncRecords(const SyncRecords&) = delete;
+    SyncRecords& operator=(const SyncRecords&) = delete;
+    ~SyncRecords() { SyncRelease(records, count); }
+};
+
+QList<ImportRecord> viewRecords(const SyncRecords& records)
 {
     QList<ImportRecord> list;
-    list.reserve(count);
-    for (int32_t k = 0; k < count; ++k) {
-        ImportRecord record;
+    list.reserve(records.count);
+    for (int32_t k = 0; k < records.count; ++k) {
+        ImportRecord& record = list.emplace_back();
         for (std::size_t i = 0; i < record.size(); ++i) {
-            if (const SyncChar* text = records[k].slot[i].text)
+            if (const SyncChar* text = records.records[k].slot[i].text)
                 record[i] = recordText(text);
         }
-        list.append(record);
     }
-    SyncRelease(records, count);
     return list;
 }
 
@@ -83,13 +91,13 @@ ImportOutcome importFromAddressBook(const QString& databasePath, const QString& 
         map[i][1] = codes[i];
     SyncSetSource(reinterpret_cast<const SyncChar*>(source.utf16()));
     SyncResMap(map);
-    SyncRecord* records = nullptr;
-    int32_t count = 0;
+    SyncRecords records;
     SyncSetCancel(cancel);
-    SyncFromOutlook(&records, &count);
+    SyncFromOutlook(&records.records, &records.count);
     SyncSetCancel(nullptr);
     outcome.sourceError = SyncLastError();
-    const QList<ImportRecord> list = takeRecords(records, count);
+    // Declared after `records`, so these views into them go first.
+    const QList<ImportRecord> list = viewRecords(records);
     if (cancelled() || outcome.sourceError == SYNC_ERR_CANCELLED) {
         outcome.cancelled = true;
         outcome.sourceError = SYNC_OK;

@@ -798,7 +798,9 @@ ImportCounts PhoneBookStore::importRecords(const QList<ImportRecord>& records, c
         for (int slot = 0; ok && slot < 6; ++slot) {
             const QString& value = record[static_cast<std::size_t>(slot)];
             // Empty, never NULL: the windows and the CSV export read every field as text.
-            const void* data = value.isNull() ? static_cast<const void*>(empty) : value.utf16();
+            // constData(), not utf16(): the importer's texts are views into its records, which utf16() would
+            // copy to end them with a zero that the explicit length makes needless.
+            const void* data = value.isNull() ? static_cast<const void*>(empty) : value.constData();
             ok = sqlite3_bind_text16(insert, slot + 2, data, static_cast<int>(value.size() * 2), SQLITE_STATIC) ==
                  SQLITE_OK;
         }

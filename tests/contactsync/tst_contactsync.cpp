@@ -21,6 +21,8 @@ private slots:
     void everyVariantTypeLandsInItsSlot();
     void exportsReadAFolderOfVCards();
     void exportsReportWhyNothingWasRead();
+    void aFolderIsReadFileByFile_data();
+    void aFolderIsReadFileByFile();
 };
 
 namespace {
@@ -250,6 +252,58 @@ void tst_contactsync::exportsReportWhyNothingWasRead()
     SyncFromOutlook(&records, &count);
     QCOMPARE(SyncLastError(), int(SYNC_ERR_NOT_VCARD));
     QCOMPARE(count, 0);
+}
+
+// The files of a folder are read one after the other as the walk reaches them: a file that cannot be read
+// after others were ends the import with nothing handed out and the reason, a file without cards between
+// others is passed over, and cards come out in file order.
+void tst_contactsync::aFolderIsReadFileByFile_data()
+{
+    QTest::addColumn<QStringList>("files"); // in name order; "big" is a file over the size the reader accepts
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QStringList>("names");
+    const QString ann = QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nEND:VCARD\r\n");
+    const QString two = QStringLiteral(
+        "BEGIN:VCARD\nFN:Bo\nEND:VCARD\nBEGIN:VCARD\nFN:Cy\nEND:VCARD\nBEGIN:VCARD\nFN:Di\n"); // last left open
+    QTest::newRow("cards of every file, in order")
+        << QStringList{ann, two} << int(SYNC_OK) << QStringList{QStringLiteral("Ann"), QStringLiteral("Bo"),
+                                                                QStringLiteral("Cy"), QStringLiteral("Di")};
+    QTest::newRow("a file without cards in between") << QStringList{ann, QStringLiteral("just a note\n"), ann}
+                                                     << int(SYNC_OK)
+                                                     << QStringList{QStringLiteral("Ann"), QStringLiteral("Ann")};
+    QTest::newRow("too large after a good one")
+        << QStringList{ann, QStringLiteral("big")} << int(SYNC_ERR_TOO_LARGE) << QStringList{};
+    QTest::newRow("no file has a card") << QStringList{QStringLiteral("a\n"), QString()} << int(SYNC_ERR_NOT_VCARD)
+                                        << QStringList{};
+}
+
+void tst_contactsync::aFolderIsReadFileByFile()
+{
+    QFETCH(QStringList, files);
+    QFETCH(int, error);
+    QFETCH(QStringList, names);
+    QTemporaryDir dir;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        QFile file(dir.filePath(QStringLiteral("%1.vcf").arg(i)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (files[i] == QLatin1String("big"))
+            QVERIFY(file.resize(257LL * 1024 * 1024)); // sparse: nothing is written
+        else
+            file.write(files[i].toUtf8());
+    }
+    SyncSetSource(reinterpret_cast<const SyncChar*>(dir.path().utf16()));
+    const int32_t map[6][2] = {{0, 5}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}};
+    QCOMPARE(SyncResMap(map), 0);
+    SyncRecord* records = nullptr;
+    int32_t count = -1;
+    SyncFromOutlook(&records, &count);
+    QCOMPARE(SyncLastError(), error);
+    QStringList read;
+    for (int32_t k = 0; k < count; ++k)
+        read.append(slotText(records[k], 0));
+    QCOMPARE(read, names);
+    QCOMPARE(records == nullptr, names.isEmpty());
+    SyncRelease(records, count);
 }
 
 QTEST_GUILESS_MAIN(tst_contactsync)
