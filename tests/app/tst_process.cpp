@@ -21,6 +21,7 @@ private slots:
     void secondStartRaisesTheFirstAndEnds();
     void commandLine_data();
     void commandLine();
+    void librariesNeverComeFromTheCurrentFolder();
 
 private:
     std::unique_ptr<QProcess> start(const QString& home);
@@ -150,6 +151,25 @@ void tst_process::commandLine()
     const QString said = QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
     QVERIFY2(said.contains(output), qPrintable(said));
     QVERIFY(QDir(m_dir->path()).entryList(QDir::Files).isEmpty()); // nothing was started
+}
+
+// Started from a folder that holds files named as its libraries (a download folder, say), the program still
+// loads its own and Qt's: no search path of the program or of its libraries may name the current folder.
+void tst_process::librariesNeverComeFromTheCurrentFolder()
+{
+    for (const char* name : {"libQt6Core.so.6", "libQt6Widgets.so.6", "libcardsuite_core.so", "libcontactsync.so",
+                             "libsqlite3.so.0", "libstdc++.so.6"}) {
+        QFile planted(m_dir->filePath(QLatin1String(name)));
+        QVERIFY(planted.open(QIODevice::WriteOnly));
+        planted.write("not a library\n");
+    }
+    QProcess process;
+    process.setWorkingDirectory(m_dir->path());
+    process.start(QStringLiteral(CARDSUITE_BINARY), {QStringLiteral("--version")});
+    QVERIFY(process.waitForFinished(10000));
+    const QString said = QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(said, QStringLiteral("cardsuite " CARDSUITE_VERSION "\n"));
 }
 
 QTEST_GUILESS_MAIN(tst_process)
