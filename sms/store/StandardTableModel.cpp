@@ -64,61 +64,6 @@ private:
     bool m_closed = false;
 };
 
-// The first cell of a message of the store or the card: its text and tick box as any cell (a copy of the
-// cell it is made like, sharing that one's data), and the message's id, report mark and card storage
-// index as members, read and written through their roles.
-class MessageCell final : public QStandardItem
-{
-public:
-    static constexpr int Type = QStandardItem::UserType + 1;
-
-    MessageCell(const QStandardItem& like, qint64 id, bool reported, std::optional<int> cardIndex)
-        : QStandardItem(like), m_id(id), m_reported(reported), m_cardIndex(cardIndex)
-    {
-    }
-
-    int type() const override { return Type; }
-    QStandardItem* clone() const override { return new MessageCell(*this, m_id, m_reported, m_cardIndex); }
-
-    QVariant data(int role) const override
-    {
-        switch (role) {
-        case StandardTableModel::IdRole:
-            return m_id ? QVariant(m_id) : QVariant();
-        case StandardTableModel::ReportedRole:
-            return m_reported ? QVariant(true) : QVariant();
-        case StandardTableModel::CardIndexRole:
-            return m_cardIndex ? QVariant(*m_cardIndex) : QVariant();
-        default:
-            return QStandardItem::data(role);
-        }
-    }
-
-    void setData(const QVariant& value, int role) override
-    {
-        switch (role) {
-        case StandardTableModel::IdRole:
-            m_id = value.toLongLong();
-            break;
-        case StandardTableModel::ReportedRole:
-            m_reported = value.toBool();
-            break;
-        case StandardTableModel::CardIndexRole:
-            m_cardIndex = value.isValid() ? std::optional<int>(value.toInt()) : std::nullopt;
-            break;
-        default:
-            QStandardItem::setData(value, role);
-            return;
-        }
-        emitDataChanged();
-    }
-
-private:
-    qint64 m_id;
-    bool m_reported;
-    std::optional<int> m_cardIndex;
-};
-
 // A cell whose text is a member rather than an entry of the item's data: QStandardItem keeps each role as a
 // variant in a list of its own, and setting the text builds that list, the variant and the list of roles it
 // reports changed, three allocations a cell that a model of a hundred thousand messages spares six hundred
@@ -175,6 +120,15 @@ QString codeText(int code)
     return code < 10 ? digits[code] : QString::number(code);
 }
 
+// A code as the row keeps it: the usual one-digit ones shared instead of held once per row. ASCII digits only:
+// another script's digit four is a text of its own, not the code "4".
+QString sharedCode(const QString& text)
+{
+    if (text.size() == 1 && text.at(0) >= u'0' && text.at(0) <= u'9')
+        return codeText(text.at(0).unicode() - u'0');
+    return text;
+}
+
 QString blankName()
 {
     return QStringLiteral(" ");
@@ -218,12 +172,88 @@ private:
 
 } // namespace
 
+// The first cell of every row: its text and tick box as any cell (a copy of the cell it is made like, sharing
+// that one's data), and what the row carries besides as members: the state and box codes, which columns 4
+// and 5 show, and the message's id, report mark and card storage index, read and written through their roles.
+// The codes have no cells of their own: two cells fewer for each of a hundred thousand messages to make and to
+// free, a third of the time such a list takes to load.
+class StandardTableModel::RowCell final : public QStandardItem
+{
+public:
+    static constexpr int Type = QStandardItem::UserType + 1;
+
+    RowCell(const QStandardItem& like, const QString& state, std::optional<QString> box)
+        : QStandardItem(like), m_state(state), m_box(std::move(box))
+    {
+    }
+
+    int type() const override { return Type; }
+    QStandardItem* clone() const override { return new RowCell(*this); }
+
+    QVariant data(int role) const override
+    {
+        switch (role) {
+        case StandardTableModel::IdRole:
+            return m_id ? QVariant(m_id) : QVariant();
+        case StandardTableModel::ReportedRole:
+            return m_reported ? QVariant(true) : QVariant();
+        case StandardTableModel::CardIndexRole:
+            return m_cardIndex ? QVariant(*m_cardIndex) : QVariant();
+        default:
+            return QStandardItem::data(role);
+        }
+    }
+
+    void setData(const QVariant& value, int role) override
+    {
+        switch (role) {
+        case StandardTableModel::IdRole:
+            m_id = value.toLongLong();
+            break;
+        case StandardTableModel::ReportedRole:
+            m_reported = value.toBool();
+            break;
+        case StandardTableModel::CardIndexRole:
+            m_cardIndex = value.isValid() ? std::optional<int>(value.toInt()) : std::nullopt;
+            break;
+        default:
+            QStandardItem::setData(value, role);
+            return;
+        }
+        emitDataChanged();
+    }
+
+    void setMarks(qint64 id, bool reported, std::optional<int> cardIndex)
+    {
+        m_id = id;
+        m_reported = reported;
+        m_cardIndex = cardIndex;
+    }
+
+    // Column 4 (the state) always has a text; column 5 (the box) has none when the state gives no folder.
+    const QString* code(int column) const { return column == 4 ? &m_state : m_box ? &*m_box : nullptr; }
+    void setCode(int column, const QString& text)
+    {
+        if (column == 4)
+            m_state = text;
+        else
+            m_box = text;
+    }
+
+private:
+    RowCell(const RowCell& other) = default;
+
+    QString m_state;
+    std::optional<QString> m_box;
+    qint64 m_id = 0;
+    bool m_reported = false;
+    std::optional<int> m_cardIndex;
+};
+
 StandardTableModel::StandardTableModel(QObject* parent)
     : QStandardItemModel(parent), m_blankName(std::make_unique<QStandardItem>(blankName()))
 {
     m_blankName->setCheckable(true);
-    for (int code = 0; code < 10; ++code)
-        m_codes[code] = std::make_unique<QStandardItem>(codeText(code));
     initHeader();
 }
 
@@ -248,6 +278,10 @@ QVariant StandardTableModel::data(const QModelIndex& index, int role) const
     if (role == Qt::DisplayRole) {
         if (index.column() == 0 && m_names)
             return nameText(index.row());
+        if (const RowCell* first = rowCell(index.row()); first && index.column() >= 4) {
+            const QString* code = first->code(index.column());
+            return code ? QVariant(*code) : QVariant();
+        }
         return QStandardItemModel::data(index, role);
     }
     return {};
@@ -288,21 +322,33 @@ Qt::ItemFlags StandardTableModel::flags(const QModelIndex& index) const
     return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
 }
 
-// Cells that many rows share (the blank name, the one-digit state and box codes) are copies of one
-// prototype: a copy shares the prototype's data until it is changed, which spares a model of a hundred
-// thousand messages a few hundred thousand allocations.
+// The blank name most rows have is a copy of one prototype: a copy shares the prototype's data until it is
+// changed, which spares a model of a hundred thousand messages a hundred thousand allocations.
 QStandardItem* StandardTableModel::newCell(int column, const QString& text) const
 {
-    if (column == 0 && text == blankName())
-        return m_blankName->clone();
-    // ASCII digits only: another script's digit four is a text of its own, not the code "4".
-    if (column >= 4 && text.size() == 1 && text.at(0) >= u'0' && text.at(0) <= u'9')
-        return m_codes[text.at(0).unicode() - u'0']->clone();
     if (column != 0)
         return new TextCell(text);
-    // A name of its own: the first cell may become a MessageCell, which takes its text from the item's data.
+    if (text == blankName())
+        return m_blankName->clone();
     auto* cell = new QStandardItem(text);
     cell->setCheckable(true);
+    return cell;
+}
+
+StandardTableModel::RowCell* StandardTableModel::rowCell(int row) const
+{
+    QStandardItem* first = item(row, 0);
+    return first && first->type() == RowCell::Type ? static_cast<RowCell*>(first) : nullptr;
+}
+
+// `count` is 6, or 5 for a row whose state gives no folder.
+QStandardItem* StandardTableModel::newRowCell(const QString* texts, int count, const RowMarks& marks) const
+{
+    // A name of its own is made as any first cell, then copied into the row cell with its text and tick box.
+    const std::unique_ptr<QStandardItem> named(texts[0] == blankName() ? nullptr : newCell(0, texts[0]));
+    auto* cell = new RowCell(named ? *named : *m_blankName, sharedCode(texts[4]),
+                             count > 5 ? std::optional<QString>(sharedCode(texts[5])) : std::nullopt);
+    cell->setMarks(marks.id, marks.reported, marks.cardIndex);
     return cell;
 }
 
@@ -312,15 +358,8 @@ void StandardTableModel::appendTexts(const QString* texts, int count, bool withI
     // spared as many allocations.
     QList<QStandardItem*>& row = m_rowCells;
     row.clear();
-    if (marks.id || marks.reported || marks.cardIndex) {
-        // The first cell carries the marks itself; set as item data, they would cost each row a copy of
-        // the prototype's data, a third of the time a store of a hundred thousand messages takes to load.
-        std::unique_ptr<QStandardItem> named(texts[0] == blankName() ? nullptr : newCell(0, texts[0]));
-        row.append(new MessageCell(named ? *named : *m_blankName, marks.id, marks.reported, marks.cardIndex));
-    } else {
-        row.append(newCell(0, texts[0]));
-    }
-    for (int column = 1; column < count; ++column)
+    row.append(newRowCell(texts, count, marks));
+    for (int column = 1; column < 4; ++column)
         row.append(newCell(column, texts[column]));
     if (withIcon)
         row[2]->setIcon(stateIcon(texts[4].toInt()));
@@ -331,25 +370,28 @@ void StandardTableModel::appendTexts(const QString* texts, int count, bool withI
 // A row of the mailbox file over an existing row: its cells take the texts, the state icon and nothing else.
 void StandardTableModel::refillRow(int row, const QString (&texts)[6])
 {
-    for (int column = 0; column < 6; ++column) {
+    if (RowCell* first = rowCell(row)) {
+        // Ids, storage indexes and report marks of the rows before belong to other messages.
+        first->clearData();
+        first->setText(texts[0]);
+        first->setCheckable(true);
+        first->setMarks(0, false, std::nullopt);
+        first->setCode(4, sharedCode(texts[4]));
+        first->setCode(5, sharedCode(texts[5]));
+    } else {
+        setItem(row, 0, newRowCell(texts, 6, RowMarks{}));
+    }
+    for (int column = 1; column < 4; ++column) {
         QStandardItem* cell = item(row, column);
         if (!cell) {
             setItem(row, column, newCell(column, texts[column]));
             continue;
         }
-        if (column == 0 && cell->type() == MessageCell::Type) {
-            // Ids, storage indexes and report marks of the rows before belong to other messages.
-            setItem(row, column, newCell(column, texts[column]));
-        } else if (column == 0 || column == 2) {
+        if (column == 2)
             cell->clearData();
-            cell->setText(texts[column]);
-            if (column == 0)
-                cell->setCheckable(true);
-            else
-                cell->setIcon(stateIcon(texts[4].toInt()));
-        } else {
-            cell->setText(texts[column]);
-        }
+        cell->setText(texts[column]);
+        if (column == 2)
+            cell->setIcon(stateIcon(texts[4].toInt()));
     }
     phoneList.append(texts[1]);
 }
@@ -520,8 +562,8 @@ QByteArray StandardTableModel::serialize() const
     append(Version);
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < 6; ++column) {
-            const QStandardItem* cell = item(row, column);
-            const QString text = cell ? cell->text() : QString(QLatin1String(""));
+            // A cell the row lacks (the box of a state without a folder) is written as an empty string.
+            const QString text = hasText(row, column) ? this->text(row, column) : QString(QLatin1String(""));
             if (text.isNull()) {
                 append(quint32(0xFFFFFFFF));
                 continue;
@@ -657,14 +699,34 @@ qint64 StandardTableModel::rowId(int row) const
     return first ? first->data(IdRole).toLongLong() : 0;
 }
 
+bool StandardTableModel::hasText(int row, int column) const
+{
+    if (const RowCell* first = rowCell(row); first && column >= 4)
+        return first->code(column) != nullptr;
+    return item(row, column) != nullptr;
+}
+
 QString StandardTableModel::text(int row, int column) const
 {
+    if (const RowCell* first = rowCell(row); first && column >= 4) {
+        const QString* code = first->code(column);
+        return code ? *code : QString();
+    }
     const QStandardItem* cell = item(row, column);
     return cell ? cell->text() : QString();
 }
 
 void StandardTableModel::setText(int row, int column, const QString& text)
 {
+    if (RowCell* first = rowCell(row); first && column >= 4) {
+        const QString* code = first->code(column);
+        if (code && *code == text && code->isNull() == text.isNull())
+            return;
+        first->setCode(column, sharedCode(text));
+        const QModelIndex changed = index(row, column);
+        emit dataChanged(changed, changed, {Qt::DisplayRole});
+        return;
+    }
     if (QStandardItem* cell = item(row, column))
         cell->setText(text);
     else
@@ -677,8 +739,7 @@ int StandardTableModel::count(int box, int state) const
     const QString stateCode = QString::number(state);
     int n = 0;
     for (int row = 0; row < rowCount(); ++row) {
-        const QStandardItem* cell = item(row, 5);
-        if (cell && cell->text() == boxCode && (state == 0 || text(row, 4) == stateCode))
+        if (hasText(row, 5) && text(row, 5) == boxCode && (state == 0 || text(row, 4) == stateCode))
             ++n;
     }
     return n;

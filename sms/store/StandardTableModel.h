@@ -23,7 +23,9 @@ class SmsStore;
 //   4 state code  5 box code (absent when the state gives no folder)
 //
 // Column 0 also carries the message's id in the local store (IdRole, 0 when it has none) and the card's
-// storage index (CardIndexRole). Ticks live in the checked list, not in the items.
+// storage index (CardIndexRole). Ticks live in the checked list, not in the items. The codes of columns 4 and
+// 5 are kept by the row's first item, not in items of their own: read and change them through data(), text()
+// and setText(); item(row, 4) and item(row, 5) are null.
 //
 // mailbox.dat, big-endian as QDataStream writes it:
 //   offset 0  qint32 magic 0x5A697043 ("ZipC")
@@ -116,13 +118,16 @@ private:
         std::optional<int> cardIndex;
     };
     QStandardItem* newCell(int column, const QString& text) const;
+    QStandardItem* newRowCell(const QString* texts, int count, const RowMarks& marks) const;
+    class RowCell;
+    RowCell* rowCell(int row) const;
+    bool hasText(int row, int column) const;
     void appendTexts(const QString* texts, int count, bool withIcon, const RowMarks& marks);
     void refillRow(int row, const QString (&texts)[6]);
 
     QString m_fileName;
     bool m_fileDamaged = false;
     const ContactNames* m_names = nullptr;
-    std::unique_ptr<QStandardItem> m_blankName;             // the prototype of column 0's " "
-    std::array<std::unique_ptr<QStandardItem>, 10> m_codes; // prototypes of the one-digit codes
-    QList<QStandardItem*> m_rowCells;                       // the cells of the row being appended
+    std::unique_ptr<QStandardItem> m_blankName; // the prototype of column 0's " "
+    QList<QStandardItem*> m_rowCells;           // the cells of the row being appended
 };

@@ -122,6 +122,7 @@ private slots:
     void storeLoadsInPartsAsOneList();
     void storeReadFailingHalfwayAddsNothing();
     void proxyFilters();
+    void stateAndBoxChangeLikeTheOtherColumns();
 
 private:
     QString path(const char* name) const { return m_dir->filePath(QLatin1String(name)); }
@@ -154,7 +155,7 @@ void tst_smsmodel::legacyTableIsReadByStateAndUpgraded()
         QCOMPARE(column(model, 4), QStringList({"1", "2", "3", "4", "7"}));
         // A failed message of the old table is a draft; a state outside 1-4 has no folder at all.
         QCOMPARE(column(model, 5), QStringList({"0", "0", "1", "2", ""}));
-        QVERIFY(!model.item(4, 5));
+        QVERIFY(!model.data(model.index(4, 5)).isValid()); // no box at all
         QCOMPARE(model.text(0, 0), QStringLiteral(" "));
         QCOMPARE(store.unreadCount(), 1);
     }
@@ -265,7 +266,7 @@ void tst_smsmodel::mailboxRoundTripIsByteExact()
     StandardTableModel back;
     QCOMPARE(back.loadFile(path("nobox.dat")), StandardTableModel::LoadResult::Loaded);
     QCOMPARE(back.text(0, 5), QString());
-    QVERIFY(back.item(0, 5));
+    QVERIFY(back.data(back.index(0, 5)).isValid()); // a box, empty
 
     // A digit of another script in the state or box column is a text of its own, not the code it stands for.
     const QByteArray foreign =
@@ -495,7 +496,7 @@ void tst_smsmodel::manyTickedRowsAreRemovedInOnePass()
     QCOMPARE(column(model, 1), odd);
     // Rows without a box cell keep lacking it, the others keep theirs.
     QCOMPARE(model.text(0, 5), QStringLiteral("0"));
-    QVERIFY(!model.item(3, 5)); // number 7
+    QVERIFY(!model.data(model.index(3, 5)).isValid()); // number 7
     QCOMPARE(proxy.rowCount(), 150 - 21);
     QVERIFY(model.checkedList.isEmpty());
 }
@@ -737,6 +738,43 @@ void tst_smsmodel::proxyFilters()
     proxy.clearFilters();
     proxy.setBox(QStringLiteral("0"));
     QCOMPARE(proxy.rowCount(), 2);
+}
+
+// The state and box codes are kept with the row rather than in cells of their own; to the views, the
+// proxy and the file they are columns as the others are: a change is announced for its own index, a box
+// given to a row without one appears, any text (not only a one-digit code) is kept as it is written.
+void tst_smsmodel::stateAndBoxChangeLikeTheOtherColumns()
+{
+    StandardTableModel model;
+    QAbstractItemModelTester tester(&model);
+    model.appendCardMessages({cardMessage(1, 1, QStringLiteral("10086"), QStringLiteral("a"), QStringLiteral("t")),
+                              cardMessage(2, 9, QStringLiteral("10010"), QStringLiteral("b"), QStringLiteral("t"))});
+    QVERIFY(!model.data(model.index(1, 5)).isValid());
+    QCOMPARE(model.count(SmsBox::Dustbin), 0);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.setText(1, 5, QStringLiteral("4"));
+    model.setText(0, 4, QStringLiteral("\u0662")); // ARABIC-INDIC DIGIT TWO: a text, not the code 2
+    model.setText(0, 4, QStringLiteral("\u0662")); // the same again: nothing changes
+    QCOMPARE(changed.size(), 2);
+    QCOMPARE(changed.at(0).at(0).toModelIndex(), model.index(1, 5));
+    QCOMPARE(changed.at(1).at(0).toModelIndex(), model.index(0, 4));
+    QCOMPARE(model.data(model.index(1, 5)).toString(), QStringLiteral("4"));
+    QCOMPARE(model.count(SmsBox::Dustbin), 1);
+    QCOMPARE(model.count(SmsBox::Inbox, SmsState::Unread), 0);
+    QCOMPARE(model.record(0).state, 0);
+    QCOMPARE(model.text(0, 4), QStringLiteral("\u0662"));
+
+    StandardTableModel back;
+    QCOMPARE(back.loadBytes(model.serialize()), StandardTableModel::LoadResult::Loaded);
+    QCOMPARE(back.serialize(), model.serialize());
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 0; column < 6; ++column)
+            QCOMPARE(back.data(back.index(row, column)), model.data(model.index(row, column)));
+    }
+    // Read over rows that came from the card, the rows keep nothing of it: no storage index.
+    QCOMPARE(model.loadBytes(back.serialize()), StandardTableModel::LoadResult::Loaded);
+    QVERIFY(!model.item(0, 0)->data(StandardTableModel::CardIndexRole).isValid());
+    QCOMPARE(model.text(1, 5), QStringLiteral("4"));
 }
 
 // The child of killDuringSaveLeavesOldOrNew: saves forever, saying once that the first save is done.
