@@ -278,7 +278,7 @@ QVariant StandardTableModel::data(const QModelIndex& index, int role) const
     if (role == Qt::DisplayRole) {
         if (index.column() == 0 && m_names)
             return nameText(index.row());
-        if (const RowCell* first = rowCell(index.row()); first && index.column() >= 4) {
+        if (const RowCell* first = index.column() >= 4 ? rowCell(index.row()) : nullptr) {
             const QString* code = first->code(index.column());
             return code ? QVariant(*code) : QVariant();
         }
@@ -563,7 +563,7 @@ QByteArray StandardTableModel::serialize() const
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < 6; ++column) {
             // A cell the row lacks (the box of a state without a folder) is written as an empty string.
-            const QString text = hasText(row, column) ? this->text(row, column) : QString(QLatin1String(""));
+            const QString text = cellText(row, column).value_or(QString(QLatin1String("")));
             if (text.isNull()) {
                 append(quint32(0xFFFFFFFF));
                 continue;
@@ -699,26 +699,25 @@ qint64 StandardTableModel::rowId(int row) const
     return first ? first->data(IdRole).toLongLong() : 0;
 }
 
-bool StandardTableModel::hasText(int row, int column) const
+// Columns 4 and 5 of a row made here are its first cell's codes; every other text is a cell's own.
+std::optional<QString> StandardTableModel::cellText(int row, int column) const
 {
-    if (const RowCell* first = rowCell(row); first && column >= 4)
-        return first->code(column) != nullptr;
-    return item(row, column) != nullptr;
+    if (const RowCell* first = column >= 4 ? rowCell(row) : nullptr) {
+        const QString* code = first->code(column);
+        return code ? std::optional<QString>(*code) : std::nullopt;
+    }
+    const QStandardItem* cell = item(row, column);
+    return cell ? std::optional<QString>(cell->text()) : std::nullopt;
 }
 
 QString StandardTableModel::text(int row, int column) const
 {
-    if (const RowCell* first = rowCell(row); first && column >= 4) {
-        const QString* code = first->code(column);
-        return code ? *code : QString();
-    }
-    const QStandardItem* cell = item(row, column);
-    return cell ? cell->text() : QString();
+    return cellText(row, column).value_or(QString());
 }
 
 void StandardTableModel::setText(int row, int column, const QString& text)
 {
-    if (RowCell* first = rowCell(row); first && column >= 4) {
+    if (RowCell* first = column >= 4 ? rowCell(row) : nullptr) {
         const QString* code = first->code(column);
         if (code && *code == text && code->isNull() == text.isNull())
             return;
@@ -739,7 +738,7 @@ int StandardTableModel::count(int box, int state) const
     const QString stateCode = QString::number(state);
     int n = 0;
     for (int row = 0; row < rowCount(); ++row) {
-        if (hasText(row, 5) && text(row, 5) == boxCode && (state == 0 || text(row, 4) == stateCode))
+        if (cellText(row, 5) == boxCode && (state == 0 || text(row, 4) == stateCode))
             ++n;
     }
     return n;

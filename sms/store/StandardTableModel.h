@@ -121,7 +121,7 @@ private:
     QStandardItem* newRowCell(const QString* texts, int count, const RowMarks& marks) const;
     class RowCell;
     RowCell* rowCell(int row) const;
-    bool hasText(int row, int column) const;
+    std::optional<QString> cellText(int row, int column) const;
     void appendTexts(const QString* texts, int count, bool withIcon, const RowMarks& marks);
     void refillRow(int row, const QString (&texts)[6]);
 
