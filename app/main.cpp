@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QScopeGuard>
 
@@ -94,6 +95,25 @@ int answerInformationalOptions(int argc, char* argv[])
     return -1;
 }
 
+// Qt's plugins that a copy of the program carries in a "plugins" folder beside it, looked for before Qt's own.
+// Beside the program, never in the folder it is started from: started from a download folder, the program
+// would load whatever library lay in a "plugins" folder there. Added before the application is made, which
+// loads the display's plugin.
+void addProgramPluginFolder()
+{
+#ifdef Q_OS_WIN
+    wchar_t path[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    if (length == 0 || length == MAX_PATH)
+        return;
+    const QString folder = QFileInfo(QString::fromWCharArray(path, int(length))).absolutePath();
+#else
+    const QString folder = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+#endif
+    if (!folder.isEmpty())
+        QCoreApplication::addLibraryPath(folder + QStringLiteral("/plugins"));
+}
+
 // What is left once Qt has taken its own options: anything else is a mistake, said before any window opens.
 bool acceptRemainingArguments(int argc, char* argv[])
 {
@@ -117,7 +137,7 @@ int main(int argc, char* argv[])
     if (const int answered = answerInformationalOptions(argc, argv); answered >= 0)
         return answered;
     tuneAllocator();
-    QCoreApplication::addLibraryPath(QStringLiteral("./plugins"));
+    addProgramPluginFolder();
 #ifdef Q_OS_LINUX
     FontWarmUp fonts;
     QApplication app(argc, argv);

@@ -2,8 +2,10 @@
 #include "d_setINI.h"
 
 #include <QDate>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,6 +24,7 @@ private slots:
     void commandLine_data();
     void commandLine();
     void librariesNeverComeFromTheCurrentFolder();
+    void pluginsNeverComeFromTheCurrentFolder();
 
 private:
     std::unique_ptr<QProcess> start(const QString& home);
@@ -170,6 +173,30 @@ void tst_process::librariesNeverComeFromTheCurrentFolder()
     const QString said = QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
     QCOMPARE(process.exitCode(), 0);
     QCOMPARE(said, QStringLiteral("cardsuite " CARDSUITE_VERSION "\n"));
+}
+
+// Qt looks for its plugins (styles, image formats, the display's platform) in the folders of its library path.
+// A "plugins" folder in the folder the program is started from is not one of them: started from a download
+// folder, the program would run whatever library lies there under a style's name.
+void tst_process::pluginsNeverComeFromTheCurrentFolder()
+{
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("plugins/styles")));
+    QVERIFY(QFile::copy(QStringLiteral(PLANTED_PLUGIN), m_dir->filePath(QStringLiteral("plugins/styles/") +
+                                                                           QFileInfo(PLANTED_PLUGIN).fileName())));
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("CARDSUITE_HOME"), m_dir->filePath(QStringLiteral("home")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(env);
+    process.setWorkingDirectory(m_dir->path());
+    // The style is made with the application; the stray argument then ends the program before any window.
+    process.start(QStringLiteral(CARDSUITE_BINARY), {QStringLiteral("-style"), QStringLiteral("planted"),
+                                                     QStringLiteral("stray-argument")});
+    QVERIFY(process.waitForFinished(10000));
+    const QString said = QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+    QVERIFY2(!said.contains(QStringLiteral("planted plugin loaded")), qPrintable(said));
+    QCOMPARE(process.exitCode(), 2);
+    QVERIFY2(said.contains(QStringLiteral("unknown option or argument 'stray-argument'")), qPrintable(said));
 }
 
 QTEST_GUILESS_MAIN(tst_process)
