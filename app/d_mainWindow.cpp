@@ -61,13 +61,6 @@ bool readable(const QString& fileName)
     return file.open(QIODevice::ReadOnly);
 }
 
-// LangID of an AppSetting.ini, or the locale's language where the file holds none.
-int languageOfFile(const QString& fileName)
-{
-    const QString id = d_setINI(fileName).readValue(QStringLiteral("General"), QStringLiteral("LangID"));
-    return id.isEmpty() ? systemLangId() : iniInt(id);
-}
-
 QByteArray fileContents(const QString& fileName)
 {
     QFile file(fileName);
@@ -248,7 +241,7 @@ void d_mainWindow::openSettingFiles()
     const QString profileFile = QString::fromLatin1(ProfileFile);
     if (!readable(profileFile)) {
         // The settings are not read yet; a new AppSetting.ini has just been given the locale's language.
-        const int lang = languageOfFile(appFile);
+        const int lang = namedLangId(appFile);
         MessageBox::information(this, langText(Lang::NoticeTitle, lang), langText(Lang::ProfileFileMissing, lang));
         createPrivateFile(profileFile);
         writeDefaultProfile(profileFile);

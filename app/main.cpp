@@ -165,6 +165,9 @@ int main(int argc, char* argv[])
     SingleInstance instance(QDir::currentPath());
     if (!instance.claim())
         return 0;
+#ifdef Q_OS_LINUX
+    fonts.showsLanguage(namedLangId());
+#endif
     setLogFailureHandler(reportLogFailure);
     checkDataFolder();
     SessionCard::setPortSource(programCardPorts);

@@ -216,6 +216,14 @@ QString namedCardAccess(const QString& fileName)
     return ini.readValue(QStringLiteral("Card"), QStringLiteral("access")).trimmed();
 }
 
+int namedLangId(const QString& fileName)
+{
+    const QString id = QFile::exists(fileName)
+                           ? d_setINI(fileName).readValue(QStringLiteral("General"), QStringLiteral("LangID"))
+                           : QString();
+    return id.isEmpty() ? systemLangId() : iniInt(id);
+}
+
 bool writeCardAccess(const QString& access, const QString& fileName)
 {
     d_setINI ini(fileName);

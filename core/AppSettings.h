@@ -80,6 +80,9 @@ std::pair<QString, QString> namedCardPorts(const QString& fileName = QString::fr
 // empty when the file names none.
 QString namedCardAccess(const QString& fileName = QString::fromLatin1(AppSettingFile));
 bool writeCardAccess(const QString& access, const QString& fileName = QString::fromLatin1(AppSettingFile));
+// The interface language (LangID) AppSetting.ini names; the user's locale's, which a new file starts with, when
+// the file or the key is missing.
+int namedLangId(const QString& fileName = QString::fromLatin1(AppSettingFile));
 
 // The interface language for a locale name as the C library reads it (language[_territory][.codeset][@modifier],
 // or a BCP 47 tag such as zh-Hant-TW): Simplified Chinese for zh_CN, zh_SG and zh_Hans, Traditional Chinese

@@ -1,5 +1,6 @@
 #include "AppSettings.h"
 #include "DataDir.h"
+#include "LangTable.h"
 #include "d_setINI.h"
 
 #include <QDir>
@@ -24,6 +25,8 @@ private slots:
     void keysAreFoundInAnyCase();
     void namedCardPorts_data();
     void namedCardPorts();
+    void namedLangId_data();
+    void namedLangId();
     void storedPinIsForgotten();
     void privateFilesKeepTheirModeThroughRewrites();
     void dataFolderIsClosedToOthers();
@@ -31,6 +34,19 @@ private slots:
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
 };
+
+namespace {
+
+// AppSetting.ini as written by hand; "-" writes no file.
+bool writeAppSetting(const QByteArray& text)
+{
+    if (text == "-")
+        return true;
+    QFile ini(QStringLiteral("AppSetting.ini"));
+    return ini.open(QIODevice::WriteOnly) && ini.write(text) == text.size();
+}
+
+} // namespace
 
 void tst_settings::init()
 {
@@ -273,14 +289,29 @@ void tst_settings::namedCardPorts_data()
 void tst_settings::namedCardPorts()
 {
     QFETCH(QByteArray, file);
-    if (file != "-") {
-        QFile ini(QStringLiteral("AppSetting.ini"));
-        QVERIFY(ini.open(QIODevice::WriteOnly));
-        ini.write(file);
-    }
+    QVERIFY(writeAppSetting(file));
     const auto [control, modem] = ::namedCardPorts();
     QTEST(control, "control");
     QTEST(modem, "modem");
+    QCOMPARE(QFile::exists(QStringLiteral("AppSetting.ini")), file != "-"); // reading creates no file
+}
+
+void tst_settings::namedLangId_data()
+{
+    QTest::addColumn<QByteArray>("file"); // "-": no file
+    QTest::addColumn<int>("langId");
+    QTest::newRow("no file: the locale's language") << QByteArray("-") << LangSimplified;
+    QTest::newRow("no LangID: the locale's language") << QByteArray("[Card]\naccess=direct\n") << LangSimplified;
+    QTest::newRow("English") << QByteArray("[%General]\nLangID=0\n") << LangEnglish;
+    QTest::newRow("Traditional Chinese, key in another case")
+        << QByteArray("[%General]\nlangid=1\n") << LangTraditional;
+}
+
+void tst_settings::namedLangId()
+{
+    QFETCH(QByteArray, file);
+    QVERIFY(writeAppSetting(file));
+    QTEST(::namedLangId(), "langId");
     QCOMPARE(QFile::exists(QStringLiteral("AppSetting.ini")), file != "-"); // reading creates no file
 }
 
