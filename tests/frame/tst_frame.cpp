@@ -392,7 +392,7 @@ void tst_frame::startPicturesAreReadWhereTheyLie_data()
     QTest::addColumn<QString>("name");
     for (const char* name :
          {":connectBtnImg", ":messageBtnImg", ":phoneBtnImg", ":settingBtnImg", ":helpBtnImg", ":exitBtnImg",
-          ":minBtnImg", ":maxBtnImg", ":closeBtnImg", ":signalStatic", ":disconnect", ":logo"})
+          ":minBtnImg", ":maxBtnImg", ":closeBtnImg", ":signalStatic", ":disconnect", ":logo", ":logoP"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
