@@ -155,8 +155,6 @@ d_mainWindow::d_mainWindow(QWidget* parent) : QMainWindow(parent)
     connect(m_navigation[3], &d_label::showSetDlg, this, &d_mainWindow::showSetDlg);
     connect(m_navigation[4], &d_label::showHelpDlg, this, &d_mainWindow::showHelpWindow);
 
-    buildTray();
-
     // A card's ports coming and going are noted for debugging only; nothing here depends on them.
     m_deviceMonitor = new DeviceMonitor(this);
     connect(m_deviceMonitor, &DeviceMonitor::deviceChanged, this, &d_mainWindow::deviceChanged);
@@ -272,6 +270,13 @@ void d_mainWindow::buildFrame()
     layoutNavigation(false);
 }
 
+QSystemTrayIcon* d_mainWindow::tray()
+{
+    if (!m_tray)
+        buildTray();
+    return m_tray;
+}
+
 void d_mainWindow::buildTray()
 {
     const Lang texts[4] = {Lang::MainWindow, Lang::SpeedFlow, Lang::Exit, Lang::UssdLink};
@@ -302,8 +307,6 @@ void d_mainWindow::buildTray()
     });
     m_tray->setIcon(QIcon(QPixmap::fromImage(loadPicture(QStringLiteral(":logoP")))));
     m_tray->setToolTip(QStringLiteral("LinkDesk"));
-    // The icon shows with the services after the first paint: asking for a tray host opens the session's
-    // D-Bus connection, which the first paint does not need.
 }
 
 int d_mainWindow::pageIndex() const
@@ -427,6 +430,7 @@ bool d_mainWindow::notifyMessages(const ArrivalReport& report)
 DesktopNotifier* d_mainWindow::notifier()
 {
     if (!m_notifier) {
+        tray(); // on Windows the notifier shows its messages from the tray icon
         m_notifier = new DesktopNotifier(this);
         connect(m_notifier, &DesktopNotifier::activated, this, &d_mainWindow::openNotified);
     }
@@ -488,7 +492,7 @@ void d_mainWindow::showAtStart()
         return;
     }
     if (trayHostAvailable()) {
-        m_tray->setVisible(true);
+        tray()->setVisible(true);
         hide();
     } else {
         showMinimized();
@@ -624,7 +628,7 @@ void d_mainWindow::showTrafficInTray(const TrafficFigures& figures, bool linkUp)
     }
     for (const QString& line : m_trafficMonitor->limitLines())
         tip += u'\n' + line;
-    if (m_tray->toolTip() != tip)
+    if (tray()->toolTip() != tip)
         m_tray->setToolTip(tip);
 }
 
@@ -661,8 +665,10 @@ bool d_mainWindow::event(QEvent* event)
 // the card's status, the link watch, the automatic update check when it is due.
 void d_mainWindow::startServices()
 {
-    // Without a tray host (a bare X server, a headless run) there is nothing to show the icon in.
-    if (!m_tray->isVisible() && QSystemTrayIcon::isSystemTrayAvailable())
+    // The icon, its menu and the desktop's tray objects on the session bus are made here, where the icon
+    // shows, and not before the first paint. Without a tray host (a bare X server, a headless run) there is
+    // nothing to show the icon in.
+    if (!tray()->isVisible() && QSystemTrayIcon::isSystemTrayAvailable())
         m_tray->setVisible(true);
     showUnread(unreadMessages());
 #ifdef Q_OS_LINUX
@@ -968,8 +974,10 @@ void d_mainWindow::changeEvent(QEvent* event)
         m_noCard->setText(retranslated(m_noCard->text()));
         m_ussdLink->setText(QStringLiteral("<a href=\"ussd\" style=\"color:#ffffff\">%1</a>")
                                 .arg(langText(Lang::UssdLink).toHtmlEscaped()));
-        for (QAction* action : m_trayActions)
-            action->setText(retranslated(action->text()));
+        for (QAction* action : m_trayActions) {
+            if (action) // none before the tray is made
+                action->setText(retranslated(action->text()));
+        }
     }
     QMainWindow::changeEvent(event);
 }

@@ -60,7 +60,7 @@ public:
     // The traffic accounting: it runs from the first paint on, whether the statistics window is built or not.
     TrafficMonitor* trafficMonitor();
     connectingDlg* dialDialog();
-    QSystemTrayIcon* trayIcon() const { return m_tray; }
+    QSystemTrayIcon* trayIcon() { return tray(); }
     DeviceMonitor* deviceMonitor() const { return m_deviceMonitor; }
     CardPresence* cardPresence() const { return m_presence; }
     AutoUpdateCheck* updateCheck() const { return m_updateCheck; }
@@ -113,6 +113,8 @@ protected:
 private:
     void openSettingFiles();
     void buildFrame();
+    // The tray icon and its menu, made at their first use.
+    QSystemTrayIcon* tray();
     void buildTray();
     void layoutNavigation(bool maximised);
     void bringUp(FramedWindow* child, int page);
