@@ -87,8 +87,10 @@ std::optional<QImage> plainBitmap(QByteArrayView data, const QByteArray& owner)
     const auto* words = reinterpret_cast<const quint32*>(pixels);
     if (reinterpret_cast<quintptr>(pixels) % alignof(quint32) != 0)
         return std::nullopt;
-    // A plain bitmap's fourth byte is no alpha to Qt's reader: only all 0xFF makes it the same picture.
-    if (opaqueForm &&
+    // A plain bitmap's fourth byte is no alpha to Qt's reader: only all 0xFF makes it the same picture. A
+    // picture read where it lies (no owner) is the program's own, built with it and checked there to the last
+    // byte (tst_frame): the start does not pass over the pixels of each, the main window's background included.
+    if (opaqueForm && !owner.isNull() &&
         !std::all_of(words, words + qsizetype(width) * rows, [](quint32 word) { return word >> 24 == 0xFF; }))
         return std::nullopt;
     const QImage::Format format = alphaForm ? QImage::Format_ARGB32 : QImage::Format_RGB32;
@@ -191,6 +193,29 @@ QImage keyOut(const QImage& image, QRgb key)
     return out;
 }
 
+namespace {
+
+// The w x h rectangle at (x, 0) of a strip, keyed and premultiplied, made in one pass over its rows into the one
+// image kept: the strips at start are read where they lie, so this is the only copy of a frame's pixels. What
+// lies outside the strip is transparent, as QImage::copy leaves it.
+QImage cutFrame(const QImage& strip, int x, int w, int h)
+{
+    const QImage source = strip.convertToFormat(QImage::Format_ARGB32); // shares the strip when it is already
+    QImage frame(w, h, QImage::Format_ARGB32);
+    frame.fill(0);
+    const QRect inside = QRect(x, 0, w, h) & source.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(source.constScanLine(y)) + inside.left();
+        auto* to = reinterpret_cast<QRgb*>(frame.scanLine(y)) + (inside.left() - x);
+        for (int i = 0; i < inside.width(); ++i)
+            to[i] = from[i] == MagentaKey ? 0 : from[i];
+    }
+    frame.convertTo(QImage::Format_ARGB32_Premultiplied);
+    return frame;
+}
+
+} // namespace
+
 QPixmap stripFrame(const QString& name, int x, int w, int h)
 {
     // Buttons show one frame of their strip at a time and switch frames on every hover. The frames shown so far
@@ -201,9 +226,7 @@ QPixmap stripFrame(const QString& name, int x, int w, int h)
                         QLatin1Char('x') + QString::number(h);
     auto it = frames.constFind(key);
     if (it == frames.constEnd()) {
-        const QImage frame = keyOut(readPicture(name, QSize()).copy(x, 0, w, h), MagentaKey)
-                                 .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        it = frames.insert(key, frame);
+        it = frames.insert(key, cutFrame(readPicture(name, QSize()), x, w, h));
     }
     return QPixmap::fromImage(*it);
 }

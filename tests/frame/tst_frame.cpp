@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QEnterEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -45,6 +46,7 @@ private slots:
     void builtInBackgroundsAreShownWhereTheyLie();
     void startPicturesAreReadWhereTheyLie_data();
     void startPicturesAreReadWhereTheyLie();
+    void picturesReadWhereTheyLieAreOpaqueBitmaps();
 
     void buttonFramesFollowTheMouse_data();
     void buttonFramesFollowTheMouse();
@@ -167,6 +169,13 @@ void tst_frame::stripFrameCutsAndKeysAFrame()
     QCOMPARE(frame.pixel(2, 1), QRgb(0xFFFF00FE));
     QCOMPARE(qAlpha(frame.pixel(0, 0)), 0);
     QCOMPARE(qAlpha(frame.pixel(2, 2)), 0);
+
+    // A frame reaching past the strip's end is transparent there, as a copy of the strip would be.
+    const QImage last = stripFrame(path, 5, 6, 3).toImage().convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(last.size(), QSize(6, 3));
+    QCOMPARE(last.pixel(0, 1), QRgb(0xFFFF00FE));
+    for (int x = 4; x < 6; ++x)
+        QCOMPARE(last.pixel(x, 1), QRgb(0));
 }
 
 void tst_frame::artworkHasTheFrameGeometry_data()
@@ -411,6 +420,36 @@ void tst_frame::startPicturesAreReadWhereTheyLie()
     QVERIFY(!qt.isNull());
     QCOMPARE(image.hasAlphaChannel(), qt.hasAlphaChannel());
     QCOMPARE(image.convertToFormat(QImage::Format_ARGB32), qt.convertToFormat(QImage::Format_ARGB32));
+}
+
+// The program's uncompressed bitmaps are shown from its own bytes without a look at their pixels, as images whose
+// fourth byte is no alpha (Format_RGB32) where the header says so: every such byte must be 0xFF, as Qt's reader
+// would make it, or the picture would draw differently from the file.
+void tst_frame::picturesReadWhereTheyLieAreOpaqueBitmaps()
+{
+    int bitmaps = 0;
+    QDirIterator it(QStringLiteral(":"), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QResource resource(it.next());
+        if (resource.compressionAlgorithm() != QResource::NoCompression || resource.size() < 54)
+            continue;
+        const auto* at = reinterpret_cast<const uchar*>(resource.data());
+        const quint32 headerSize = qFromLittleEndian<quint32>(at + 14);
+        if (at[0] != 'B' || at[1] != 'M' || headerSize != 40 || qFromLittleEndian<quint16>(at + 28) != 32)
+            continue;
+        ++bitmaps;
+        const quint32 offset = qFromLittleEndian<quint32>(at + 10);
+        const qsizetype pixels = qsizetype(qFromLittleEndian<qint32>(at + 18)) * -qFromLittleEndian<qint32>(at + 22);
+        QVERIFY2(pixels > 0 && offset + pixels * 4 <= resource.size(), qPrintable(it.filePath()));
+        qsizetype i = 0;
+        while (i < pixels && at[offset + i * 4 + 3] == 0xFF)
+            ++i;
+        QVERIFY2(i == pixels, qPrintable(it.filePath() + QStringLiteral(": pixel %1").arg(i)));
+        const QImage image = loadPicture(it.filePath());
+        QCOMPARE(image.format(), QImage::Format_RGB32);
+        QVERIFY(image.constBits() == at + offset); // read where it lies
+    }
+    QVERIFY(bitmaps > 0); // the main window's background at least
 }
 
 // One picture under two names, shown by several views, is one pixmap; another picture or size is another.
