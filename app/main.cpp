@@ -13,6 +13,9 @@
 #ifdef Q_OS_LINUX
 #include "CardRoads.h"
 #include "FontWarmUp.h"
+
+#include <QDBusConnection>
+#include <thread>
 #endif
 
 #include <QApplication>
@@ -144,6 +147,16 @@ int main(int argc, char* argv[])
     fonts.afterApplication();
     // Every way out of main: Qt's font list must be complete before the application goes.
     const auto fontsReady = qScopeGuard([&fonts] { fonts.finish(); });
+    // The desktop session's bus, connected beside the start: the window's first caption has Qt's accessibility
+    // bridge ask for it, and the tray icon and the notifications use it after the first paint. Connecting
+    // waits for the bus daemon (authentication, the first call), which the GUI thread would otherwise do
+    // before its first paint. Without a session's bus (a test, a bare X server) nothing is started here.
+    std::thread sessionBus([] {
+        if (qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS") ||
+            QFileInfo::exists(qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/bus")))
+            QDBusConnection::sessionBus();
+    });
+    const auto sessionBusReady = qScopeGuard([&sessionBus] { sessionBus.join(); });
 #else
     QApplication app(argc, argv);
 #endif
