@@ -430,7 +430,9 @@ bool d_mainWindow::notifyMessages(const ArrivalReport& report)
 DesktopNotifier* d_mainWindow::notifier()
 {
     if (!m_notifier) {
-        tray(); // on Windows the notifier shows its messages from the tray icon
+#ifdef Q_OS_WIN
+        tray(); // the notifier shows its messages from the tray icon
+#endif
         m_notifier = new DesktopNotifier(this);
         connect(m_notifier, &DesktopNotifier::activated, this, &d_mainWindow::openNotified);
     }

@@ -179,16 +179,24 @@ QImage loadPicture(const QString& name, const QSize& size)
     return image;
 }
 
+namespace {
+
+// Copies `count` straight-ARGB pixels, each of exactly `key` made fully transparent; `from` may be `to`.
+void copyKeyed(const QRgb* from, QRgb* to, int count, QRgb key)
+{
+    for (int i = 0; i < count; ++i)
+        to[i] = from[i] == key ? qRgba(0, 0, 0, 0) : from[i];
+}
+
+} // namespace
+
 QImage keyOut(const QImage& image, QRgb key)
 {
     // Compare in straight ARGB: a premultiplied format would turn the key into another value first.
     QImage out = image.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < out.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < out.width(); ++x) {
-            if (line[x] == key)
-                line[x] = qRgba(0, 0, 0, 0);
-        }
+        copyKeyed(line, line, out.width(), key);
     }
     return out;
 }
@@ -207,8 +215,7 @@ QImage cutFrame(const QImage& strip, int x, int w, int h)
     for (int y = inside.top(); y <= inside.bottom(); ++y) {
         const auto* from = reinterpret_cast<const QRgb*>(source.constScanLine(y)) + inside.left();
         auto* to = reinterpret_cast<QRgb*>(frame.scanLine(y)) + (inside.left() - x);
-        for (int i = 0; i < inside.width(); ++i)
-            to[i] = from[i] == MagentaKey ? 0 : from[i];
+        copyKeyed(from, to, inside.width(), MagentaKey);
     }
     frame.convertTo(QImage::Format_ARGB32_Premultiplied);
     return frame;
