@@ -14,6 +14,7 @@
 #include "FrameText.h"
 #include "HelpWindow.h"
 #include "LangTable.h"
+#include "LinkLabel.h"
 #include "Log.h"
 #include "MessageBox.h"
 #include "Picture.h"
@@ -261,11 +262,15 @@ void d_mainWindow::buildFrame()
     m_noCard->setWordWrap(true);
     m_noCard->setFixedSize(200, 32);
     m_noCard->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_ussdLink = new QLabel(this);
+    m_ussdLink = new LinkLabel(QStringLiteral("ussd"), this);
     m_ussdLink->setObjectName(QStringLiteral("ussdLink"));
     m_ussdLink->setFixedSize(260, 22);
-    m_ussdLink->setText(QStringLiteral("<a href=\"ussd\" style=\"color:#ffffff\">%1</a>")
-                            .arg(langText(Lang::UssdLink).toHtmlEscaped()));
+    // White on the picture and underlined, as the footer's links are not: it stands alone above the notice.
+    setWhiteText(m_ussdLink);
+    QFont underlined = m_ussdLink->font();
+    underlined.setUnderline(true);
+    m_ussdLink->setFont(underlined);
+    m_ussdLink->setText(langText(Lang::UssdLink));
     connect(m_ussdLink, &QLabel::linkActivated, this, [this] { showUssdWindow(); });
     layoutNavigation(false);
 }
@@ -974,8 +979,7 @@ void d_mainWindow::changeEvent(QEvent* event)
     if (event->type() == QEvent::LanguageChange && m_frame) {
         m_frame->retranslate();
         m_noCard->setText(retranslated(m_noCard->text()));
-        m_ussdLink->setText(QStringLiteral("<a href=\"ussd\" style=\"color:#ffffff\">%1</a>")
-                                .arg(langText(Lang::UssdLink).toHtmlEscaped()));
+        m_ussdLink->setText(langText(Lang::UssdLink));
         for (QAction* action : m_trayActions) {
             if (action) // none before the tray is made
                 action->setText(retranslated(action->text()));

@@ -9,6 +9,7 @@
 struct AppSettings;
 class d_setINI;
 class d_label;
+class LinkLabel;
 class d_settingWin;
 class d_phone;
 class d_thread;
@@ -147,7 +148,7 @@ private:
     std::unique_ptr<WindowFrame> m_frame;
     d_label* m_navigation[6] = {};
     QLabel* m_noCard = nullptr;
-    QLabel* m_ussdLink = nullptr;
+    LinkLabel* m_ussdLink = nullptr;
     QAction* m_trayActions[4] = {};
     QMenu* m_trayMenu = nullptr;
     QSystemTrayIcon* m_tray = nullptr;

@@ -3,6 +3,7 @@
 #include "ConnectionFlag.h"
 #include "FrameText.h"
 #include "LangTable.h"
+#include "LinkLabel.h"
 #include "Picture.h"
 #include "d_label.h"
 
@@ -18,21 +19,14 @@ constexpr QSize kStatusFrame(40, 27);
 // The footer's lines are drawn at one readable size; the old "font-size:3" had no unit and meant nothing.
 constexpr int kFooterPixelSize = 12;
 
-QLabel* footerLabel(QWidget* parent, const QString& name, int width)
+template <typename Label> Label* asFooter(Label* label, const QString& name, int width)
 {
-    auto* label = new QLabel(parent);
     label->setObjectName(name);
     setWhiteText(label, kFooterPixelSize);
     // A fixed height as well: left to itself a label keeps 30 pixels in one window and shrinks to its text
     // in another, and its centred line then stands a few pixels lower or higher from view to view.
     label->setFixedSize(width, 18);
     return label;
-}
-
-QString webLinkText()
-{
-    return QStringLiteral("<a href=\"%1\" style=\"text-decoration:none\"><font color=White>%2</font></a>")
-        .arg(QLatin1String(operatorInfo().webAddress), langText(Lang::WebHall).toHtmlEscaped());
 }
 
 } // namespace
@@ -85,20 +79,19 @@ WindowFrame::WindowFrame(QWidget* host, QString normalPicture, QString maximised
     m_signal->setObjectName(QStringLiteral("signalIcon"));
     m_signal->setPixmap(stripFrame(QStringLiteral(":signalStatic"), 0, kSignalFrame.width(), kSignalFrame.height()));
     m_signal->setFixedSize(kSignalFrame);
-    m_network = footerLabel(host, QStringLiteral("networkLabel"), 220);
+    m_network = asFooter(new QLabel(host), QStringLiteral("networkLabel"), 220);
     m_network->setTextFormat(Qt::PlainText);
     m_network->setFixedHeight(kSignalFrame.height());
 
     m_statusIcon = new QLabel(host);
     m_statusIcon->setObjectName(QStringLiteral("statusIcon"));
     m_statusIcon->setFixedSize(kStatusFrame);
-    m_statusText = footerLabel(host, QStringLiteral("statusText"), 100);
+    m_statusText = asFooter(new QLabel(host), QStringLiteral("statusText"), 100);
 
-    m_webLink = footerLabel(host, QStringLiteral("webLink"), 200);
-    m_webLink->setTextFormat(Qt::RichText);
-    m_webLink->setOpenExternalLinks(true);
-    m_webLink->setText(webLinkText());
-    m_serviceNumbers = footerLabel(host, QStringLiteral("serviceNumbers"), 400);
+    m_webLink = asFooter(new LinkLabel(QLatin1String(operatorInfo().webAddress), host), QStringLiteral("webLink"), 200);
+    m_webLink->setOpensExternally(true);
+    m_webLink->setText(langText(Lang::WebHall));
+    m_serviceNumbers = asFooter(new QLabel(host), QStringLiteral("serviceNumbers"), 400);
     m_serviceNumbers->setText(langText(Lang::ServiceNumbers));
 
     setConnected(connectionFlag().load());
@@ -107,7 +100,7 @@ WindowFrame::WindowFrame(QWidget* host, QString normalPicture, QString maximised
 
 void WindowFrame::retranslate()
 {
-    m_webLink->setText(webLinkText());
+    m_webLink->setText(langText(Lang::WebHall));
     m_serviceNumbers->setText(langText(Lang::ServiceNumbers));
     m_statusText->setText(retranslated(m_statusText->text()));
 }

@@ -4,6 +4,7 @@
 #include <QSize>
 #include <QString>
 
+class LinkLabel;
 class QLabel;
 class QWidget;
 class d_label;
@@ -66,6 +67,6 @@ private:
     QLabel* m_network;
     QLabel* m_statusIcon;
     QLabel* m_statusText;
-    QLabel* m_webLink;
+    LinkLabel* m_webLink;
     QLabel* m_serviceNumbers;
 };

@@ -7,6 +7,7 @@
 #include "FramedWindow.h"
 #include "HelpWindow.h"
 #include "LangTable.h"
+#include "LinkLabel.h"
 #include "MessageBox.h"
 #include "Picture.h"
 #include "PinPrompt.h"
@@ -44,6 +45,7 @@ class tst_mainwindow : public QObject
 {
     Q_OBJECT
 private slots:
+    void ussdLinkOpensTheServiceCodeWindow();
     void networkUssdOpensTheServiceCodeWindow();
     void noCardNoticeFollowsTheCard();
     void cardStatusInTheFrame_data();
@@ -216,8 +218,9 @@ void tst_mainwindow::frameTextsFollowTheLanguage()
         QCOMPARE(child<QLabel>(&english, "statusText")->text(), QStringLiteral("Disconnected"));
         QCOMPARE(child<QLabel>(&english, "noCardNotice")->text(),
                  QStringLiteral("No data card found. Please insert the data card."));
-        QVERIFY(child<QLabel>(&english, "webLink")->text().contains(QLatin1String(operatorInfo().webAddress)));
-        QVERIFY(child<QLabel>(&english, "webLink")->openExternalLinks());
+        QCOMPARE(child<LinkLabel>(&english, "webLink")->text(), QStringLiteral("Online hall"));
+        QCOMPARE(child<LinkLabel>(&english, "webLink")->target(), QLatin1String(operatorInfo().webAddress));
+        QVERIFY(child<LinkLabel>(&english, "webLink")->opensExternally());
         QCOMPARE(english.settingWindow()->titleLabel()->text(), QStringLiteral("Settings"));
     }
     writeSettings(LangSimplified);
@@ -241,7 +244,8 @@ void tst_mainwindow::languageChangesWhileTheWindowsStand()
     QCOMPARE(child<QLabel>(&window, "noCardNotice")->text(),
              langText(Lang::NoDataFoundCardPleaseInsertTheDataCard, LangSimplified));
     QCOMPARE(window.phoneWindow()->titleLabel()->text(), QStringLiteral("电话簿"));
-    QVERIFY(child<QLabel>(&window, "webLink")->text().contains(langText(Lang::WebHall, LangSimplified)));
+    QCOMPARE(child<QLabel>(&window, "webLink")->text(), langText(Lang::WebHall, LangSimplified));
+    QCOMPARE(child<QLabel>(&window, "ussdLink")->text(), langText(Lang::UssdLink, LangSimplified));
 }
 
 // A settings page's save reaches AppSetting.ini through the settings window and the main window.
@@ -730,6 +734,16 @@ QStringList ussdLines(const UssdWindow& w)
 }
 
 } // namespace
+
+void tst_mainwindow::ussdLinkOpensTheServiceCodeWindow()
+{
+    d_mainWindow window;
+    auto* link = child<LinkLabel>(&window, "ussdLink");
+    QCOMPARE(link->text(), QStringLiteral("Balance and service codes"));
+    QVERIFY(!window.ussdWindow());
+    QTest::mouseClick(link, Qt::LeftButton, {}, link->wordsRect().center().toPoint());
+    QVERIFY(window.ussdWindow() && window.ussdWindow()->isVisible());
+}
 
 // A notice of the network's own (a menu it opens) brings the window up over the main window.
 void tst_mainwindow::networkUssdOpensTheServiceCodeWindow()

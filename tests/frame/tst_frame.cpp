@@ -1,6 +1,8 @@
 #include "AppSettings.h"
+#include "FrameText.h"
 #include "FramedWindow.h"
 #include "LangTable.h"
+#include "LinkLabel.h"
 #include "Picture.h"
 #include "WindowFrame.h"
 #include "d_label.h"
@@ -8,6 +10,7 @@
 
 #include <QAccessible>
 #include <QBuffer>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDirIterator>
 #include <QEnterEvent>
@@ -15,12 +18,15 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QResource>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 #include <QtEndian>
 
 class tst_frame : public QObject
@@ -66,6 +72,13 @@ private slots:
     void backHidesOnlyTheChild();
     void frameTextsAreWhiteAtTheirSize_data();
     void frameTextsAreWhiteAtTheirSize();
+
+    void linkWordsAreDrawnWhereRichTextDrawsThem_data();
+    void linkWordsAreDrawnWhereRichTextDrawsThem();
+    void linkAnswersOnItsWordsAlone_data();
+    void linkAnswersOnItsWordsAlone();
+    void webLinkOpensInTheBrowser();
+    void linkIsPressableForAssistiveTechnology();
 
     void unableWidgetForm();
 
@@ -673,6 +686,172 @@ void tst_frame::frameTextsAreWhiteAtTheirSize()
         QCOMPARE(text->palette().color(group, QPalette::WindowText), QColor(Qt::white));
     QCOMPARE(text->font().pixelSize(), pixelSize);
     QCOMPARE(text->font().bold(), bold);
+}
+
+// The links were rich-text labels; drawn plainly, their words must stay where they were, in a second font too.
+void tst_frame::linkWordsAreDrawnWhereRichTextDrawsThem_data()
+{
+    QTest::addColumn<QString>("words");
+    QTest::addColumn<int>("pixelSize");
+    QTest::addColumn<bool>("underlined");
+    QTest::newRow("footer link") << QStringLiteral("Online hall") << 12 << false;
+    QTest::newRow("footer link, Chinese") << QStringLiteral("网上营业厅") << 12 << false;
+    QTest::newRow("underlined link") << QStringLiteral("Balance and service codes") << 0 << true;
+    QTest::newRow("underlined link, Chinese") << QStringLiteral("余额与服务代码") << 0 << true;
+    QTest::newRow("both scripts") << QStringLiteral("LinkDesk 网上营业厅") << 13 << true;
+}
+
+void tst_frame::linkWordsAreDrawnWhereRichTextDrawsThem()
+{
+    QFETCH(QString, words);
+    QFETCH(int, pixelSize);
+    QFETCH(bool, underlined);
+    const auto prepare = [pixelSize, underlined](QLabel* label) {
+        label->setFixedSize(260, 22);
+        setWhiteText(label, pixelSize);
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::Window, Qt::black);
+        label->setPalette(palette);
+        label->setAutoFillBackground(true);
+        QFont font = label->font();
+        font.setUnderline(underlined);
+        label->setFont(font);
+    };
+    QLabel rich;
+    prepare(&rich);
+    rich.setText(QStringLiteral("<a href=\"x\" style=\"color:#ffffff;%1\">%2</a>")
+                     .arg(underlined ? QString() : QStringLiteral("text-decoration:none"), words.toHtmlEscaped()));
+    LinkLabel link(QStringLiteral("x"));
+    prepare(&link);
+    link.setText(words);
+
+    const QImage drawn = link.grab().toImage();
+    QCOMPARE(drawn, rich.grab().toImage());
+    // Something was drawn, and only inside the part that answers the mouse.
+    QRect ink;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            if (qGray(drawn.pixel(x, y)) > 0)
+                ink |= QRect(x, y, 1, 1);
+        }
+    }
+    QVERIFY(!ink.isEmpty());
+    QVERIFY2(link.wordsRect().toAlignedRect().adjusted(-1, -1, 1, 1).contains(ink), qPrintable(words));
+}
+
+namespace {
+
+// Counts the presses that reach it: a press beside a link's words must, so that the window can be dragged.
+class PressCounter : public QWidget
+{
+public:
+    int presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        ++presses;
+        event->accept();
+    }
+};
+
+} // namespace
+
+void tst_frame::linkAnswersOnItsWordsAlone_data()
+{
+    QTest::addColumn<bool>("pressOnWords");
+    QTest::addColumn<bool>("releaseOnWords");
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<int>("followed");
+    QTest::addColumn<int>("pressesBehind");
+    QTest::newRow("click on the words") << true << true << Qt::LeftButton << 1 << 0;
+    QTest::newRow("click beside them") << false << false << Qt::LeftButton << 0 << 1;
+    QTest::newRow("pressed on them, slid off") << true << false << Qt::LeftButton << 0 << 0;
+    QTest::newRow("pressed beside, slid on") << false << true << Qt::LeftButton << 0 << 1;
+    QTest::newRow("right button on them") << true << true << Qt::RightButton << 0 << 1;
+}
+
+void tst_frame::linkAnswersOnItsWordsAlone()
+{
+    QFETCH(bool, pressOnWords);
+    QFETCH(bool, releaseOnWords);
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(int, followed);
+    QFETCH(int, pressesBehind);
+    PressCounter window;
+    window.resize(300, 40);
+    auto* link = new LinkLabel(QStringLiteral("ussd"), &window);
+    link->setFixedSize(260, 22);
+    link->setText(QStringLiteral("Balance and service codes"));
+    const QRectF words = link->wordsRect();
+    QVERIFY(words.width() > 50 && words.right() < 200);
+    const QPoint on = words.center().toPoint();
+    const QPoint beside(250, on.y());
+
+    // The pointing hand over the words alone, as a browser shows it.
+    QMouseEvent over(QEvent::MouseMove, on, link->mapToGlobal(on), Qt::NoButton, {}, {});
+    QCoreApplication::sendEvent(link, &over);
+    QCOMPARE(link->cursor().shape(), Qt::PointingHandCursor);
+    QMouseEvent off(QEvent::MouseMove, beside, link->mapToGlobal(beside), Qt::NoButton, {}, {});
+    QCoreApplication::sendEvent(link, &off);
+    QCOMPARE(link->cursor().shape(), Qt::ArrowCursor);
+
+    QSignalSpy spy(link, &QLabel::linkActivated);
+    QTest::mousePress(link, button, {}, pressOnWords ? on : beside);
+    QTest::mouseRelease(link, button, {}, releaseOnWords ? on : beside);
+    QCOMPARE(spy.count(), followed);
+    if (followed)
+        QCOMPARE(spy.first().first().toString(), QStringLiteral("ussd"));
+    QCOMPARE(window.presses, pressesBehind);
+}
+
+namespace {
+
+class BrowserStandIn : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
+} // namespace
+
+// The footer's link leads to the operator's web site, in the desktop's browser; nothing else is told.
+void tst_frame::webLinkOpensInTheBrowser()
+{
+    BrowserStandIn browser;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser, "open");
+    const auto unset = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("https")); });
+    LinkLabel link(QStringLiteral("https://hall.example/"));
+    link.setFixedSize(200, 18);
+    link.setOpensExternally(true);
+    link.setText(QStringLiteral("Online hall"));
+    QSignalSpy spy(&link, &QLabel::linkActivated);
+    QTest::mouseClick(&link, Qt::LeftButton, {}, link.wordsRect().center().toPoint());
+    QCOMPARE(browser.opened, QList<QUrl>{QUrl(QStringLiteral("https://hall.example/"))});
+    QCOMPARE(spy.count(), 0);
+}
+
+void tst_frame::linkIsPressableForAssistiveTechnology()
+{
+    QWidget host;
+    auto* link = new LinkLabel(QStringLiteral("ussd"), &host);
+    link->setText(QStringLiteral("Balance and service codes"));
+    host.show();
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(link);
+    QVERIFY(a);
+    QCOMPARE(a->role(), QAccessible::Link);
+    QCOMPARE(a->text(QAccessible::Name), QStringLiteral("Balance and service codes"));
+    QVERIFY(a->state().linked);
+    QAccessibleActionInterface* actions = a->actionInterface();
+    QVERIFY(actions);
+    QCOMPARE(actions->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+    QSignalSpy spy(link, &QLabel::linkActivated);
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(spy.count(), 1);
 }
 
 void tst_frame::maximiseToggleIsSharedByAllButtons()
