@@ -110,7 +110,10 @@ d_label::d_label(int kind, const QString& text, QWidget* parent) : QLabel(parent
 
 void d_label::build(const QString& text, bool styled)
 {
-    if (m_kind > Close) {
+    // The navigation buttons carry words beside their picture; the picture buttons (minimise, close, back,
+    // maximise) only when given some.
+    const bool captioned = (m_kind >= Connect && m_kind <= Exit) || !text.isEmpty();
+    if (captioned) {
         m_caption = new QLabel(text, this);
         m_caption->setObjectName(QStringLiteral("caption"));
         QFont font = m_caption->font();

@@ -592,7 +592,8 @@ void tst_frame::connectCaptionMovesOnHoverAndPress()
     QCOMPARE(sms.caption()->pos(), QPoint(37, 10));
     // A caption wider than the frame is not cut off.
     QVERIFY(sms.width() >= sms.caption()->x() + sms.caption()->width());
-    QVERIFY(d_label(d_label::Close, &host).caption() == nullptr);
+    for (const int pictureOnly : {d_label::Minimise, d_label::Close, d_label::Back, d_label::Maximise})
+        QVERIFY(d_label(pictureOnly, &host).caption() == nullptr);
 }
 
 void tst_frame::captionedButtonsEmitTheirSignal_data()
