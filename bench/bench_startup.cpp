@@ -71,6 +71,13 @@ double median(QList<double> values)
     return values.isEmpty() ? 0 : values[values.size() / 2];
 }
 
+// The quartile `q` (1 or 3) of the values: the middle half of the rounds lies between the first and the third.
+double quartile(QList<double> values, int q)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values[(values.size() - 1) * q / 4];
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -143,6 +150,14 @@ int main(int argc, char* argv[])
     std::printf("  for scale: the empty window with one line of text %.1f ms, ratio %.2f to the empty one; cardsuite "
                 "%.2f to it\n",
                 tMs, tMs / eMs, sMs / tMs);
+    // Start-up times of one program spread widely from round to round on a small machine; the middle half of
+    // the rounds shows how far one run's medians can be trusted.
+    const auto spread = [](const char* what, const QList<double>& ms) {
+        std::printf("  middle half of the rounds, %s: %.1f to %.1f ms\n", what, quartile(ms, 1), quartile(ms, 3));
+    };
+    spread("cardsuite", suite.ms);
+    spread("empty window", empty.ms);
+    spread("one line of text", text.ms);
     const auto memoryLine = [](const char* what, const QList<double>& s, const QList<double>& e, const char* goal) {
         std::printf("%-40s cardsuite %5.1f MiB, empty window %5.1f MiB, ratio %.2f%s\n", what, median(s) / 1024,
                     median(e) / 1024, median(s) / median(e), goal);
