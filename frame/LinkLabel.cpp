@@ -149,11 +149,7 @@ void LinkLabel::mouseMoveEvent(QMouseEvent* event)
 void LinkLabel::mousePressEvent(QMouseEvent* event)
 {
     m_pressed = event->button() == Qt::LeftButton && onWords(event->position());
-    if (!m_pressed) {
-        event->ignore();
-        return;
-    }
-    event->accept();
+    event->setAccepted(m_pressed);
 }
 
 // Followed when the button comes up on the words it went down on, as a link in a browser is: a user who
@@ -163,12 +159,9 @@ void LinkLabel::mouseReleaseEvent(QMouseEvent* event)
     const bool follow = m_pressed && event->button() == Qt::LeftButton && onWords(event->position());
     if (event->button() == Qt::LeftButton)
         m_pressed = false;
-    if (!follow) {
-        event->ignore();
-        return;
-    }
-    event->accept();
-    activate();
+    event->setAccepted(follow);
+    if (follow)
+        activate();
 }
 
 void LinkLabel::leaveEvent(QEvent* event)
